@@ -1,0 +1,70 @@
+#include "line_reader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace catalogue {
+
+namespace {
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+bool ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& handle) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return false;
+    std::vector<char> chunk(size_t{1} << 20);
+    // The start of a line that continues in the next chunk.
+    std::string pending;
+    for (;;) {
+        const ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        const std::string_view data(chunk.data(), static_cast<size_t>(count));
+        size_t start = 0;
+        for (size_t end; (end = data.find('\n', start)) != std::string_view::npos;
+             start = end + 1) {
+            const std::string_view piece = data.substr(start, end - start);
+            if (pending.empty()) {
+                if (!handle(WithoutCarriageReturn(piece)))
+                    return false;
+                continue;
+            }
+            pending.append(piece);
+            if (!handle(WithoutCarriageReturn(pending)))
+                return false;
+            pending.clear();
+        }
+        pending.append(data.substr(start));
+    }
+    return pending.empty() || handle(WithoutCarriageReturn(pending));
+}
+
+} // namespace catalogue

@@ -1,0 +1,91 @@
+#include "output_names.h"
+
+#include "catalogue_paths.h"
+#include "path_names.h"
+
+#include <algorithm>
+
+namespace {
+
+// The output would replace a file that the batch reads or has written.
+bool IsTakenByBatch(const std::string& output, const std::string& input,
+                    std::span<const std::string> imagePaths, const CRasterCatalogue& newCatalogue) {
+    if (SamePathIgnoringCase(output, input))
+        return true;
+    const auto same = [&](const std::string& path) {
+        return !path.empty() && SamePathIgnoringCase(output, path);
+    };
+    if (std::any_of(imagePaths.begin(), imagePaths.end(), same))
+        return true;
+    for (int i = 0; i < newCatalogue.GetCount(); ++i) {
+        if (same(newCatalogue.GetAt(i)->GetFullPath()))
+            return true;
+    }
+    return false;
+}
+
+// The first "base_n.tif", n >= 2, at which nothing exists.
+bool RenameToFreeName(const std::string& folder, const std::string& base, std::string& name,
+                      std::string& path) {
+    for (unsigned long long n = 2;; ++n) {
+        std::string candidate = base + "_" + std::to_string(n) + ".tif";
+        std::string candidatePath = catalogue::JoinPath(folder, candidate);
+        if (!catalogue::PathExists(candidatePath)) {
+            name = std::move(candidate);
+            path = std::move(candidatePath);
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& name,
+                          std::string& path, const std::string& outputFolder,
+                          OutputBatchFlags& flags, bool& cancel,
+                          const CRasterCatalogue& newCatalogue, FileExistsQuestion& question) {
+    cancel = false;
+    name.clear();
+    const std::string input = path;
+    const std::string base(catalogue::BaseNameOf(input));
+    const std::string plainName = base + ".tif";
+    path = catalogue::JoinPath(outputFolder, plainName);
+
+    const auto keep = [&] {
+        name = plainName;
+        return true;
+    };
+    const auto rename = [&] { return RenameToFreeName(outputFolder, base, name, path); };
+
+    if (!catalogue::PathExists(path))
+        return keep();
+    if (IsTakenByBatch(path, input, imagePaths, newCatalogue))
+        return rename();
+    if (flags.overwriteAll)
+        return keep();
+    if (flags.renameAll)
+        return rename();
+    if (flags.skipAll)
+        return false;
+    switch (question.Ask(path)) {
+    case FileExistsQuestion::Yes:
+        return keep();
+    case FileExistsQuestion::YesToAll:
+        flags.overwriteAll = true;
+        return keep();
+    case FileExistsQuestion::NoToAll:
+        flags.skipAll = true;
+        return false;
+    case FileExistsQuestion::Cancel:
+        cancel = true;
+        return false;
+    case FileExistsQuestion::Rename:
+        return rename();
+    case FileExistsQuestion::RenameAll:
+        flags.renameAll = true;
+        return rename();
+    case FileExistsQuestion::No:
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,61 @@
+#include "catalogue_paths.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Absolute, without "." or ".." folders or doubled '/'.
+bool IsCleanAbsolute(std::string_view path) {
+    if (!path.starts_with('/'))
+        return false;
+    for (size_t start = 1; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if ((part.empty() && end < path.size()) || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string CleanAbsolute(const std::string& path) {
+    if (IsCleanAbsolute(path))
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+char FoldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+}
+
+// path against an already cleaned one, cleaning path only when it needs it.
+bool SameAsClean(const std::string& path, std::string_view clean) {
+    return IsCleanAbsolute(path) ? EqualIgnoringCase(path, clean)
+                                 : EqualIgnoringCase(CleanAbsolute(path), clean);
+}
+
+} // namespace
+
+bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
+    return IsCleanAbsolute(b) ? SameAsClean(a, b) : SameAsClean(a, CleanAbsolute(b));
+}
+
+bool IsPathUnique(const CRasterCatalogue* catalogue, const std::string& path, int exclude) {
+    if (path.empty() || catalogue == nullptr)
+        return true;
+    const std::string cleanPath = CleanAbsolute(path);
+    for (int i = 0; i < catalogue->GetCount(); ++i) {
+        const std::string& fullPath = catalogue->GetAt(i)->GetFullPath();
+        if (i != exclude && !fullPath.empty() && SameAsClean(fullPath, cleanPath))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,173 @@
+#include "output_names.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+namespace {
+
+// Answers from a script and notes every question.
+class ScriptedQuestion : public FileExistsQuestion {
+public:
+    int Ask(const std::string& existingPath) override {
+        asked.push_back(existingPath);
+        if (answers.empty())
+            ADD_FAILURE() << "unexpected question about " << existingPath;
+        const int answer = answers.empty() ? Cancel : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+};
+
+struct Outcome {
+    bool write;
+    std::string name;
+    std::string path;
+    bool cancel;
+};
+
+class OutputNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directory(out_); }
+    Outcome Name(const std::string& input, std::vector<std::string> images = {}) {
+        Outcome outcome{false, "left", input, true};
+        outcome.write = MakeUniqueOutputName(images, outcome.name, outcome.path, out_, flags_,
+                                             outcome.cancel, newCatalogue_, question_);
+        return outcome;
+    }
+    // What a batch does with a written output: the file appears and the
+    // new catalogue references it.
+    void Written(const Outcome& outcome) {
+        folder_.write("out/" + outcome.name, "tif");
+        auto entry = std::make_unique<CRasterCatalogueEntry>(outcome.name, CBoundingBox());
+        entry->SetFullPath(outcome.path);
+        ASSERT_TRUE(newCatalogue_.Add(std::move(entry)));
+    }
+    std::string Out(const std::string& name) const { return out_ + "/" + name; }
+
+    TempFolder folder_;
+    std::string out_ = folder_.at("out");
+    OutputBatchFlags flags_;
+    CRasterCatalogue newCatalogue_;
+    ScriptedQuestion question_;
+};
+
+TEST_F(OutputNamesTest, FreeNameKeepsTheBaseName) {
+    for (const auto& [input, name] : {std::pair{"/in/a.tif", "a.tif"},
+                                      {"/in/b.sid", "b.tif"},
+                                      {"/in/c.d.ecw", "c.d.tif"},
+                                      {"/in/noext", "noext.tif"}}) {
+        const Outcome o = Name(input);
+        EXPECT_TRUE(o.write);
+        EXPECT_EQ(o.name, name);
+        EXPECT_EQ(o.path, Out(name));
+        EXPECT_FALSE(o.cancel);
+    }
+    out_ += "/";
+    EXPECT_EQ(Name("/in/a.tif").path, folder_.at("out/a.tif")) << "a trailing '/' is not doubled";
+    EXPECT_TRUE(question_.asked.empty());
+}
+
+TEST_F(OutputNamesTest, OutputsThatWouldReplaceTheBatchsOwnFilesAreRenamed) {
+    const std::string input = folder_.write("out/a.tif", "input");
+    const Outcome first = Name(input);
+    EXPECT_TRUE(first.write);
+    EXPECT_EQ(first.name, "a_2.tif");
+    EXPECT_EQ(first.path, Out("a_2.tif"));
+    folder_.write("out/a_2.tif", "x");
+    EXPECT_EQ(Name(input).name, "a_3.tif");
+
+    folder_.write("out/b.tif", "another input");
+    EXPECT_EQ(Name("/in/b.tif", {"/in/x.tif", Out("B.TIF")}).name, "b_2.tif");
+
+    folder_.write("out/c.tif", "written earlier in this batch");
+    auto entry = std::make_unique<CRasterCatalogueEntry>("c.tif", CBoundingBox());
+    entry->SetFullPath(Out("c.tif"));
+    ASSERT_TRUE(newCatalogue_.Add(std::move(entry)));
+    EXPECT_EQ(Name("/other/c.tif").name, "c_2.tif");
+    EXPECT_TRUE(question_.asked.empty());
+}
+
+struct AnswerCase {
+    int answer;
+    bool write;
+    const char* name;
+    bool cancel;
+    OutputBatchFlags flags;
+};
+
+TEST_F(OutputNamesTest, EachAnswerToTheQuestion) {
+    const AnswerCase cases[] = {
+        {FileExistsQuestion::Yes, true, "u.tif", false, {}},
+        {FileExistsQuestion::No, false, "", false, {}},
+        {FileExistsQuestion::YesToAll, true, "u.tif", false, {true, false, false}},
+        {FileExistsQuestion::NoToAll, false, "", false, {false, true, false}},
+        {FileExistsQuestion::Cancel, false, "", true, {}},
+        {FileExistsQuestion::Rename, true, "u_2.tif", false, {}},
+        {FileExistsQuestion::RenameAll, true, "u_2.tif", false, {false, false, true}},
+        {7, false, "", false, {}},
+        {-1, false, "", false, {}},
+    };
+    folder_.write("out/u.tif", "unrelated");
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        flags_ = {};
+        question_.answers = {c.answer};
+        const Outcome o = Name("/in/u.tif");
+        EXPECT_EQ(o.write, c.write);
+        EXPECT_EQ(o.name, c.name);
+        EXPECT_EQ(o.cancel, c.cancel);
+        if (o.write) {
+            EXPECT_EQ(o.path, Out(o.name));
+        }
+        EXPECT_EQ(flags_.overwriteAll, c.flags.overwriteAll);
+        EXPECT_EQ(flags_.skipAll, c.flags.skipAll);
+        EXPECT_EQ(flags_.renameAll, c.flags.renameAll);
+    }
+    EXPECT_EQ(question_.asked, std::vector<std::string>(std::size(cases), Out("u.tif")));
+}
+
+TEST_F(OutputNamesTest, BatchFlagsAnswerInOrderWithoutAsking) {
+    folder_.write("out/u.tif", "unrelated");
+    flags_ = {true, true, true};
+    EXPECT_EQ(Name("/in/u.tif").name, "u.tif");
+    flags_ = {false, true, true};
+    EXPECT_EQ(Name("/in/u.tif").name, "u_2.tif");
+    flags_ = {false, true, false};
+    EXPECT_FALSE(Name("/in/u.tif").write);
+    EXPECT_TRUE(question_.asked.empty());
+}
+
+TEST_F(OutputNamesTest, AnswersForTheRestOfTheBatchAreCarriedOver) {
+    for (const char* name :
+         {"p.tif", "q.tif", "q_2.tif", "r.tif", "out.tif", "out_2.tif", "out_3.tif"})
+        folder_.write(std::string("out/") + name, "unrelated");
+    question_.answers = {FileExistsQuestion::Yes, FileExistsQuestion::RenameAll};
+
+    const char* const inputs[] = {"/in/p.tif",   "/in/q.tif", "/in/r.tif",
+                                  "/in/out.tif", "/in/s.tif", "/in2/p.tif"};
+    const char* const names[] = {"p.tif", "q_3.tif", "r_2.tif", "out_4.tif", "s.tif", "p_2.tif"};
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        const Outcome o = Name(inputs[i]);
+        ASSERT_TRUE(o.write) << inputs[i];
+        EXPECT_EQ(o.name, names[i]);
+        EXPECT_EQ(o.path, Out(names[i]));
+        Written(o);
+    }
+    EXPECT_EQ(question_.asked, (std::vector<std::string>{Out("p.tif"), Out("q.tif")}));
+
+    // A new batch starts with cleared flags and asks again.
+    flags_ = {};
+    question_.answers = {FileExistsQuestion::YesToAll};
+    newCatalogue_.Clear();
+    EXPECT_EQ(Name("/in/r.tif").name, "r.tif");
+    EXPECT_EQ(Name("/in/q.tif").name, "q.tif");
+    EXPECT_EQ(question_.asked.size(), 3u);
+}
+
+} // namespace
