@@ -1,0 +1,43 @@
+#include "correlation_sources.h"
+
+#include "correlation_texts.h"
+#include "image_file_source.h"
+#include "tab_file_source.h"
+#include "world_file_source.h"
+
+#include <array>
+
+namespace correlation {
+
+namespace {
+
+const ImageFileSource kImageFileSource;
+const WorldFileSource kWorldFileSource;
+const TabFileSource kTabFileSource;
+
+// Resource files, the ECW header and MrSID metadata are not part of this
+// build yet; their slots stay empty.
+const std::array<SourceSlot, 6> kSources = {{
+    {ImageFileText, &kImageFileSource},
+    {ResourceFileText, nullptr},
+    {WorldFileText, &kWorldFileSource},
+    {TabFileText, &kTabFileSource},
+    {EcwFormatText, nullptr},
+    {MrSidFormatText, nullptr},
+}};
+
+} // namespace
+
+std::span<const SourceSlot> correlationSources() {
+    return kSources;
+}
+
+const SourceSlot* findSource(const std::string& name) {
+    for (const SourceSlot& slot : kSources) {
+        if (correlationText(slot.nameId) == name)
+            return &slot;
+    }
+    return nullptr;
+}
+
+} // namespace correlation

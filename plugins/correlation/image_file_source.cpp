@@ -1,0 +1,66 @@
+#include "image_file_source.h"
+
+#include "correlation_file.h"
+
+#include <array>
+
+namespace correlation {
+
+namespace {
+
+struct ImageFileFormat {
+    const char* formatName;
+    const CorrelationSource* reader;
+};
+
+// The formats whose files carry a georeference of their own, with the
+// reader of each. None is part of this build yet.
+constexpr std::array<ImageFileFormat, 0> kImageFileFormats{};
+
+const CorrelationSource* readerFor(const CorrelationFile& file) {
+    for (const ImageFileFormat& format : kImageFileFormats) {
+        if (file.formatName() == format.formatName)
+            return format.reader;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ImageFileSource::isPresent(CorrelationFile& file) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader && reader->isPresent(file);
+}
+
+bool ImageFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader && reader->read(file, record);
+}
+
+bool ImageFileSource::entryNames(CorrelationFile& file, CorrelationNameList& names) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader ? reader->entryNames(file, names) : CorrelationSource::entryNames(file, names);
+}
+
+bool ImageFileSource::targetFile(const CorrelationFile& file, std::string& path) const {
+    path = file.imagePath();
+    return true;
+}
+
+bool ImageFileSource::canWrite(const CorrelationFile& file) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader && reader->canWrite(file);
+}
+
+bool ImageFileSource::write(CorrelationFile& file, const CorrelationRecord& record) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader && reader->write(file, record);
+}
+
+bool ImageFileSource::keepsWholeRecord(const CorrelationFile& file,
+                                       const CorrelationRecord& record) const {
+    const CorrelationSource* reader = readerFor(file);
+    return reader && reader->keepsWholeRecord(file, record);
+}
+
+} // namespace correlation

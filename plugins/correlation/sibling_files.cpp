@@ -1,0 +1,85 @@
+#include "sibling_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace correlation {
+
+std::string withoutExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path;
+    return path.substr(0, dot);
+}
+
+std::string otherLetterCase(const std::string& extension) {
+    bool hasLower = false;
+    for (char c : extension)
+        hasLower = hasLower || (c >= 'a' && c <= 'z');
+    std::string other = extension;
+    for (char& c : other) {
+        if (hasLower && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!hasLower && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return other;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string existingCompanion(const std::string& imagePath, const std::string& extension) {
+    if (imagePath.empty())
+        return {};
+    const std::string base = withoutExtension(imagePath);
+    for (const std::string& candidate : {base + extension, base + otherLetterCase(extension)}) {
+        if (isRegularFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+std::string companionForWriting(const std::string& imagePath, const std::string& extension) {
+    if (imagePath.empty())
+        return {};
+    const std::string existing = existingCompanion(imagePath, extension);
+    return existing.empty() ? withoutExtension(imagePath) + extension : existing;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> contents;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<uint64_t>(st.st_size) <= maxBytes) {
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        size_t done = 0;
+        bool failed = false;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        if (!failed) {
+            bytes.resize(done); // a file that shrank meanwhile gives what it holds
+            contents = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
+} // namespace correlation

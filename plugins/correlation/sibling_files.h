@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Companion files named after an image: the image's folder and base name
+// with another extension. A companion is found as named first, then with
+// the other letter case of its extension (".tfw", ".TFW").
+namespace correlation {
+
+// The path without the extension of its last component (from its last '.').
+std::string withoutExtension(const std::string& path);
+
+// The extension in the other letter case: upper case when it has a lower
+// case letter, else lower case.
+std::string otherLetterCase(const std::string& extension);
+
+bool isRegularFile(const std::string& path);
+
+// The existing companion, as named or in the other case; empty when neither
+// exists.
+std::string existingCompanion(const std::string& imagePath, const std::string& extension);
+
+// The companion to write: the variant that exists, else the one as named;
+// empty for an empty image path.
+std::string companionForWriting(const std::string& imagePath, const std::string& extension);
+
+// The whole contents of a regular file of at most maxBytes bytes; nothing
+// when it cannot be read or is larger.
+inline constexpr size_t kMaxCompanionBytes = 1048576;
+std::optional<std::string> readSmallFile(const std::string& path,
+                                         size_t maxBytes = kMaxCompanionBytes);
+
+} // namespace correlation

@@ -1,0 +1,196 @@
+#include "stored_records.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace correlation {
+
+namespace {
+
+constexpr const char* kLayouts[kLayoutTypes] = {
+    "",                              // 0
+    "",                              // 1
+    "ssss(2d2ddssssssl144c)",        // 2
+    "ssss256l",                      // 3
+    "2d2ddssssssl144c",              // 4
+    "2cs4c20d",                      // 5
+    "ssss(2d2d2d2dddsscc144c16c2c)", // 6
+    "",                              // 7
+    "ssss(2d2ddssssssl144c)",        // 8
+    "",                              // 9
+    "ssss(2d2ddssssssl144c)",        // 10
+    "",                              // 11
+    "s256c",                         // 12
+    "ss256l",                        // 13
+    "ssss(ddddddsssssss50c144c)",    // 14
+    "s6cl4cd32c32c",                 // 15
+    "",                              // 16
+    "",                              // 17
+    "ddddddsssssss50c144c",          // 18
+    "s256c256c256c",                 // 19
+};
+
+constexpr size_t kMaxLayoutCount = 1u << 20;
+
+void reverseEach(uint8_t* values, size_t count, size_t width) {
+    for (size_t i = 0; i < count; ++i)
+        std::reverse(values + i * width, values + (i + 1) * width);
+}
+
+// Walks a descriptor over `size` bytes, swapping when `record` is not null.
+// Answers the bytes covered, or nothing when the descriptor is malformed or
+// runs past the end.
+std::optional<size_t> walkLayout(std::string_view descriptor, uint8_t* record, size_t size) {
+    size_t at = 0;
+    size_t count = 0;
+    bool counted = false;
+    for (char c : descriptor) {
+        if (c >= '0' && c <= '9') {
+            count = count * 10 + static_cast<size_t>(c - '0');
+            counted = true;
+            if (count > kMaxLayoutCount)
+                return std::nullopt;
+            continue;
+        }
+        if (c == '(' || c == ')') {
+            if (counted)
+                return std::nullopt;
+            continue;
+        }
+        const size_t width = c == 'c' ? 1 : c == 's' ? 2 : c == 'l' ? 4 : c == 'd' ? 8 : 0;
+        if (width == 0)
+            return std::nullopt;
+        const size_t values = counted ? count : 1;
+        if (values * width > size - at)
+            return std::nullopt;
+        if (record && width > 1)
+            reverseEach(record + at, values, width);
+        at += values * width;
+        count = 0;
+        counted = false;
+    }
+    if (counted)
+        return std::nullopt;
+    return at;
+}
+
+template <class T> T readLittle(const uint8_t* bytes) {
+    uint8_t ordered[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        ordered[i] = bytes[i];
+    if constexpr (std::endian::native == std::endian::big)
+        std::reverse(ordered, ordered + sizeof(T));
+    T value;
+    std::memcpy(&value, ordered, sizeof(T));
+    return value;
+}
+
+std::string fixedName(const uint8_t* bytes) {
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    return std::string(text, strnlen(text, kRecordNameSize));
+}
+
+void shiftForRightAngles(CorrelationRecord& record) {
+    const double across = record.scaleX * record.width / record.pixelsPerUnitX;
+    const double up = record.scaleY * record.height / record.pixelsPerUnitY;
+    if (record.rotation == 90) {
+        record.originX += up;
+    } else if (record.rotation == 180) {
+        record.originX += across;
+        record.originY += up;
+    } else if (record.rotation == 270) {
+        record.originY += across;
+    }
+}
+
+void applyPlacement(double originX, double originY, double scale, double pixelsPerUnit,
+                    double rotation, CorrelationRecord& record) {
+    record.pixelsPerUnitX = pixelsPerUnit;
+    record.pixelsPerUnitY = pixelsPerUnit;
+    record.originX = originX;
+    record.originY = originY;
+    record.scaleX = scale;
+    record.scaleY = scale;
+    record.groundUnits = GroundUnitsNotStated;
+    record.rotation = rotation;
+    shiftForRightAngles(record);
+}
+
+} // namespace
+
+std::string_view layoutDescriptor(int type) {
+    return type >= 0 && type < kLayoutTypes ? kLayouts[type] : "";
+}
+
+std::optional<size_t> layoutSize(std::string_view descriptor) {
+    return walkLayout(descriptor, nullptr, SIZE_MAX);
+}
+
+bool swapByLayout(std::string_view descriptor, uint8_t* record, size_t size) {
+    return walkLayout(descriptor, record, size).has_value();
+}
+
+bool swapRecord(uint8_t* record, size_t size, int type) {
+    const std::string_view layout = layoutDescriptor(type);
+    return layout.empty() || swapByLayout(layout, record, size);
+}
+
+void swapShorts(uint8_t* values, size_t count) {
+    reverseEach(values, count, 2);
+}
+void swapLongs(uint8_t* values, size_t count) {
+    reverseEach(values, count, 4);
+}
+void swapDoubles(uint8_t* values, size_t count) {
+    reverseEach(values, count, 8);
+}
+
+ShortBody decodeShortBody(const uint8_t* b) {
+    ShortBody body;
+    body.originX = readLittle<double>(b);
+    body.originY = readLittle<double>(b + 8);
+    body.scale = readLittle<double>(b + 16);
+    body.resolution = readLittle<double>(b + 24);
+    body.rotation = readLittle<double>(b + 32);
+    body.word1 = readLittle<int16_t>(b + 40);
+    body.word2 = readLittle<int16_t>(b + 42);
+    body.quarterTurns = readLittle<int16_t>(b + 44);
+    body.word4 = readLittle<int16_t>(b + 46);
+    body.displayValue = readLittle<int16_t>(b + 48);
+    body.word6 = readLittle<int16_t>(b + 50);
+    body.longValue = readLittle<int32_t>(b + 52);
+    body.name = fixedName(b + 56);
+    return body;
+}
+
+LongBody decodeLongBody(const uint8_t* b) {
+    LongBody body;
+    body.originX = readLittle<double>(b);
+    body.originY = readLittle<double>(b + 8);
+    body.scale = readLittle<double>(b + 16);
+    body.resolution = readLittle<double>(b + 24);
+    body.rotation = readLittle<double>(b + 32);
+    body.gamma = readLittle<double>(b + 40);
+    body.brightness = readLittle<int16_t>(b + 48);
+    body.quarterTurns = readLittle<int16_t>(b + 52);
+    body.flags = readLittle<int16_t>(b + 54);
+    body.colourIndex = readLittle<int16_t>(b + 58);
+    body.name = fixedName(b + kLongBodySize - kRecordNameSize);
+    return body;
+}
+
+void applyShortRecord(const ShortBody& body, CorrelationRecord& record) {
+    const double pixelsPerUnit = body.resolution == 0 ? 1.0 : body.resolution;
+    applyPlacement(body.originX, body.originY, body.scale, pixelsPerUnit,
+                   body.quarterTurns * 90.0 + body.rotation, record);
+    record.displayValue = body.displayValue;
+    record.colourFlag = 0;
+}
+
+void applyLongRecord(const LongBody& body, CorrelationRecord& record) {
+    applyPlacement(body.originX, body.originY, body.scale, body.resolution,
+                   body.quarterTurns * 90.0 + body.rotation, record);
+}
+
+} // namespace correlation

@@ -1,0 +1,118 @@
+#include "world_file_source.h"
+
+#include "correlation_file.h"
+#include "correlation_texts.h"
+#include "sibling_files.h"
+#include "world_file.h"
+
+#include <cmath>
+
+namespace correlation {
+
+namespace {
+
+// In the order of the extension texts from FirstWorldExtensionText on.
+constexpr const char* kWorldExtensionFormats[] = {
+    "BMP",  "CALS1", "FLIC", "GeoSPOT", "GIF", "QD4", "QDS",
+    "JFIF", "PCX",   "PICT", "PNG",     "RLC", "TGA", "TIFF",
+};
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+bool sameIgnoringCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+std::optional<pw::WorldFileTerms> readTerms(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const auto text = readSmallFile(path);
+    return text ? pw::parseWorldFile(*text) : std::nullopt;
+}
+
+double pixelsPerUnitOf(double pixelSize) {
+    const double pixelsPerUnit = 1.0 / pixelSize;
+    return std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0 ? pixelsPerUnit : 1.0;
+}
+
+pw::WorldFileTerms termsOf(const CorrelationRecord& record) {
+    return pw::worldFileTerms(record.originX, record.originY, record.scaleX / record.pixelsPerUnitX,
+                              record.scaleY / record.pixelsPerUnitY,
+                              record.rotation * kRadiansPerDegree, record.height);
+}
+
+} // namespace
+
+std::string worldFileExtension(const std::string& formatName) {
+    int id = FirstWorldExtensionText;
+    for (const char* format : kWorldExtensionFormats) {
+        if (sameIgnoringCase(formatName, format))
+            return correlationText(id);
+        ++id;
+    }
+    return correlationText(OtherWorldExtensionText);
+}
+
+std::string worldFileName(const std::string& imagePath, const std::string& formatName,
+                          bool reading) {
+    const std::string extension = worldFileExtension(formatName);
+    if (!reading)
+        return companionForWriting(imagePath, extension);
+    std::string found = existingCompanion(imagePath, extension);
+    const std::string& other = correlationText(OtherWorldExtensionText);
+    if (found.empty() && extension != other)
+        found = existingCompanion(imagePath, other);
+    return found;
+}
+
+bool WorldFileSource::isPresent(CorrelationFile& file) const {
+    file.setWorldPath(worldFileName(file.streamPath(), file.formatName(), true));
+    return readTerms(file.worldPath()).has_value();
+}
+
+bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
+    const auto terms = readTerms(file.worldPath());
+    const auto geometry = terms ? pw::worldFileGeometry(*terms, record.height) : std::nullopt;
+    if (!geometry)
+        return false;
+    record.originX = geometry->originX;
+    record.originY = geometry->originY;
+    record.pixelsPerUnitX = pixelsPerUnitOf(geometry->pixelSizeX);
+    record.pixelsPerUnitY = pixelsPerUnitOf(geometry->pixelSizeY);
+    record.scaleX = 1.0;
+    record.scaleY = 1.0;
+    record.groundUnits = GroundUnitsNotStated;
+    record.rotation = geometry->rotationDegrees;
+    return true;
+}
+
+bool WorldFileSource::targetFile(const CorrelationFile& file, std::string& path) const {
+    path = worldFileName(file.imagePath(), file.formatName(), false);
+    return !path.empty();
+}
+
+bool WorldFileSource::write(CorrelationFile& file, const CorrelationRecord& record) const {
+    const std::string path = worldFileName(file.imagePath(), file.formatName(), false);
+    if (path.empty() || !pw::writeWorldFile(path, termsOf(record)))
+        return false;
+    file.setWorldPath(path);
+    return true;
+}
+
+bool WorldFileSource::keepsWholeRecord(const CorrelationFile& file,
+                                       const CorrelationRecord& record) const {
+    const CorrelationRecord plain;
+    return file.wantsUnnamedEntry(record) && record.groundUnits == plain.groundUnits &&
+           record.displayValue == plain.displayValue && record.colourFlag == 0 &&
+           record.clipCount == 0 && record.fadePercent == plain.fadePercent &&
+           record.contrastPercent == plain.contrastPercent &&
+           pw::formatWorldFile(termsOf(record)).has_value();
+}
+
+} // namespace correlation

@@ -1,0 +1,510 @@
+#include "correlation_session.h"
+#include "module_symbols.h"
+#include "px_attributes.h"
+#include "text_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using correlation_test::readTextFile;
+using correlation_test::tabFileText;
+using correlation_test::worldFileText;
+using correlation_test::writeTextFile;
+
+const CorrelationNameList kAllSources = {"Image File",       "Resource File", "World File",
+                                         "MapInfo Tab File", "ECW Format",    "MrSID Format"};
+const std::vector<correlation_test::TabPoint> kTabCorners = {
+    {1000, 2000, 0, 0}, {1100, 2000, 100, 0}, {1000, 1900, 0, 100}};
+
+class CorrelationModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module_.ready()) << module_.error();
+        image_ = folder_.path("image.tif");
+        writeTextFile(image_, "II*\0 not really pixels");
+    }
+    std::unique_ptr<CorrelationSession> session(const char* format = "TIFF",
+                                                const std::string& image = {}) {
+        auto s = std::make_unique<CorrelationSession>(module_.analyzer(),
+                                                      image.empty() ? image_ : image);
+        EXPECT_TRUE(s->opened());
+        if (format) {
+            EXPECT_EQ(s->setFormat(format), 1);
+        }
+        EXPECT_EQ(s->setPath(image.empty() ? image_ : image), 1);
+        return s;
+    }
+    static CorrelationRecord recordFor(const char* source, uint32_t width = 100,
+                                       uint32_t height = 50) {
+        CorrelationRecord record;
+        record.sourceName = source;
+        record.width = width;
+        record.height = height;
+        return record;
+    }
+
+    CorrelationModule module_;
+    TempFolder folder_{"corr_module"};
+    std::string image_;
+};
+
+TEST(CorrelationModuleBuild, ExportsOnlyItsEntryPoints) {
+    EXPECT_EQ(definedDynamicSymbols(productModulePath("qvcorrw")),
+              (std::set<std::string>{"moduleIdentify", "newPxFileAnalyzer"}));
+}
+
+TEST_F(CorrelationModuleTest, ModuleAndAnalyzerIdentity) {
+    EXPECT_STREQ(module_.identify()(0), "PX Image File Service");
+    EXPECT_STREQ(module_.identify()(1), "PX Image File Reader/Writer");
+    EXPECT_EQ(module_.identify()(2), nullptr);
+    EXPECT_EQ(module_.identify()(-1), nullptr);
+
+    PxFileAnalyzer& analyzer = module_.analyzer();
+    EXPECT_STREQ(analyzer.formatName(), "Correlation");
+    EXPECT_STREQ(analyzer.vendorName(), "Halvorsk");
+    EXPECT_STREQ(analyzer.description(), "Image Correlation");
+    ASSERT_NE(analyzer.extensions(), nullptr);
+    EXPECT_EQ(analyzer.extensions()[0], nullptr);
+    ASSERT_NE(analyzer.legalNotice(), nullptr);
+    EXPECT_GT(std::strlen(analyzer.legalNotice()), 0u);
+
+    // Claimed by name only: the stream is never read, and may be null.
+    FilePxStream stream(image_);
+    EXPECT_EQ(analyzer.identify(&stream, "Correlation"), 2);
+    EXPECT_EQ(analyzer.identify(nullptr, "Correlation"), 2);
+    for (const char* name : {"correlation", "Correlation ", "Correl", "TIFF", ""})
+        EXPECT_EQ(analyzer.identify(&stream, name), 0) << name;
+    EXPECT_EQ(analyzer.identify(nullptr, nullptr), 0);
+}
+
+TEST_F(CorrelationModuleTest, AnalyzerListsAllSixSourcesAfterTheCallersOwn) {
+    CorrelationNameList names = {"mine"};
+    PxAttributeValue slot = correlationSlot(&names);
+    ASSERT_EQ(module_.analyzer().getAttribute(CorrelationSourceList, &slot), 1);
+    CorrelationNameList expected = {"mine"};
+    expected.insert(expected.end(), kAllSources.begin(), kAllSources.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(module_.analyzer().getAttribute(CorrelationRecordData, &slot), 0);
+    EXPECT_EQ(module_.analyzer().getAttribute(CorrelationSourceList, nullptr), 0);
+}
+
+TEST_F(CorrelationModuleTest, ReaderBasics) {
+    CorrelationSession s(module_.analyzer(), image_);
+    ASSERT_TRUE(s.opened());
+    uint8_t tile[16];
+    EXPECT_EQ(s.reader().readTile(0, tile), 0);
+    EXPECT_EQ(s.reader().extra11(0, nullptr), 1);
+    s.reader().close();
+    CorrelationSession missing(module_.analyzer(), folder_.path("missing.tif"));
+    EXPECT_FALSE(missing.opened());
+    CorrelationSession writer(module_.analyzer(), image_, 1);
+    EXPECT_TRUE(writer.opened());
+}
+
+// Every code on both sides, in three states of the object, through the
+// module's exports: the answer, and the slot left alone where refused.
+TEST_F(CorrelationModuleTest, ProtocolTable) {
+    writeTextFile(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1, 99));
+    enum State { Fresh, FormatOnly, Ready };
+    enum Side { Get, Set };
+    enum Payload { FormatText, NameList, WorldRecord, PathText, WorldName, Integer, Nothing };
+    const struct {
+        int id;
+        Side side;
+        State state;
+        Payload payload;
+        int expected;
+    } rows[] = {
+        {CorrelationImageFormat, Get, Fresh, FormatText, 1},
+        {CorrelationImageFormat, Set, Fresh, FormatText, 1},
+        {CorrelationImageFormat, Set, Fresh, Nothing, 0},
+        {CorrelationSourceList, Get, Fresh, Nothing, 0},
+        {CorrelationSourceList, Get, FormatOnly, Nothing, 1},
+        {CorrelationSourceList, Set, Fresh, NameList, 0},
+        {CorrelationSourceList, Set, FormatOnly, NameList, 1},
+        {CorrelationRecordData, Get, Fresh, WorldRecord, 0},
+        {CorrelationRecordData, Get, Ready, WorldRecord, 1},
+        {CorrelationRecordData, Set, Fresh, WorldRecord, 0},
+        {CorrelationRecordData, Set, Ready, WorldRecord, 1},
+        {CorrelationImagePath, Get, Fresh, PathText, 1},
+        {CorrelationImagePath, Set, Fresh, PathText, 1},
+        {CorrelationTargetFile, Get, Ready, WorldName, 0},
+        {CorrelationTargetFile, Set, Fresh, WorldName, 0}, // no image path yet
+        {CorrelationTargetFile, Set, Ready, WorldName, 1},
+        {CorrelationEntryNames, Get, Fresh, NameList, 0},
+        {CorrelationEntryNames, Get, FormatOnly, NameList, 1},
+        {CorrelationEntryNames, Set, Ready, NameList, 0},
+        {CorrelationWriteLimited, Get, Ready, WorldRecord, 0},
+        {CorrelationWriteLimited, Set, Fresh, WorldRecord, 1},
+        {CorrelationWriteLimited, Set, Ready, WorldRecord, 0},
+        {ImageWidth, Set, Fresh, Integer, 1},
+        {ImageLength, Set, Fresh, Integer, 1},
+        {ImageWidth, Get, Ready, Integer, 0},
+        {12345, Get, Ready, PathText, 0},
+        {65007, Set, Ready, PathText, 0},
+        {64999, Get, Ready, PathText, 0},
+    };
+    for (const auto& row : rows) {
+        const std::string where = std::to_string(row.id) + (row.side == Get ? " get" : " set") +
+                                  " in state " + std::to_string(row.state);
+        CorrelationSession s(module_.analyzer(), image_);
+        ASSERT_TRUE(s.opened());
+        if (row.state != Fresh) {
+            ASSERT_EQ(s.setFormat("TIFF"), 1);
+        }
+        if (row.state == Ready) {
+            ASSERT_EQ(s.setPath(image_), 1);
+            ASSERT_EQ(s.sources(), (CorrelationNameList{"World File"}));
+        }
+        CorrelationNameList names;
+        CorrelationRecord record = recordFor("World File");
+        std::string path = image_;
+        std::string worldName = "World File";
+        names.push_back("World File");
+        PxAttributeValue slot{};
+        switch (row.payload) {
+        case FormatText:
+            slot.pointer = "TIFF";
+            break;
+        case NameList:
+            slot.pointer = &names;
+            break;
+        case WorldRecord:
+            slot.pointer = &record;
+            break;
+        case PathText:
+            slot.pointer = &path;
+            break;
+        case WorldName:
+            slot.pointer = &worldName;
+            break;
+        case Integer:
+            slot.integer = 640;
+            break;
+        case Nothing:
+            break;
+        }
+        PxAttributeValue before;
+        std::memcpy(&before, &slot, sizeof slot);
+        const int result = row.side == Get ? s.reader().getAttribute(row.id, &slot)
+                                           : s.reader().setAttribute(row.id, &slot);
+        EXPECT_EQ(result, row.expected) << where;
+        if (result == 0) {
+            EXPECT_EQ(std::memcmp(&before, &slot, sizeof slot), 0) << where;
+        }
+        EXPECT_EQ(s.reader().getAttribute(row.id, nullptr), 0) << where;
+        EXPECT_EQ(s.reader().setAttribute(row.id, nullptr), 0) << where;
+    }
+}
+
+TEST_F(CorrelationModuleTest, SourceListByCompanionFiles) {
+    const struct {
+        const char* name;
+        const char* format;
+        std::vector<std::pair<std::string, std::string>> files;
+        CorrelationNameList expected;
+    } cases[] = {
+        {"nothing", "TIFF", {}, {}},
+        {"JPEG with its world file",
+         "JFIF",
+         {{"image.jgw", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {"World File"}},
+        {"JPEG with a TIFF's world file",
+         "JFIF",
+         {{"image.tfw", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {}},
+        {"format name in lower case",
+         "tiff",
+         {{"image.tfw", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {"World File"}},
+        {"upper-case extension",
+         "TIFF",
+         {{"image.TFW", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {"World File"}},
+        {"only the .wld file",
+         "TIFF",
+         {{"image.wld", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {"World File"}},
+        {"unknown format uses .wld",
+         "XYZ",
+         {{"image.WLD", worldFileText(1, 0, 0, -1, 0, 0)}},
+         {"World File"}},
+        {"five-line world file", "TIFF", {{"image.tfw", "1\n0\n0\n-1\n0\n"}}, {}},
+        {"world and TAB files",
+         "TIFF",
+         {{"image.tfw", worldFileText(1, 0, 0, -1, 0, 0)}, {"image.tab", tabFileText(kTabCorners)}},
+         {"World File", "MapInfo Tab File"}},
+        {"TAB in upper case",
+         "PNG",
+         {{"image.TAB", tabFileText(kTabCorners)}},
+         {"MapInfo Tab File"}},
+        {"TAB of a vector table", "TIFF", {{"image.tab", tabFileText(kTabCorners, "NATIVE")}}, {}},
+        {"TAB with two points",
+         "TIFF",
+         {{"image.tab", tabFileText({kTabCorners[0], kTabCorners[1]})}},
+         {}},
+        {"image file records need a reader", "RLC", {}, {}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder("corr_sources");
+        const std::string image = folder.path("image.tif");
+        writeTextFile(image, "pixels");
+        for (const auto& [name, text] : c.files)
+            writeTextFile(folder.path(name), text);
+        auto s = session(c.format, image);
+        EXPECT_EQ(s->sources(), c.expected) << c.name;
+    }
+}
+
+TEST_F(CorrelationModuleTest, SourceListGrowsAndIsTheObjectsOwn) {
+    writeTextFile(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
+    auto s = session();
+    PxAttributeValue first{}, second{};
+    ASSERT_EQ(s->reader().getAttribute(CorrelationSourceList, &first), 1);
+    ASSERT_EQ(s->reader().getAttribute(CorrelationSourceList, &second), 1);
+    EXPECT_EQ(first.pointer, second.pointer);
+    EXPECT_EQ(*static_cast<const CorrelationNameList*>(first.pointer),
+              (CorrelationNameList{"World File", "World File"}));
+}
+
+TEST_F(CorrelationModuleTest, WritableSourcesAreAppended) {
+    for (const char* format : {"TIFF", "RLC", "JFIF"}) {
+        auto s = session(format);
+        CorrelationNameList names = {"mine"};
+        ASSERT_EQ(s->set(CorrelationSourceList, &names), 1);
+        // No image-file or resource-file writer is part of this build.
+        EXPECT_EQ(names, (CorrelationNameList{"mine", "World File"})) << format;
+    }
+}
+
+TEST_F(CorrelationModuleTest, ReadsAWorldFileKeepingTheCallersOtherFields) {
+    writeTextFile(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1001, 2099));
+    auto s = session();
+    ASSERT_EQ(s->sources(), (CorrelationNameList{"World File"}));
+    CorrelationRecord record = recordFor("World File", 100, 50);
+    record.imageKind = 7;
+    record.displayValue = 12;
+    record.clipCount = 5;
+    record.groundUnits = 3;
+    record.scaleX = 9;
+    ASSERT_EQ(s->read(record), 1);
+    EXPECT_EQ(record.pixelsPerUnitX, 0.5);
+    EXPECT_EQ(record.pixelsPerUnitY, 0.5);
+    EXPECT_EQ(record.originX, 1000);
+    EXPECT_EQ(record.originY, 2099 + 1 - 100);
+    EXPECT_EQ(record.rotation, 0);
+    EXPECT_EQ(record.scaleX, 1);
+    EXPECT_EQ(record.groundUnits, 0);
+    EXPECT_EQ(record.clipCount, 0);
+    EXPECT_EQ(record.imageKind, 7);
+    EXPECT_EQ(record.displayValue, 12);
+
+    for (const char* other : {"world file", "Image File", "Resource File", "MapInfo Tab File",
+                              "ECW Format", "MrSID Format", "Something"}) {
+        CorrelationRecord refused = recordFor(other);
+        refused.originX = 42;
+        EXPECT_EQ(s->read(refused), 0) << other;
+        EXPECT_EQ(refused.originX, 42) << other;
+    }
+}
+
+TEST_F(CorrelationModuleTest, WorldFileReadNeedsTheSourceListFirst) {
+    writeTextFile(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
+    auto s = session();
+    CorrelationRecord record = recordFor("World File");
+    EXPECT_EQ(s->read(record), 0);
+}
+
+TEST_F(CorrelationModuleTest, ReadsATabFile) {
+    writeTextFile(folder_.path("image.tab"), tabFileText(kTabCorners));
+    auto s = session("TIFF");
+    ASSERT_EQ(s->sources(), (CorrelationNameList{"MapInfo Tab File"}));
+    CorrelationRecord record = recordFor("MapInfo Tab File", 100, 100);
+    ASSERT_EQ(s->read(record), 1);
+    EXPECT_EQ(record.originX, 999.5);
+    EXPECT_EQ(record.originY, 1900.5);
+    EXPECT_EQ(record.pixelsPerUnitX, 1);
+    EXPECT_EQ(record.pixelsPerUnitY, 1);
+}
+
+TEST_F(CorrelationModuleTest, EntryNames) {
+    auto s = session();
+    const struct {
+        CorrelationNameList names;
+        int expected;
+    } cases[] = {
+        {{"World File", "left over"}, 1}, {{"Image File"}, 1}, {{"MapInfo Tab File"}, 1},
+        {{"Resource File"}, 1},           {{"Unknown"}, 1},    {{}, 0},
+    };
+    for (const auto& c : cases) {
+        CorrelationNameList names = c.names;
+        EXPECT_EQ(s->get(CorrelationEntryNames, &names), c.expected);
+        EXPECT_TRUE(names.empty());
+    }
+}
+
+TEST_F(CorrelationModuleTest, TargetFiles) {
+    writeTextFile(folder_.path("image.wld"), worldFileText(1, 0, 0, -1, 0, 0));
+    auto s = session();
+    const struct {
+        std::string source;
+        int expected;
+        std::string target;
+    } cases[] = {
+        {"World File", 1, folder_.path("image.tfw")}, // not the .wld file that is read
+        {"Image File", 1, image_},
+        {"Resource File", 0, "Resource File"},
+        {"MapInfo Tab File", 0, "MapInfo Tab File"},
+        {"ECW Format", 0, "ECW Format"},
+        {"world file", 0, "world file"},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.source;
+        EXPECT_EQ(s->set(CorrelationTargetFile, &name), c.expected) << c.source;
+        EXPECT_EQ(name, c.target) << c.source;
+    }
+    writeTextFile(folder_.path("image.TFW"), worldFileText(1, 0, 0, -1, 0, 0));
+    std::string name = "World File";
+    ASSERT_EQ(s->set(CorrelationTargetFile, &name), 1);
+    EXPECT_EQ(name, folder_.path("image.TFW"));
+    // The format name is not needed: without one, ".wld" is the extension.
+    CorrelationSession bare(module_.analyzer(), image_);
+    ASSERT_EQ(bare.setPath(image_), 1);
+    name = "World File";
+    ASSERT_EQ(bare.set(CorrelationTargetFile, &name), 1);
+    EXPECT_EQ(name, folder_.path("image.wld"));
+}
+
+TEST_F(CorrelationModuleTest, WriteLimited) {
+    auto s = session();
+    auto rlc = session("RLC");
+    CorrelationSession noFormat(module_.analyzer(), image_);
+    ASSERT_EQ(noFormat.setPath(image_), 1);
+    const auto with = [](const char* source, auto change) {
+        CorrelationRecord record = recordFor(source);
+        change(record);
+        return record;
+    };
+    const auto same = [](CorrelationRecord&) {};
+    const struct {
+        const char* name;
+        CorrelationSession* session;
+        CorrelationRecord record;
+        int expected;
+    } cases[] = {
+        {"plain placement", s.get(), with("World File", same), 0},
+        {"rotated, scaled", s.get(),
+         with("World File",
+              [](auto& r) {
+                  r.rotation = 30;
+                  r.scaleX = 2;
+                  r.pixelsPerUnitY = 3;
+              }),
+         0},
+        {"the image's own entry", s.get(),
+         with("World File", [&](auto& r) { r.entryName = image_; }), 0},
+        {"a named entry", s.get(), with("World File", [](auto& r) { r.entryName = "other"; }), 1},
+        {"a colour", s.get(), with("World File", [](auto& r) { r.colourFlag = 1; }), 1},
+        {"clip boundaries", s.get(), with("World File", [](auto& r) { r.clipCount = 2; }), 1},
+        {"ground units", s.get(), with("World File", [](auto& r) { r.groundUnits = 3; }), 1},
+        {"display value", s.get(), with("World File", [](auto& r) { r.displayValue = 100; }), 1},
+        {"display percentages", s.get(), with("World File", [](auto& r) { r.fadePercent = 60; }),
+         1},
+        {"an origin the file cannot hold", s.get(),
+         with("World File", [](auto& r) { r.originX = 1e22; }), 1},
+        {"no pixel size", s.get(), with("World File", [](auto& r) { r.pixelsPerUnitX = 0; }), 1},
+        {"image file of a TIFF", s.get(), with("Image File", same), 1},
+        {"image file of an RLC (no writer built)", rlc.get(), with("Image File", same), 1},
+        {"resource file (not built)", s.get(), with("Resource File", same), 1},
+        {"TAB files are read only", s.get(), with("MapInfo Tab File", same), 1},
+        {"unknown source", s.get(), with("Elsewhere", same), 1},
+        {"no format name", &noFormat, with("World File", same), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.session->set(CorrelationWriteLimited, &c.record), c.expected) << c.name;
+    EXPECT_EQ(folder_.entries(), 1u) << "nothing is written";
+}
+
+TEST_F(CorrelationModuleTest, WriteThenReadGivesThePlacementBack) {
+    for (double rotation : {0.0, 30.0, 90.0, 180.0}) {
+        auto s = session();
+        CorrelationRecord written = recordFor("World File", 640, 480);
+        written.originX = 452310.25;
+        written.originY = 5411020.5;
+        written.pixelsPerUnitX = 4;
+        written.pixelsPerUnitY = 2;
+        written.scaleX = 1;
+        written.scaleY = 1;
+        written.rotation = rotation;
+        ASSERT_EQ(s->write(written), 1) << rotation;
+        EXPECT_EQ(readTextFile(folder_.path("image.tfw")).size(), 228u);
+
+        // The write recorded the file, so a read on the same object finds it.
+        CorrelationRecord back = recordFor("World File", 640, 480);
+        ASSERT_EQ(s->read(back), 1);
+        EXPECT_NEAR(back.originX, written.originX, 1e-8) << rotation;
+        EXPECT_NEAR(back.originY, written.originY, 1e-8) << rotation;
+        EXPECT_NEAR(back.pixelsPerUnitX, 4, 1e-12) << rotation;
+        EXPECT_NEAR(back.pixelsPerUnitY, 2, 1e-12) << rotation;
+        EXPECT_NEAR(back.rotation, rotation, 1e-11) << rotation;
+    }
+    EXPECT_EQ(folder_.entries(), 2u) << "no temporary file is left";
+}
+
+TEST_F(CorrelationModuleTest, RewriteGoesToTheExistingVariantAndKeepsPermissions) {
+    const std::string upper = folder_.path("image.TFW");
+    writeTextFile(upper, worldFileText(1, 0, 0, -1, 0, 0));
+    ::chmod(upper.c_str(), 0640);
+    auto s = session();
+    CorrelationRecord record = recordFor("World File");
+    record.originX = 10;
+    ASSERT_EQ(s->write(record), 1);
+    EXPECT_NE(readTextFile(upper).find("10.50000000000000"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(upper.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder_.entries(), 2u);
+}
+
+TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {
+    const std::string world = folder_.path("image.tfw");
+    const std::string old = worldFileText(1, 0, 0, -1, 5, 5);
+    writeTextFile(world, old);
+    auto s = session();
+    CorrelationRecord huge = recordFor("World File");
+    huge.originY = -1e30;
+    EXPECT_EQ(s->write(huge), 0);
+    EXPECT_EQ(readTextFile(world), old);
+
+    // The disk fills up during the write (file-size limit in a child).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(s->write(recordFor("World File")));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
+    EXPECT_EQ(readTextFile(world), old);
+    EXPECT_EQ(folder_.entries(), 2u) << "no temporary file is left";
+
+    // A folder that cannot be written to.
+    CorrelationSession gone(module_.analyzer(), image_);
+    ASSERT_EQ(gone.setFormat("TIFF"), 1);
+    ASSERT_EQ(gone.setPath(folder_.path("missing/image.tif")), 1);
+    EXPECT_EQ(gone.write(recordFor("World File")), 0);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Georeferencing read by the plug-in against GDAL's reading of the same
+// files, for files GDAL wrote and files the test wrote.
+
+#include "correlation_session.h"
+#include "gdal_tools.h"
+#include "text_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using correlation_test::GdalGeoInfo;
+using correlation_test::runCommand;
+using correlation_test::shellQuoted;
+
+class GdalCrossCheckTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        toolsPresent_ = correlation_test::haveTools({"gdalinfo", "gdal_create", "gdal_translate"});
+        if (toolsPresent_) {
+            templateFolder_ = std::make_unique<TempFolder>("corr_gdal_template");
+            templateTiff_ = templateFolder_->path("plain.tif");
+            runCommand("gdal_create -q -of GTiff -outsize " + std::to_string(kWidth) + " " +
+                       std::to_string(kHeight) + " -bands 1 " + shellQuoted(templateTiff_));
+        }
+    }
+    static void TearDownTestSuite() { templateFolder_.reset(); }
+
+    void SetUp() override {
+        if (!toolsPresent_)
+            GTEST_SKIP() << "gdal-bin (gdalinfo, gdal_create, gdal_translate) is not installed";
+        ASSERT_TRUE(module_.ready()) << module_.error();
+    }
+
+    // An image without georeferencing of its own, so GDAL reads companions.
+    std::string plainTiff(const std::string& name) const {
+        const std::string path = folder_.path(name);
+        std::filesystem::copy_file(templateTiff_, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }
+    std::string gdal(const std::string& arguments) const {
+        EXPECT_EQ(runCommand(arguments + " 2>&1"), 0) << arguments;
+        return arguments;
+    }
+
+    // The plug-in's record of the image, from its first source.
+    CorrelationRecord ours(const std::string& image, const char* format) {
+        CorrelationSession s(module_.analyzer(), image);
+        EXPECT_TRUE(s.opened());
+        s.setFormat(format);
+        s.setPath(image);
+        const CorrelationNameList sources = s.sources();
+        CorrelationRecord record;
+        record.width = kWidth;
+        record.height = kHeight;
+        EXPECT_FALSE(sources.empty()) << image;
+        if (!sources.empty()) {
+            record.sourceName = sources.front();
+            record.entryName = image;
+            EXPECT_EQ(s.read(record), 1) << image;
+        }
+        return record;
+    }
+
+    static void expectSamePlacement(const CorrelationRecord& record, const GdalGeoInfo& info,
+                                    const std::string& where) {
+        const auto& gt = info.geoTransform;
+        EXPECT_NEAR(record.originX, info.lowerLeftX, 1e-6) << where;
+        EXPECT_NEAR(record.originY, info.lowerLeftY, 1e-6) << where;
+        EXPECT_NEAR(1 / record.pixelsPerUnitX, std::hypot(gt[1], gt[4]), 1e-9) << where;
+        EXPECT_NEAR(1 / record.pixelsPerUnitY, std::hypot(gt[2], gt[5]), 1e-9) << where;
+        const double gdalRotation = std::atan2(gt[4], gt[1]) * 57.29577951308232;
+        EXPECT_NEAR(std::remainder(record.rotation - gdalRotation, 360), 0, 1e-7) << where;
+    }
+
+    static constexpr int kWidth = 20;
+    static constexpr int kHeight = 10;
+    static inline bool toolsPresent_ = false;
+    static inline std::unique_ptr<TempFolder> templateFolder_;
+    static inline std::string templateTiff_;
+    CorrelationModule module_;
+    TempFolder folder_{"corr_gdal"};
+};
+
+TEST_F(GdalCrossCheckTest, WorldFilesWrittenByGdal) {
+    const std::string tiff = folder_.path("north.tif");
+    gdal("gdal_create -q -of GTiff -outsize 20 10 -bands 1 -a_ullr 1000 2100 1040 2080 "
+         "-co TFW=YES " +
+         shellQuoted(tiff));
+    const std::string png = folder_.path("north.png"); // writes north.wld
+    gdal("gdal_translate -q -of PNG -co WORLDFILE=YES " + shellQuoted(tiff) + " " +
+         shellQuoted(png));
+
+    // 2 x 2 units a pixel, turned by 30 degrees about the upper-left corner.
+    const std::string vrt = folder_.path("turned.vrt");
+    correlation_test::writeTextFile(
+        vrt, "<VRTDataset rasterXSize=\"20\" rasterYSize=\"10\"><GeoTransform>1000, "
+             "1.7320508075688772, 1.0, 2100, 1.0, -1.7320508075688772</GeoTransform>"
+             "<VRTRasterBand dataType=\"Byte\" band=\"1\"/></VRTDataset>");
+    const std::string turned = folder_.path("turned.tif");
+    gdal("gdal_translate -q -co TFW=YES " + shellQuoted(vrt) + " " + shellQuoted(turned));
+
+    const struct {
+        std::string image;
+        const char* format;
+    } cases[] = {{tiff, "TIFF"}, {png, "PNG"}, {turned, "TIFF"}};
+    for (const auto& c : cases) {
+        const auto info = correlation_test::gdalGeoInfo(c.image);
+        ASSERT_TRUE(info) << c.image;
+        expectSamePlacement(ours(c.image, c.format), *info, c.image);
+    }
+}
+
+TEST_F(GdalCrossCheckTest, RotatedWorldFilesWrittenByTheTest) {
+    const struct { double sizeX, sizeY, degrees; } cases[] = {{2, 3, 30}, {4, 4, 250}};
+    for (const auto& c : cases) {
+        const std::string image = plainTiff("test.tif");
+        const double a = c.degrees * M_PI / 180;
+        correlation_test::writeTextFile(
+            folder_.path("test.tfw"),
+            correlation_test::worldFileText(c.sizeX * std::cos(a), c.sizeX * std::sin(a),
+                                            c.sizeY * std::sin(a), -c.sizeY * std::cos(a), 452000.5,
+                                            5410000.25));
+        const auto info = correlation_test::gdalGeoInfo(image);
+        ASSERT_TRUE(info);
+        expectSamePlacement(ours(image, "TIFF"), *info, "rotation " + std::to_string(c.degrees));
+    }
+}
+
+TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
+    for (double degrees : {30.0, 180.0}) {
+        const std::string image = plainTiff("written.tif");
+        CorrelationSession s(module_.analyzer(), image);
+        ASSERT_TRUE(s.opened());
+        s.setFormat("TIFF");
+        s.setPath(image);
+        CorrelationRecord record;
+        record.sourceName = "World File";
+        record.width = kWidth;
+        record.height = kHeight;
+        record.originX = 351000.75;
+        record.originY = 5800100.5;
+        record.pixelsPerUnitX = 2;
+        record.pixelsPerUnitY = 0.5;
+        record.rotation = degrees;
+        ASSERT_EQ(s.write(record), 1);
+        const auto info = correlation_test::gdalGeoInfo(image);
+        ASSERT_TRUE(info);
+        expectSamePlacement(record, *info, "rotation " + std::to_string(degrees));
+    }
+}
+
+// GDAL takes a TAB control point's pixel position as the corner of that
+// pixel; the plug-in takes it as the pixel's centre. So GDAL's lower-left
+// corner lies half a pixel right of and above the plug-in's.
+TEST_F(GdalCrossCheckTest, TabFilesDifferFromGdalByHalfAPixel) {
+    const std::string image = plainTiff("tab.tif");
+    correlation_test::writeTextFile(
+        folder_.path("tab.tab"),
+        correlation_test::tabFileText(
+            {{1000, 2000, 0, 0}, {1040, 2000, 20, 0}, {1000, 1980, 0, 10}, {1040, 1980, 20, 10}},
+            "RASTER", "tab.tif"));
+    const auto info = correlation_test::gdalGeoInfo(image);
+    ASSERT_TRUE(info);
+    const CorrelationRecord record = ours(image, "TIFF");
+    EXPECT_EQ(record.sourceName, "MapInfo Tab File");
+    EXPECT_DOUBLE_EQ(record.pixelsPerUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(record.pixelsPerUnitY, 0.5);
+    EXPECT_NEAR(info->lowerLeftX, record.originX + 0.5 / record.pixelsPerUnitX, 1e-9);
+    EXPECT_NEAR(info->lowerLeftY, record.originY - 0.5 / record.pixelsPerUnitY, 1e-9);
+    EXPECT_NEAR(info->geoTransform[1], 2, 1e-12);
+    EXPECT_NEAR(info->geoTransform[5], -2, 1e-12);
+}
+
+} // namespace
