@@ -51,6 +51,16 @@ int openFlagsOfCMode(const char* mode) {
     }
 }
 
+std::string modeForSecondOpen(const std::string& mode) {
+    if (mode.find('w') == std::string::npos)
+        return mode;
+    std::string updated = mode;
+    updated[updated.find('w')] = 'r';
+    if (updated.find('+') == std::string::npos)
+        updated += '+';
+    return updated;
+}
+
 FILE* openCFile(const char* path, const char* mode) {
     const int flags = openFlagsOfCMode(mode);
     if (flags < 0) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace Quillmark {
 
@@ -15,6 +16,11 @@ int openFileDescriptor(const char* path, int flags);
 // The open(2) flags of a C runtime mode ("rb", "w+b", "a", ...), or -1 for a
 // mode that does not start with r, w or a.
 int openFlagsOfCMode(const char* mode);
+
+// The mode for opening a file a second time on its own earlier mode: a mode
+// that creates or truncates ("w...") becomes an update of the existing file
+// ("r...+"), so that a duplicate or reopen keeps what was written.
+std::string modeForSecondOpen(const std::string& mode);
 
 // fopen(path, mode) through openFileDescriptor; null on failure.
 FILE* openCFile(const char* path, const char* mode);

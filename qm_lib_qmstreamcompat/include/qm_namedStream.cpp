@@ -1,5 +1,6 @@
 #include "qm_namedStream.h"
 
+#include "qm_fileDescriptor.h"
 #include "qm_messageCatalogue.h"
 
 #include <memory>
@@ -22,15 +23,21 @@ const char* NamedStream::streamMode() const {
     return textOrUnknown(mode_);
 }
 
+std::optional<std::string> NamedStream::secondOpenMode(const char* mode) const {
+    if (mode)
+        return mode;
+    if (mode_)
+        return modeForSecondOpen(*mode_);
+    return std::nullopt;
+}
+
 Stream* NamedStream::duplicate(const char* mode, const void* parameters) {
     if (!hasBeenOpened())
         return nullptr;
     std::unique_ptr<NamedStream> copy(createEmpty());
-    // Copies: open() of this stream's own name may replace them.
-    const std::optional<std::string> name = name_;
-    const std::optional<std::string> ownMode = mode_;
-    const char* useMode = mode ? mode : (ownMode ? ownMode->c_str() : nullptr);
-    if (!copy->open(name ? name->c_str() : nullptr, useMode, parameters))
+    const std::optional<std::string> useMode = secondOpenMode(mode);
+    if (!copy->open(name_ ? name_->c_str() : nullptr, useMode ? useMode->c_str() : nullptr,
+                    parameters))
         return nullptr;
     copy->setBigEndian(isBigEndian());
     return copy.release();
@@ -39,10 +46,11 @@ Stream* NamedStream::duplicate(const char* mode, const void* parameters) {
 bool NamedStream::reopen(const char* mode, const void* parameters) {
     if (!hasBeenOpened())
         return false;
+    // Copies: open() replaces the name and mode.
     const std::optional<std::string> name = name_;
-    const std::optional<std::string> ownMode = mode_;
-    const char* useMode = mode ? mode : (ownMode ? ownMode->c_str() : nullptr);
-    return close() && open(name ? name->c_str() : nullptr, useMode, parameters);
+    const std::optional<std::string> useMode = secondOpenMode(mode);
+    return close() &&
+           open(name ? name->c_str() : nullptr, useMode ? useMode->c_str() : nullptr, parameters);
 }
 
 void NamedStream::setNameAndMode(const char* name, const char* mode) {

@@ -20,10 +20,11 @@ public:
     const char* streamMode() const override;
     const char* protocol() const override { return "file"; }
     // Null unless opened; the new stream is opened on the same name with
-    // mode (null: the own mode) and takes this stream's byte order.
+    // mode (null: the own mode, without truncating) and takes this stream's
+    // byte order.
     Stream* duplicate(const char* mode, const void* parameters) override;
     // When opened: close, then open on the same name with mode (null: the
-    // own mode); true only when both succeed.
+    // own mode, without truncating); true only when both succeed.
     bool reopen(const char* mode, const void* parameters) override;
 
 protected:
@@ -32,6 +33,8 @@ protected:
     void setNameAndMode(const char* name, const char* mode);
 
 private:
+    std::optional<std::string> secondOpenMode(const char* mode) const;
+
     std::optional<std::string> name_;
     std::optional<std::string> mode_;
 };

@@ -76,8 +76,7 @@ size_t StreamAdapter::read(void* buffer, size_t count) {
     // The stream reads all or nothing; fetch what lies before the end.
     const int64_t remaining = remainingBytes();
     endOfStream_ = true;
-    if (remaining <= 0 || uint64_t(remaining) >= count ||
-        !stream_->read(buffer, size_t(remaining)))
+    if (remaining <= 0 || uint64_t(remaining) >= count || !stream_->read(buffer, size_t(remaining)))
         return 0;
     return size_t(remaining);
 }

@@ -110,7 +110,7 @@ int64_t Win32File::tell() {
 ByteStream* Win32File::duplicate() {
     auto* copy = new (std::nothrow) Win32File();
     if (copy)
-        copy->initialize(name_.c_str(), mode_.c_str());
+        copy->initialize(name_.c_str(), modeForSecondOpen(mode_).c_str());
     return copy;
 }
 

@@ -28,7 +28,8 @@ public:
     size_t write(const void* buffer, size_t count) override;
     int32_t seek(int64_t offset, int32_t origin) override;
     int64_t tell() override;
-    // Initialised with the same name and mode, not opened.
+    // Initialised with the same name and mode (a truncating mode becomes an
+    // update), not opened.
     ByteStream* duplicate() override;
     int32_t status() override { return 1; }
 

@@ -125,6 +125,24 @@ TYPED_TEST(FileStreams, WriteThenReadBack) {
     EXPECT_EQ(TempFolder::contents(path), "hello world!");
 }
 
+TYPED_TEST(FileStreams, DuplicateAndReopenOfAWrittenFileKeepItsBytes) {
+    const std::string path = this->folder_.file("kept.bin");
+    TypeParam stream(FileSpecification(path.c_str()), "w+b");
+    ASSERT_TRUE(stream.write("kept", 4));
+    ASSERT_TRUE(stream.flush());
+    std::unique_ptr<Stream> copy(stream.duplicate(nullptr, nullptr));
+    ASSERT_NE(copy, nullptr);
+    char got[4];
+    ASSERT_TRUE(copy->read(got, 4));
+    EXPECT_EQ(std::string(got, 4), "kept");
+    ASSERT_TRUE(stream.reopen(nullptr, nullptr));
+    ASSERT_TRUE(stream.read(got, 4));
+    EXPECT_EQ(std::string(got, 4), "kept");
+    ASSERT_TRUE(stream.write("!", 1));
+    ASSERT_TRUE(stream.close());
+    EXPECT_EQ(TempFolder::contents(path), "kept!");
+}
+
 TEST(LargeFileStream, HasSixtyFourBitOffsets) {
     TempFolder folder;
     LargeFileStream stream(FileSpecification(folder.write("a", "0123456789").c_str()), "rb");
@@ -193,6 +211,9 @@ TEST_F(Win32FileTest, WriteModesAndDuplicates) {
     std::unique_ptr<ByteStream> copy(file.duplicate());
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(copy->isOpen());
+    ASSERT_EQ(copy->open(), 0); // does not truncate what was written
+    EXPECT_EQ(copy->read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'n');
     ASSERT_EQ(file.close(), 0);
     EXPECT_EQ(file.close(), 0);
     EXPECT_EQ(TempFolder::contents(path), "new");
