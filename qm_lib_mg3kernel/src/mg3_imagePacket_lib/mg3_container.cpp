@@ -1,6 +1,9 @@
 #include "mg3_container.h"
 
+#include "mg3_blob_access.h"
+#include "mg3_geoRecord.h"
 #include "mg3_header_packet.h"
+#include "mg3_memory_streams.h"
 #include "mg3_range_packet.h"
 #include "mg3_status.h"
 #include "mg3_stream_io.h"
@@ -101,6 +104,20 @@ int MG3Container::tileEntry(std::uint32_t imageNumber, MG3TileEntry& entry) cons
 const MG3Version& MG3Container::version() const {
     static const MG3Version kernelVersion;
     return database_ ? database_->version() : kernelVersion;
+}
+
+int MG3Container::fetchGeoRecord(std::uint32_t imageNumber, bool& found, MG3GeoRecord& record) {
+    found = false;
+    record = MG3GeoRecord();
+    std::unique_ptr<ByteStream> blob = newMemoryStream();
+    if (!blob)
+        return MG3Status::badPosition;
+    int status = fetchBlobIfPresent(*this, {3, 0, imageNumber}, *blob, found);
+    if (status == 0 && found)
+        status = MG3StreamIO(*blob).seek(0, MG3StreamIO::kFromStart) ? record.read(*blob)
+                                                                     : MG3Status::badPosition;
+    closeAndDelete(std::move(blob)); // its status does not change the result
+    return status;
 }
 
 int MG3StreamContainer::open() {

@@ -10,6 +10,8 @@
 
 namespace Quillmark {
 
+struct MG3GeoRecord;
+
 // One image of a stream: a generation-3 image (it has a header packet) or an
 // embedded image in a byte range (a range packet).
 struct MG3TileEntry {
@@ -46,6 +48,11 @@ public:
     int tileEntry(std::uint32_t imageNumber, MG3TileEntry& entry) const;
     const std::vector<MG3TileEntry>& tileList() const { return tileList_; }
     const MG3Version& version() const;
+
+    // The georeference record of an image: found false (status 0, record
+    // empty) when the stream holds none, else the status of fetching and
+    // reading it.
+    int fetchGeoRecord(std::uint32_t imageNumber, bool& found, MG3GeoRecord& record);
 
 protected:
     // Fills the freshly set-up database.
