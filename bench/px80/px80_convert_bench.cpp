@@ -1,0 +1,217 @@
+// Converts a single-strip G4 bitonal image to tiled G4 and an RGB image to
+// tiled PackBits, with this library, gdal_translate and tiffcp, each in a
+// child process; prints wall time and peak resident size of each.
+//
+//   px80_convert_bench [bitonal side (20000)] [RGB side (10000)]
+
+#include "px80.h"
+#include "px_attributes.h"
+
+#include <tiffio.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Drawing-like bitonal rows: ruled lines, blocks of "text" and blank space.
+void bitonalRow(uint32_t width, uint32_t y, std::vector<uint8_t>& row) {
+    std::fill(row.begin(), row.end(), 0);
+    if (y % 400 < 3) {
+        std::fill(row.begin(), row.end(), 0xFF);
+        return;
+    }
+    if (y % 400 > 40 && y % 400 < 120)
+        for (uint32_t x = 0; x + 8 <= width; x += 8)
+            if (((x / 24) * 7 + (y / 6) * 3) % 5 < 2)
+                row[x / 8] = uint8_t(0x3C >> ((y + x) % 3));
+    row[(width / 3) / 8] |= 0x80;
+}
+
+bool makeBitonal(const std::string& path, uint32_t side) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, side); // one strip
+    std::vector<uint8_t> row((side + 7) / 8);
+    bool ok = true;
+    for (uint32_t y = 0; ok && y < side; ++y) {
+        bitonalRow(side, y, row);
+        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+bool makeRgb(const std::string& path, uint32_t side) {
+    TIFF* t = TIFFOpen(path.c_str(), side * uint64_t(side) * 3 > (3ull << 30) ? "w8" : "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64);
+    std::vector<uint8_t> row(size_t(side) * 3);
+    bool ok = true;
+    for (uint32_t y = 0; ok && y < side; ++y) {
+        // Flat areas with gradients, as in scanned maps.
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool flat = ((x / 300) + (y / 300)) % 3 != 0;
+            row[3 * x] = flat ? 200 : uint8_t(x);
+            row[3 * x + 1] = flat ? 180 : uint8_t(y);
+            row[3 * x + 2] = flat ? 140 : uint8_t(x + y);
+        }
+        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+// What the utility program does for a tiled, compressed output.
+int convertWithPx80(const std::string& in, const std::string& out, const char* encoding) {
+    pxEnter(0x800000, 0, 1);
+    int result = 0;
+    {
+        PxFileDesc input(in.c_str(), nullptr, 0);
+        PxFileDesc output(out.c_str(), "TIFF", 1);
+        PxAttributeValue tile{};
+        tile.integer = 128;
+        if (input.isValid() && output.isValid() && output.setAttribute(TileWidth, &tile) &&
+            output.setAttribute(TileLength, &tile) && output.setEncoding(encoding))
+            result = output.write(input.getFilter(pxSizeFull), 0);
+    }
+    pxRep->leave();
+    return result;
+}
+
+struct Measure {
+    bool ok;
+    double seconds;
+    long peakKb;
+};
+
+// Runs `child` in a forked process; wall time and its peak RSS from wait4.
+template <class F> Measure inChild(F&& child) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(child() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return {false, 0, 0};
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds, usage.ru_maxrss};
+}
+
+Measure program(std::vector<std::string> args) {
+    return inChild([&] {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execvp(argv[0], argv.data());
+        return false;
+    });
+}
+
+void report(const char* what, const Measure& m, const std::string& out) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(out, ec);
+    if (!m.ok) {
+        std::printf("  %-34s failed or not installed\n", what);
+        return;
+    }
+    std::printf("  %-34s %8.2f s  peak RSS %8.1f MB  output %8.1f MB\n", what, m.seconds,
+                double(m.peakKb) / 1024, ec ? 0.0 : double(size) / (1 << 20));
+    std::filesystem::remove(out, ec);
+}
+
+void compare(const std::string& dir, const std::string& in, const char* encoding,
+             const char* gdalCompress, const char* tiffcpCompress) {
+    const std::string out = dir + "/out.tif";
+    report("px80", inChild([&] { return convertWithPx80(in, out, encoding) == 1; }), out);
+    report("gdal_translate (same options)",
+           program({"gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=128", "-co",
+                    "BLOCKYSIZE=128", "-co", std::string("COMPRESS=") + gdalCompress, in, out}),
+           out);
+    // tiffcp's own allocation limit (256 MiB) would refuse the large cases.
+    report("tiffcp",
+           program({"tiffcp", "-m", "0", "-c", tiffcpCompress, "-t", "-w", "128", "-l", "128", in,
+                    out}),
+           out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const uint32_t bitonalSide = argc > 1 ? uint32_t(std::atoi(argv[1])) : 20000;
+    const uint32_t rgbSide = argc > 2 ? uint32_t(std::atoi(argv[2])) : 10000;
+    char pattern[] = "/tmp/px80bench.XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    const std::string dir = pattern;
+    TIFFSetWarningHandler(nullptr);
+
+    std::printf("single-strip G4 %u x %u -> tiled (128) G4\n", bitonalSide, bitonalSide);
+    const std::string g4 = dir + "/g4.tif", g4half = dir + "/g4half.tif";
+    if (!makeBitonal(g4, bitonalSide))
+        return 1;
+    compare(dir, g4, "CCITT G4 2D", "CCITTFAX4", "g4");
+    {
+        // Same width, half the rows: peak memory follows the width only.
+        TIFF* half = TIFFOpen(g4half.c_str(), "w");
+        TIFF* full = TIFFOpen(g4.c_str(), "r");
+        const uint32_t rows = bitonalSide / 2;
+        TIFFSetField(half, TIFFTAG_IMAGEWIDTH, bitonalSide);
+        TIFFSetField(half, TIFFTAG_IMAGELENGTH, rows);
+        TIFFSetField(half, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(half, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(half, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(half, TIFFTAG_ROWSPERSTRIP, rows);
+        std::vector<uint8_t> row((bitonalSide + 7) / 8);
+        for (uint32_t y = 0; y < rows; ++y) {
+            TIFFReadScanline(full, row.data(), y, 0);
+            TIFFWriteScanline(half, row.data(), y, 0);
+        }
+        TIFFClose(full);
+        TIFFClose(half);
+        const std::string out = dir + "/out.tif";
+        report("px80, same width, half height",
+               inChild([&] { return convertWithPx80(g4half, out, "CCITT G4 2D") == 1; }), out);
+    }
+    std::filesystem::remove(g4);
+    std::filesystem::remove(g4half);
+
+    std::printf("RGB %u x %u -> tiled (128) PackBits\n", rgbSide, rgbSide);
+    const std::string rgb = dir + "/rgb.tif";
+    if (!makeRgb(rgb, rgbSide))
+        return 1;
+    compare(dir, rgb, "MACPAINT PACKBITS", "PACKBITS", "packbits");
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,46 @@
+#include "bit_rows.h"
+#include "pxf.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class BitwiseFilter final : public PxfRep {
+public:
+    BitwiseFilter(std::shared_ptr<PxfRep> a, std::shared_ptr<PxfRep> b, BitCombine op)
+        : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)), op_(op) {}
+
+    bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        if (!a_->readRows(y, count, out))
+            return false;
+        const PxFormat& fb = b_->format();
+        const int32_t rows = std::clamp(fb.size.height - y, 0, count);
+        const auto width = uint64_t(std::min(format_.size.width, fb.size.width));
+        if (rows == 0 || width == 0)
+            return true;
+        rows_.resize(uint64_t(rows) * fb.rowBytes());
+        if (!b_->readRows(y, rows, rows_.data()))
+            return false;
+        const bool invert = fb.photometric != format_.photometric;
+        for (int32_t r = 0; r < rows; ++r)
+            combineBits(op_, invert, rows_.data() + uint64_t(r) * fb.rowBytes(), 0,
+                        out + uint64_t(r) * format_.rowBytes(), 0, width);
+        return true;
+    }
+
+private:
+    std::shared_ptr<PxfRep> a_, b_;
+    BitCombine op_;
+    std::vector<uint8_t> rows_;
+};
+
+} // namespace
+
+Pxf newPxfBitwise(const Pxf& a, const Pxf& b, Pxf::BitOp op) {
+    if (a.isNull() || b.isNull() || a.format().pixelType.code() != 1 ||
+        b.format().pixelType.code() != 1 || (op != Pxf::BitOpOr && op != Pxf::BitOpAnd))
+        return Pxf();
+    return Pxf(std::make_shared<BitwiseFilter>(
+        a.rep(), b.rep(), op == Pxf::BitOpOr ? BitCombine::Or : BitCombine::And));
+}

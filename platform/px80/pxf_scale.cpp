@@ -1,0 +1,164 @@
+#include "pxf.h"
+
+#include "px_attributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Output pixels of one axis: max(1, floor(n / f + 0.5)); 0 when it does
+// not fit a 32-bit size.
+int32_t scaledLength(int32_t n, double f) {
+    const double length = std::floor(double(n) / f + 0.5);
+    if (!(length < double(std::numeric_limits<int32_t>::max())))
+        return 0;
+    return std::max<int32_t>(1, int32_t(length));
+}
+
+// Source ranges of each output pixel along one axis: nearest gives one
+// pixel, floor((d + 0.5) * f); average gives [floor(d f), floor((d + 1) f)),
+// at least one pixel.
+struct AxisMap {
+    std::vector<int32_t> first, end;
+};
+
+AxisMap mapAxis(int32_t outLength, int32_t inLength, double f, bool average) {
+    AxisMap map;
+    map.first.resize(size_t(outLength));
+    map.end.resize(size_t(outLength));
+    const int32_t last = inLength - 1;
+    for (int32_t d = 0; d < outLength; ++d) {
+        if (!average) {
+            const auto s = int32_t(std::min<double>(last, std::floor((d + 0.5) * f)));
+            map.first[d] = s;
+            map.end[d] = s + 1;
+            continue;
+        }
+        const auto a = int32_t(std::min<double>(last, std::floor(d * f)));
+        const auto b = int32_t(std::min<double>(inLength, std::floor((d + 1) * f)));
+        map.first[d] = a;
+        map.end[d] = std::max(a + 1, b);
+    }
+    return map;
+}
+
+class ScaleFilter final : public PxfRep {
+public:
+    ScaleFilter(std::shared_ptr<PxfRep> source, PxSize out, double fx, double fy, bool average)
+        : PxfRep(source->format()), source_(std::move(source)) {
+        format_.size = out;
+        const PxFormat& in = source_->format();
+        xs_ = mapAxis(out.width, in.size.width, fx, average);
+        ys_ = mapAxis(out.height, in.size.height, fy, average);
+        average_ = average;
+        row_.resize(in.rowBytes());
+        if (average)
+            sums_.resize(size_t(out.width) * format_.samples());
+    }
+
+    bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        const uint64_t rowBytes = format_.rowBytes();
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* dst = out + uint64_t(i) * rowBytes;
+            if (!(average_ ? averageRow(y + i, dst) : nearestRow(y + i, dst)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool sourceRow(int32_t y) {
+        if (y == loaded_)
+            return true;
+        loaded_ = -1;
+        if (!source_->readRows(y, 1, row_.data()))
+            return false;
+        loaded_ = y;
+        return true;
+    }
+
+    bool nearestRow(int32_t y, uint8_t* dst) {
+        if (!sourceRow(ys_.first[y]))
+            return false;
+        const int32_t width = format_.size.width;
+        if (format_.pixelType.code() == 1) {
+            std::memset(dst, 0, format_.rowBytes());
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t s = xs_.first[x];
+                if (row_[s / 8] & (0x80 >> (s % 8)))
+                    dst[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+            return true;
+        }
+        const int n = format_.samples();
+        for (int32_t x = 0; x < width; ++x)
+            std::memcpy(dst + int64_t(x) * n, &row_[int64_t(xs_.first[x]) * n], size_t(n));
+        return true;
+    }
+
+    bool averageRow(int32_t y, uint8_t* dst) {
+        const int n = format_.samples();
+        const int32_t width = format_.size.width;
+        std::fill(sums_.begin(), sums_.end(), 0);
+        for (int32_t sy = ys_.first[y]; sy < ys_.end[y]; ++sy) {
+            if (!sourceRow(sy))
+                return false;
+            for (int32_t x = 0; x < width; ++x)
+                for (int32_t sx = xs_.first[x]; sx < xs_.end[x]; ++sx)
+                    for (int c = 0; c < n; ++c)
+                        sums_[size_t(x) * n + c] += row_[size_t(sx) * n + c];
+        }
+        const uint64_t rows = uint64_t(ys_.end[y] - ys_.first[y]);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint64_t area = rows * uint64_t(xs_.end[x] - xs_.first[x]);
+            for (int c = 0; c < n; ++c)
+                dst[size_t(x) * n + c] = uint8_t((sums_[size_t(x) * n + c] + area / 2) / area);
+        }
+        return true;
+    }
+
+    std::shared_ptr<PxfRep> source_;
+    AxisMap xs_, ys_;
+    bool average_ = false;
+    std::vector<uint8_t> row_;
+    std::vector<uint64_t> sums_;
+    int32_t loaded_ = -1;
+};
+
+} // namespace
+
+Pxf newPxfScale(const Pxf& source, double xFactor, double yFactor, Pxf::Quality quality) {
+    if (source.isNull() || !(xFactor > 0) || !(yFactor > 0) || !std::isfinite(xFactor) ||
+        !std::isfinite(yFactor) ||
+        (quality != Pxf::QualityNearest && quality != Pxf::QualityAverage))
+        return Pxf();
+    const PxFormat& in = source.format();
+    if (!in.plausible())
+        return Pxf();
+    const double fx = 1.0 / xFactor, fy = 1.0 / yFactor;
+    const PxSize out{scaledLength(in.size.width, fx), scaledLength(in.size.height, fy)};
+    if (out.width == 0 || out.height == 0)
+        return Pxf();
+    PxFormat outFormat = in;
+    outFormat.size = out;
+    if (!pxBudgetedBytes(outFormat.rowBytes() + in.rowBytes(), kPxTileSide))
+        return Pxf();
+    // A multiresolution source may serve a coarser level that still covers
+    // the output; the factors then apply to that level.
+    std::shared_ptr<PxfRep> from = source.rep();
+    const double wanted = std::ceil(double(in.size.width) / fx);
+    if (wanted < in.size.width)
+        if (auto level = from->atWidth(int32_t(wanted)))
+            from = level;
+    const PxFormat& used = from->format();
+    const double ux = fx * used.size.width / in.size.width;
+    const double uy = fy * used.size.height / in.size.height;
+    // Averages mean something only for grey and colour values.
+    const bool average =
+        quality == Pxf::QualityAverage && in.pixelType.code() != 1 && in.colorSpaceId != 2;
+    return Pxf(std::make_shared<ScaleFilter>(from, out, ux, uy, average));
+}

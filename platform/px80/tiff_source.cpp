@@ -1,0 +1,313 @@
+#include "tiff_source.h"
+
+#include "px_attributes.h"
+#include "tiff_handle.h"
+#include "tiff_lzw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool allowedCompression(uint16_t c) {
+    switch (c) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_LZW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t fileSizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+class TiffSource final : public ImageSource {
+public:
+    explicit TiffSource(TiffPtr tif, uint64_t fileSize)
+        : tif_(std::move(tif)), fileSize_(fileSize) {}
+
+    bool init();
+
+    const char* formatName() const override { return "TIFF"; }
+    const char* encodingName() const override { return encoding_; }
+    int getAttribute(int id, void* value) override;
+    bool readRows(int32_t y, int32_t count, uint8_t* out) override;
+
+private:
+    bool mapLayout();
+    bool checkStriles() const;
+    bool fileRow(uint32_t y, uint8_t*& row);
+    bool loadTileRow(uint32_t tileRow);
+    void toLayout(const uint8_t* fileRow, uint8_t* out) const;
+
+    TiffPtr tif_;
+    uint64_t fileSize_;
+    const char* encoding_ = "";
+    uint16_t bps_ = 1, spp_ = 1, photometric_ = 0, compression_ = 1, fillOrder_ = 1;
+    bool predictor_ = false;
+    std::optional<uint16_t> orientation_;
+    bool tiled_ = false;
+    uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
+    uint64_t fileRowBytes_ = 0;
+    std::vector<uint8_t> row_;
+    std::vector<uint8_t> tile_;
+    std::vector<uint8_t> tileRows_; // one row of tiles, fileRowBytes_ a row
+    int64_t tileRowLoaded_ = -1;
+    std::unique_ptr<TiffLzwDecoder> lzw_;
+};
+
+bool TiffSource::mapLayout() {
+    TIFF* tif = tif_.get();
+    uint32_t width = 0, height = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric_))
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps_);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp_);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression_);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder_);
+    uint16_t predictor = 1;
+    if (compression_ == COMPRESSION_LZW)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    predictor_ = predictor == 2;
+    uint16_t orientation = 0;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation))
+        orientation_ = orientation;
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX ||
+        sampleFormat != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && spp_ > 1) ||
+        !allowedCompression(compression_))
+        return false;
+
+    PxFormat& f = format_;
+    f.size = {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    const bool grey =
+        photometric_ == PHOTOMETRIC_MINISWHITE || photometric_ == PHOTOMETRIC_MINISBLACK;
+    if (grey && spp_ == 1 && bps_ == 1) {
+        f.pixelType = 1;
+        f.colorSpaceId = 1;
+        f.photometric = photometric_;
+    } else if (grey && spp_ == 1 && bps_ == 8) {
+        f.pixelType = 2;
+        f.colorSpaceId = 3;
+    } else if (photometric_ == PHOTOMETRIC_PALETTE && spp_ == 1 &&
+               (bps_ == 1 || bps_ == 2 || bps_ == 4 || bps_ == 8)) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return false;
+        f.pixelType = 2;
+        f.colorSpaceId = 2;
+        f.palette.assign(256 * 3, 0);
+        for (int i = 0; i < (1 << bps_); ++i) {
+            f.palette[3 * i] = static_cast<uint8_t>(red[i] >> 8);
+            f.palette[3 * i + 1] = static_cast<uint8_t>(green[i] >> 8);
+            f.palette[3 * i + 2] = static_cast<uint8_t>(blue[i] >> 8);
+        }
+    } else if ((photometric_ == PHOTOMETRIC_RGB ||
+                (photometric_ == PHOTOMETRIC_YCBCR && compression_ == COMPRESSION_JPEG)) &&
+               bps_ == 8 && (spp_ == 3 || spp_ == 4)) {
+        if (photometric_ == PHOTOMETRIC_YCBCR &&
+            (spp_ != 3 || !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)))
+            return false;
+        f.pixelType = spp_;
+        f.colorSpaceId = 4;
+        if (spp_ == 4) {
+            uint16_t count = 0;
+            uint16_t* kinds = nullptr;
+            if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count != 1)
+                return false;
+            f.extraSampleKind = kinds[0];
+        }
+    } else {
+        return false;
+    }
+    fileRowBytes_ = (uint64_t(width) * bps_ * spp_ + 7) / 8;
+    return true;
+}
+
+bool TiffSource::checkStriles() const {
+    const uint32_t n = tiled_ ? TIFFNumberOfTiles(tif_.get()) : TIFFNumberOfStrips(tif_.get());
+    for (uint32_t i = 0; i < n; ++i) {
+        int err = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_.get(), i, &err);
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tif_.get(), i, &err);
+        if (err || offset > fileSize_ || count > fileSize_ - offset)
+            return false;
+    }
+    return true;
+}
+
+bool TiffSource::init() {
+    if (!mapLayout())
+        return false;
+    TIFF* tif = tif_.get();
+    encoding_ = tiffEncodingName(compression_, predictor_);
+    tiled_ = TIFFIsTiled(tif);
+    // Bands of 128 rows of the output layout, and the file's own row.
+    if (!pxBudgetedBytes(std::max(format_.rowBytes(), fileRowBytes_), kPxTileSide))
+        return false;
+    if (tiled_) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_) ||
+            !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength_) || tileWidth_ == 0 ||
+            tileLength_ == 0 || (uint64_t(tileWidth_) * bps_ * spp_) % 8 != 0)
+            return false;
+        const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
+        const uint64_t across = (uint64_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
+        if (!pxBudgetedBytes(tileRowBytes, tileLength_) ||
+            !pxBudgetedBytes(across * tileRowBytes, tileLength_))
+            return false;
+        tile_.resize(tileRowBytes * tileLength_);
+        tileRows_.resize(fileRowBytes_ * tileLength_);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+        rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, uint32_t(format_.size.height));
+        row_.resize(fileRowBytes_);
+    }
+    if (!checkStriles())
+        return false;
+    if (compression_ == COMPRESSION_LZW) {
+        lzw_ = std::make_unique<TiffLzwDecoder>(tif, fileSize_, predictor_, bps_ * spp_,
+                                                fillOrder_ == FILLORDER_LSB2MSB);
+        if (!lzw_->ready())
+            return false;
+    }
+    return true;
+}
+
+int TiffSource::getAttribute(int id, void* value) {
+    switch (id) {
+    case Compression:
+        putPointerAttribute(value, encoding_);
+        return 1;
+    case Orientation:
+        if (!orientation_)
+            return 0;
+        putIntegerAttribute(value, *orientation_);
+        return 1;
+    case TileWidth:
+    case TileLength:
+        if (!tiled_)
+            return 0;
+        putIntegerAttribute(value,
+                            static_cast<int32_t>(id == TileWidth ? tileWidth_ : tileLength_));
+        return 1;
+    default:
+        return answerLayoutAttribute(format_, id, value);
+    }
+}
+
+bool TiffSource::loadTileRow(uint32_t tileRow) {
+    tileRowLoaded_ = -1;
+    const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
+    const uint32_t across = (uint32_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
+    for (uint32_t tx = 0; tx < across; ++tx) {
+        const uint32_t index =
+            TIFFComputeTile(tif_.get(), tx * tileWidth_, tileRow * tileLength_, 0, 0);
+        bool ok;
+        if (lzw_)
+            ok = lzw_->tile(index, tileWidth_, tileLength_, tile_.data());
+        else
+            ok = TIFFReadEncodedTile(tif_.get(), index, tile_.data(), tmsize_t(tile_.size())) >= 0;
+        if (!ok)
+            return false;
+        const uint64_t at = tx * tileRowBytes;
+        const uint64_t n = std::min(tileRowBytes, fileRowBytes_ - at);
+        for (uint32_t r = 0; r < tileLength_; ++r)
+            std::memcpy(&tileRows_[r * fileRowBytes_ + at], &tile_[r * tileRowBytes], n);
+    }
+    tileRowLoaded_ = tileRow;
+    return true;
+}
+
+bool TiffSource::fileRow(uint32_t y, uint8_t*& row) {
+    if (tiled_) {
+        const uint32_t tileRow = y / tileLength_;
+        if (tileRowLoaded_ != tileRow && !loadTileRow(tileRow))
+            return false;
+        row = &tileRows_[(y % tileLength_) * fileRowBytes_];
+        return true;
+    }
+    row = row_.data();
+    if (lzw_)
+        return lzw_->stripRow(y, uint32_t(format_.size.width), rowsPerStrip_, row);
+    return TIFFReadScanline(tif_.get(), row, y, 0) == 1;
+}
+
+void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {
+    const uint64_t width = uint64_t(format_.size.width);
+    if (photometric_ == PHOTOMETRIC_PALETTE && bps_ < 8) {
+        const unsigned perByte = 8 / bps_, mask = (1u << bps_) - 1;
+        for (uint64_t x = 0; x < width; ++x) {
+            const unsigned shift = 8 - bps_ * (unsigned(x % perByte) + 1);
+            out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
+        }
+    } else if (photometric_ == PHOTOMETRIC_MINISWHITE && bps_ == 8) {
+        for (uint64_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t>(255 - in[x]);
+    } else {
+        std::memcpy(out, in, format_.rowBytes());
+        if (format_.pixelType.code() == 1 && width % 8)
+            out[width / 8] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+    }
+}
+
+bool TiffSource::readRows(int32_t y, int32_t count, uint8_t* out) {
+    const uint64_t rowBytes = format_.rowBytes();
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* row = nullptr;
+        if (!fileRow(uint32_t(y + i), row))
+            return false;
+        toLayout(row, out + uint64_t(i) * rowBytes);
+    }
+    return true;
+}
+
+} // namespace
+
+const char* tiffEncodingName(int compression, bool predictor) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return "UNCOMPRESSED";
+    case COMPRESSION_PACKBITS:
+        return "MACPAINT PACKBITS";
+    case COMPRESSION_CCITTRLE:
+        return "CCITT RLE";
+    case COMPRESSION_CCITTFAX3:
+        return "CCITT G3";
+    case COMPRESSION_CCITTFAX4:
+        return "CCITT G4 2D";
+    case COMPRESSION_LZW:
+        return predictor ? "TIFF LZW PREDICTOR" : "TIFF LZW";
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return "DEFLATE";
+    case COMPRESSION_JPEG:
+        return "JPEG";
+    default:
+        return "";
+    }
+}
+
+std::shared_ptr<ImageSource> openTiffSource(const std::string& path) {
+    TiffPtr tif = openTiffQuietly(path.c_str(), "rm");
+    if (!tif)
+        return nullptr;
+    auto source = std::make_shared<TiffSource>(std::move(tif), fileSizeOf(path));
+    return source->init() ? source : nullptr;
+}
