@@ -1,0 +1,60 @@
+#include "file_exists_dialog.h"
+
+#include "qt_text.h"
+#include "string_table.h"
+#include "text_fill.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace raster {
+namespace {
+
+constexpr int kTemplate = 143;
+constexpr int kQuestionString = 179;
+constexpr int kQuestionStatic = 1097;
+constexpr int kRenameButton = 1001;
+
+struct AnswerButton {
+    int id;
+    const char* text;
+    FileExistsAnswer answer;
+    pw::ui::DluRect place;
+};
+
+constexpr AnswerButton kButtons[] = {
+    {1004, "&Yes", kOverwrite, {7, 38, 55, 14}},
+    {1003, "&No", kSkip, {67, 38, 55, 14}},
+    {1094, "Yes &To All", kOverwriteAll, {127, 38, 55, 14}},
+    {1095, "No To &All", kSkipAll, {187, 38, 55, 14}},
+    {kRenameButton, "&Rename", kRename, {7, 58, 55, 14}},
+    {1272, "Rena&me All", kRenameAll, {67, 58, 55, 14}},
+    {1096, "&Cancel", kCancelBatch, {187, 58, 55, 14}},
+};
+
+} // namespace
+
+CFileExistsDlg::CFileExistsDlg(const std::string& existingPath, QWidget* parent,
+                               pw::ui::MessageBoxes& messages)
+    : Dialog(parent, messages, 250, 80, pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
+      question_(pw::ui::formatString(kQuestionString, {existingPath})) {
+    QLabel* text = addLabel(kQuestionStatic, pw::ui::toQString(question_), {7, 7, 236, 26});
+    text->setWordWrap(true);
+    for (const AnswerButton& button : kButtons) {
+        addButton(button.id, QString::fromLatin1(button.text), button.place,
+                  button.id == kRenameButton ? pw::ui::ButtonKind::Default
+                                             : pw::ui::ButtonKind::Push);
+        const FileExistsAnswer answer = button.answer;
+        onCommand(button.id, [this, answer] { endDialog(answer); });
+    }
+}
+
+bool CFileExistsDlg::onInitDialog() {
+    const bool shown = Dialog::onInitDialog();
+    if (QWidget* rename = item(kRenameButton)) {
+        rename->setFocus();
+    }
+    return shown;
+}
+
+} // namespace raster

@@ -1,0 +1,27 @@
+#include "absent_imaging_library.h"
+#include "imaging_guard.h"
+#include "program_folder.h"
+#include "raster_app.h"
+#include "recent_catalogues.h"
+
+#include "help_library.h"
+#include "qt_message_boxes.h"
+
+#include <QApplication>
+
+// Everything is made here, in the order the program depends on: the window
+// system, the imaging library, the recent-catalogue list, the application
+// object (which loads the plug-ins) and its sheet; and undone in reverse.
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+
+    raster::AbsentImagingLibrary imaging;
+    raster::ImagingGuard imagingGuard(imaging);
+    raster::RecentCatalogues recentCatalogues;
+    pw::ui::QtMessageBoxes messages;
+    pw::help::HelpLibrary help(raster::programFolder(), messages);
+
+    raster::CRasterApp app(imaging, help, messages, recentCatalogues);
+    app.InitInstance();
+    return 0;
+}

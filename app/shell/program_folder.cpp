@@ -1,0 +1,17 @@
+#include "program_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace raster {
+
+std::string programFolder() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    return executable.parent_path().string();
+}
+
+} // namespace raster

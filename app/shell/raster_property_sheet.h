@@ -1,0 +1,38 @@
+#pragma once
+
+#include "property_sheet.h"
+
+namespace pw::help {
+class HelpService;
+}
+
+namespace raster {
+
+class CatalogueChanges;
+
+inline constexpr int kAboutCommand = 12000;
+inline constexpr int kExitCommand = 12001;
+inline constexpr int kHelpCommand = 12002;
+
+// The program's only window: the editor and TIFF pages on one row of tabs,
+// with the standard buttons turned into About, Exit and Help. Enter and
+// Escape do nothing; Exit, also when the window is closed, asks to save a
+// modified catalogue first and is the only way the sheet ends.
+class CRasterPropertySheet : public pw::ui::PropertySheet {
+public:
+    CRasterPropertySheet(pw::ui::MessageBoxes& messages, pw::help::HelpService& help,
+                         CatalogueChanges& catalogue);
+
+protected:
+    bool onInitDialog() override;
+    void onClose() override { OnExit(); }
+
+private:
+    void OnAbout();
+    void OnExit();
+
+    pw::help::HelpService& help_;
+    CatalogueChanges& catalogue_;
+};
+
+} // namespace raster

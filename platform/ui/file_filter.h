@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pw::ui {
+
+struct NameFilter {
+    std::string description;
+    std::vector<std::string> patterns; // "*.TIF"; matched without regard to case
+};
+
+// Splits "desc|pat;pat|desc|pat||" into its filters. Patterns are separated
+// by ';' and blanks; empty ones are dropped. A trailing description without
+// patterns is dropped.
+std::vector<NameFilter> parseFilter(std::string_view filter);
+
+// "desc (pat pat)", the form a Qt file dialog reads.
+std::string toQtFilter(const NameFilter& filter);
+
+// "*.ric" -> "ric"; "ric" stays; "*.*" and "*" give "".
+std::string suffixFromDefaultExtension(std::string_view defaultExtension);
+
+} // namespace pw::ui

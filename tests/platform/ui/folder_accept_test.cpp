@@ -1,0 +1,103 @@
+#include "folder_accept.h"
+
+#include "scripted_message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace pw::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderAccept : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWorkingFolder_ = fs::current_path();
+        root_ = fs::temp_directory_path() /
+                ("pw-folder-accept-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "maps" / "sub");
+        fs::create_directories(root_ / "locked");
+        std::ofstream(root_ / "plain.txt") << "x";
+        ::chmod((root_ / "locked").c_str(), 0555);
+    }
+    void TearDown() override {
+        fs::current_path(savedWorkingFolder_);
+        ::chmod((root_ / "locked").c_str(), 0755);
+        fs::remove_all(root_);
+    }
+
+    std::string path(const char* relative) const { return (root_ / relative).string(); }
+
+    fs::path savedWorkingFolder_;
+    fs::path root_;
+    testing::ScriptedMessageBoxes messages_;
+};
+
+TEST_F(FolderAccept, AcceptsExistingFoldersAndMakesThemTheWorkingFolder) {
+    struct Case {
+        std::string text;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {path("maps"), path("maps")},
+        {path("maps") + "/", path("maps")},  // the trailing separator goes
+        {path("maps/sub/.."), path("maps")}, // the absolute, normal form
+        {"/", "/"},                          // never the separator of the root
+    };
+    for (const Case& c : cases) {
+        const FolderAcceptance result = acceptFolder(c.text, false, messages_, nullptr);
+        EXPECT_TRUE(result.accepted) << c.text;
+        EXPECT_EQ(result.text, c.folder) << c.text;
+        EXPECT_EQ(fs::current_path().string(), c.folder) << c.text;
+    }
+    EXPECT_TRUE(messages_.shown().empty());
+}
+
+TEST_F(FolderAccept, ResolvesARelativeTextAgainstTheWorkingFolder) {
+    fs::current_path(root_);
+    const FolderAcceptance result = acceptFolder("maps/sub", true, messages_, nullptr);
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.text, path("maps/sub"));
+}
+
+TEST_F(FolderAccept, EmptyTextStaysWithoutAMessage) {
+    const FolderAcceptance result = acceptFolder("", false, messages_, nullptr);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(fs::current_path(), savedWorkingFolder_);
+}
+
+TEST_F(FolderAccept, RefusesWhatIsNoFolderWithMessage118) {
+    for (const std::string& text : {path("missing"), path("plain.txt"), path("missing") + "/"}) {
+        messages_.expect(118);
+        const FolderAcceptance result = acceptFolder(text, true, messages_, nullptr);
+        EXPECT_FALSE(result.accepted) << text;
+    }
+    ASSERT_EQ(messages_.shown().size(), 3u);
+    EXPECT_EQ(messages_.shown()[0].text, "Invalid directory: " + path("missing"));
+    EXPECT_EQ(messages_.shown()[2].text, "Invalid directory: " + path("missing"));
+    EXPECT_EQ(messages_.shown()[0].icon, Icon::Warning);
+    EXPECT_EQ(fs::current_path(), savedWorkingFolder_);
+}
+
+TEST_F(FolderAccept, ReadOnlyFolderNeedsPermission) {
+    messages_.expect(200);
+    const FolderAcceptance refused = acceptFolder(path("locked/"), false, messages_, nullptr);
+    EXPECT_FALSE(refused.accepted);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text, "The directory " + path("locked") + " is read-only.");
+    EXPECT_EQ(fs::current_path(), savedWorkingFolder_);
+
+    const FolderAcceptance allowed = acceptFolder(path("locked"), true, messages_, nullptr);
+    EXPECT_TRUE(allowed.accepted);
+    EXPECT_EQ(fs::current_path().string(), path("locked"));
+}
+
+} // namespace
+} // namespace pw::ui
