@@ -28,8 +28,7 @@ ImagingGuard::~ImagingGuard() {
         library_.leave();
     }
     if (counted_ && library_.hasColourRepository()) {
-        int& count = library_.colourReferenceCount();
-        const int before = count--;
+        const int before = library_.colourReferenceCount()--;
         if (before == 1) {
             library_.csExit();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace raster {
 
 using PxModuleHandle = void*;
@@ -12,7 +14,7 @@ public:
 
     virtual bool hasColourRepository() = 0; // csRep is set
     virtual void csInit() = 0;
-    virtual int& colourReferenceCount() = 0; // CsRepository::refCount on csRep
+    virtual std::atomic<int>& colourReferenceCount() = 0; // CsRepository::refCount on csRep
     virtual void pxEnter(unsigned flags, int reserved, int mode) = 0;
     virtual PxModuleHandle loadModule(const char* fileName, int flags) = 0;
     virtual void setColourCallback(int (*callback)()) = 0;

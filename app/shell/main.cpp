@@ -1,4 +1,4 @@
-#include "absent_imaging_library.h"
+#include "px80_imaging_library.h"
 #include "imaging_guard.h"
 #include "program_folder.h"
 #include "raster_app.h"
@@ -15,7 +15,7 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
 
-    raster::AbsentImagingLibrary imaging;
+    raster::Px80ImagingLibrary imaging;
     raster::ImagingGuard imagingGuard(imaging);
     raster::RecentCatalogues recentCatalogues;
     pw::ui::QtMessageBoxes messages;

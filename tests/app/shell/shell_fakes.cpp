@@ -11,7 +11,7 @@ void RecordingImagingLibrary::csInit() {
 
 void RecordingImagingLibrary::pxEnter(unsigned flags, int reserved, int mode) {
     log_.push_back("pxEnter " + std::to_string(flags) + " " + std::to_string(reserved) + " " +
-                   std::to_string(mode) + " count " + std::to_string(colourCount));
+                   std::to_string(mode) + " count " + std::to_string(colourCount.load()));
     pxRepository = true;
 }
 
@@ -40,7 +40,7 @@ void RecordingImagingLibrary::leave() {
 }
 
 void RecordingImagingLibrary::csExit() {
-    log_.push_back("csExit count " + std::to_string(colourCount));
+    log_.push_back("csExit count " + std::to_string(colourCount.load()));
     colourRepository = false;
 }
 

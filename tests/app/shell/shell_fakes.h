@@ -22,7 +22,7 @@ public:
 
     bool hasColourRepository() override { return colourRepository; }
     void csInit() override;
-    int& colourReferenceCount() override { return colourCount; }
+    std::atomic<int>& colourReferenceCount() override { return colourCount; }
     void pxEnter(unsigned flags, int reserved, int mode) override;
     PxModuleHandle loadModule(const char* fileName, int flags) override;
     void setColourCallback(int (*callback)()) override;
@@ -33,7 +33,7 @@ public:
     bool isLibraryLoaded() override { return libraryLoaded; }
 
     bool colourRepository = false;
-    int colourCount = 0;
+    std::atomic<int> colourCount{0};
     bool pxRepository = false;
     bool libraryLoaded = true;
 

@@ -89,9 +89,9 @@ TEST(StartShutdown, AStartedColourSystemIsOnlyCountedAndKeptWhileOthersHoldIt) {
     imaging.colourCount = 2;
     {
         ImagingGuard guard(imaging);
-        EXPECT_EQ(imaging.colourCount, 3);
+        EXPECT_EQ(imaging.colourCount.load(), 3);
     }
-    EXPECT_EQ(imaging.colourCount, 2);
+    EXPECT_EQ(imaging.colourCount.load(), 2);
     EXPECT_EQ(log, (CallLog{"pxEnter 8388608 0 1 count 3", "leave"}));
 }
 
@@ -104,7 +104,7 @@ TEST(StartShutdown, NoExitStepCallsALibraryThatIsNoLongerLoaded) {
         log.clear();
     }
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(imaging.colourCount, 1);
+    EXPECT_EQ(imaging.colourCount.load(), 1);
 }
 
 } // namespace
