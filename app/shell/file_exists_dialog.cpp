@@ -18,18 +18,18 @@ constexpr int kRenameButton = 1001;
 struct AnswerButton {
     int id;
     const char* text;
-    FileExistsAnswer answer;
+    int answer;
     pw::ui::DluRect place;
 };
 
 constexpr AnswerButton kButtons[] = {
-    {1004, "&Yes", kOverwrite, {7, 38, 55, 14}},
-    {1003, "&No", kSkip, {67, 38, 55, 14}},
-    {1094, "Yes &To All", kOverwriteAll, {127, 38, 55, 14}},
-    {1095, "No To &All", kSkipAll, {187, 38, 55, 14}},
-    {kRenameButton, "&Rename", kRename, {7, 58, 55, 14}},
-    {1272, "Rena&me All", kRenameAll, {67, 58, 55, 14}},
-    {1096, "&Cancel", kCancelBatch, {187, 58, 55, 14}},
+    {1004, "&Yes", FileExistsQuestion::Yes, {7, 38, 55, 14}},
+    {1003, "&No", FileExistsQuestion::No, {67, 38, 55, 14}},
+    {1094, "Yes &To All", FileExistsQuestion::YesToAll, {127, 38, 55, 14}},
+    {1095, "No To &All", FileExistsQuestion::NoToAll, {187, 38, 55, 14}},
+    {kRenameButton, "&Rename", FileExistsQuestion::Rename, {7, 58, 55, 14}},
+    {1272, "Rena&me All", FileExistsQuestion::RenameAll, {67, 58, 55, 14}},
+    {1096, "&Cancel", FileExistsQuestion::Cancel, {187, 58, 55, 14}},
 };
 
 } // namespace
@@ -44,7 +44,7 @@ CFileExistsDlg::CFileExistsDlg(const std::string& existingPath, QWidget* parent,
         addButton(button.id, QString::fromLatin1(button.text), button.place,
                   button.id == kRenameButton ? pw::ui::ButtonKind::Default
                                              : pw::ui::ButtonKind::Push);
-        const FileExistsAnswer answer = button.answer;
+        const int answer = button.answer;
         onCommand(button.id, [this, answer] { endDialog(answer); });
     }
 }

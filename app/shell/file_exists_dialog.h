@@ -1,21 +1,11 @@
 #pragma once
 
 #include "dialog.h"
+#include "file_exists_question.h"
 
 #include <string>
 
 namespace raster {
-
-// Answers of the file-exists question, as the dialog's end code.
-enum FileExistsAnswer : int {
-    kOverwrite = 0,
-    kSkip = 1,
-    kOverwriteAll = 2,
-    kSkipAll = 3,
-    kCancelBatch = 4,
-    kRename = 5,
-    kRenameAll = 6,
-};
 
 // "The file ... already exists. Overwrite?" with answers that can cover the
 // rest of a batch. Enter chooses Rename; Escape and closing the window
@@ -30,10 +20,26 @@ public:
 protected:
     bool onInitDialog() override;
     void onOK() override {}
-    void onCancel() override { endDialog(kCancelBatch); }
+    void onCancel() override { endDialog(FileExistsQuestion::Cancel); }
 
 private:
     std::string question_;
+};
+
+// The file-exists question of a batch, asked with the dialog above.
+class FileExistsDialogQuestion final : public FileExistsQuestion {
+public:
+    FileExistsDialogQuestion(QWidget* parent, pw::ui::MessageBoxes& messages)
+        : parent_(parent), messages_(messages) {}
+
+    int Ask(const std::string& existingPath) override {
+        CFileExistsDlg dialog(existingPath, parent_, messages_);
+        return dialog.doModal();
+    }
+
+private:
+    QWidget* parent_;
+    pw::ui::MessageBoxes& messages_;
 };
 
 } // namespace raster

@@ -36,10 +36,13 @@ TEST(FileExistsQuestion, EachButtonGivesItsAnswer) {
         int button;
         const char* text;
         int answer;
-    } buttons[] = {{1004, "&Yes", kOverwrite},           {1003, "&No", kSkip},
-                   {1094, "Yes &To All", kOverwriteAll}, {1095, "No To &All", kSkipAll},
-                   {1096, "&Cancel", kCancelBatch},      {1001, "&Rename", kRename},
-                   {1272, "Rena&me All", kRenameAll}};
+    } buttons[] = {{1004, "&Yes", FileExistsQuestion::Yes},
+                   {1003, "&No", FileExistsQuestion::No},
+                   {1094, "Yes &To All", FileExistsQuestion::YesToAll},
+                   {1095, "No To &All", FileExistsQuestion::NoToAll},
+                   {1096, "&Cancel", FileExistsQuestion::Cancel},
+                   {1001, "&Rename", FileExistsQuestion::Rename},
+                   {1272, "Rena&me All", FileExistsQuestion::RenameAll}};
     for (const auto& b : buttons) {
         const int answer = answerOf([&](CFileExistsDlg& question) {
             EXPECT_EQ(question.itemText(b.button), b.text);
@@ -51,11 +54,12 @@ TEST(FileExistsQuestion, EachButtonGivesItsAnswer) {
 
 TEST(FileExistsQuestion, EnterRenamesAndEscapeOrClosingCancels) {
     EXPECT_EQ(answerOf([](CFileExistsDlg& q) { QTest::keyClick(q.focusWidget(), Qt::Key_Return); }),
-              kRename);
-    EXPECT_EQ(answerOf([](CFileExistsDlg& q) { QTest::keyClick(&q, Qt::Key_Enter); }), kRename);
+              FileExistsQuestion::Rename);
+    EXPECT_EQ(answerOf([](CFileExistsDlg& q) { QTest::keyClick(&q, Qt::Key_Enter); }),
+              FileExistsQuestion::Rename);
     EXPECT_EQ(answerOf([](CFileExistsDlg& q) { QTest::keyClick(&q, Qt::Key_Escape); }),
-              kCancelBatch);
-    EXPECT_EQ(answerOf([](CFileExistsDlg& q) { q.close(); }), kCancelBatch);
+              FileExistsQuestion::Cancel);
+    EXPECT_EQ(answerOf([](CFileExistsDlg& q) { q.close(); }), FileExistsQuestion::Cancel);
 }
 
 TEST(FileExistsQuestion, AsksWithThePathFilledInOnce) {
