@@ -1,10 +1,9 @@
 #include "clip_boundaries.h"
 
+#include "byte_fields.h"
 #include "stored_records.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <new>
 
 namespace correlation {
@@ -29,17 +28,9 @@ StoredItem decodeItem(const uint8_t* bytes) {
     StoredItem item{};
     item.kind = bytes[0];
     item.flag = bytes[1];
-    uint8_t word[2] = {bytes[2], bytes[3]};
-    if constexpr (std::endian::native == std::endian::big)
-        std::swap(word[0], word[1]);
-    std::memcpy(&item.count, word, 2);
-    for (int i = 0; i < 20; ++i) {
-        uint8_t value[8];
-        std::memcpy(value, bytes + 8 + 8 * i, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            std::reverse(value, value + 8);
-        std::memcpy(&item.values[i], value, 8);
-    }
+    item.count = loadValue<int16_t>(bytes + 2);
+    for (int i = 0; i < 20; ++i)
+        item.values[i] = loadDouble(bytes + 8 + 8 * i);
     return item;
 }
 

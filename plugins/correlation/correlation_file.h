@@ -34,6 +34,14 @@ public:
     // The world file found by the presence test or chosen by a write.
     const std::string& worldPath() const { return worldPath_; }
     void setWorldPath(std::string path) { worldPath_ = std::move(path); }
+    // The resource file found by the presence test or chosen by a write.
+    const std::string& resourcePath() const { return resourcePath_; }
+    void setResourcePath(std::string path) { resourcePath_ = std::move(path); }
+    // What the TIFF presence test found in the first directory; only set.
+    bool geoTiffTagsFound() const { return geoTiffTagsFound_; }
+    bool privateDirectoryFound() const { return privateDirectoryFound_; }
+    void noteGeoTiffTags() { geoTiffTagsFound_ = true; }
+    void notePrivateDirectory() { privateDirectoryFound_ = true; }
     ClipBoundaryStore& clipBoundaries() { return clipBoundaries_; }
     // Whether the record asks for the image's own (unnamed) record.
     bool wantsUnnamedEntry(const CorrelationRecord& record) const;
@@ -51,8 +59,11 @@ private:
     std::string formatName_;
     std::string imagePath_;
     std::string worldPath_;
+    std::string resourcePath_;
     int32_t requestedWidth_ = 0;
     int32_t requestedLength_ = 0;
+    bool geoTiffTagsFound_ = false;
+    bool privateDirectoryFound_ = false;
     ClipBoundaryStore clipBoundaries_;
     CorrelationNameList sources_;
 };

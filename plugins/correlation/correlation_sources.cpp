@@ -2,6 +2,7 @@
 
 #include "correlation_texts.h"
 #include "image_file_source.h"
+#include "resource_file_source.h"
 #include "tab_file_source.h"
 #include "world_file_source.h"
 
@@ -12,14 +13,15 @@ namespace correlation {
 namespace {
 
 const ImageFileSource kImageFileSource;
+const ResourceFileSource kResourceFileSource;
 const WorldFileSource kWorldFileSource;
 const TabFileSource kTabFileSource;
 
-// Resource files, the ECW header and MrSID metadata are not part of this
-// build yet; their slots stay empty.
+// The ECW header and MrSID metadata are not part of this build yet; their
+// slots stay empty.
 const std::array<SourceSlot, 6> kSources = {{
     {ImageFileText, &kImageFileSource},
-    {ResourceFileText, nullptr},
+    {ResourceFileText, &kResourceFileSource},
     {WorldFileText, &kWorldFileSource},
     {TabFileText, &kTabFileSource},
     {EcwFormatText, nullptr},

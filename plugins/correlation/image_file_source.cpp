@@ -1,6 +1,9 @@
 #include "image_file_source.h"
 
 #include "correlation_file.h"
+#include "geospot_source.h"
+#include "tiff_tag_source.h"
+#include "trailer_source.h"
 
 #include <array>
 
@@ -13,9 +16,19 @@ struct ImageFileFormat {
     const CorrelationSource* reader;
 };
 
+const TrailerSource kTrailerSource;
+const TiffTagSource kTiffTagSource;
+const GeoSpotSource kGeoSpotSource;
+
 // The formats whose files carry a georeference of their own, with the
-// reader of each. None is part of this build yet.
-constexpr std::array<ImageFileFormat, 0> kImageFileFormats{};
+// reader of each.
+const std::array<ImageFileFormat, 5> kImageFileFormats{{
+    {"RLC", &kTrailerSource},
+    {"QD4", &kTrailerSource},
+    {"QDS", &kTrailerSource},
+    {"TIFF", &kTiffTagSource},
+    {"GeoSPOT", &kGeoSpotSource},
+}};
 
 const CorrelationSource* readerFor(const CorrelationFile& file) {
     for (const ImageFileFormat& format : kImageFileFormats) {

@@ -1,7 +1,8 @@
 #include "stored_records.h"
 
+#include "byte_fields.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace correlation {
@@ -75,17 +76,6 @@ std::optional<size_t> walkLayout(std::string_view descriptor, uint8_t* record, s
     return at;
 }
 
-template <class T> T readLittle(const uint8_t* bytes) {
-    uint8_t ordered[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        ordered[i] = bytes[i];
-    if constexpr (std::endian::native == std::endian::big)
-        std::reverse(ordered, ordered + sizeof(T));
-    T value;
-    std::memcpy(&value, ordered, sizeof(T));
-    return value;
-}
-
 std::string fixedName(const uint8_t* bytes) {
     const auto* text = reinterpret_cast<const char*>(bytes);
     return std::string(text, strnlen(text, kRecordNameSize));
@@ -148,34 +138,34 @@ void swapDoubles(uint8_t* values, size_t count) {
 
 ShortBody decodeShortBody(const uint8_t* b) {
     ShortBody body;
-    body.originX = readLittle<double>(b);
-    body.originY = readLittle<double>(b + 8);
-    body.scale = readLittle<double>(b + 16);
-    body.resolution = readLittle<double>(b + 24);
-    body.rotation = readLittle<double>(b + 32);
-    body.word1 = readLittle<int16_t>(b + 40);
-    body.word2 = readLittle<int16_t>(b + 42);
-    body.quarterTurns = readLittle<int16_t>(b + 44);
-    body.word4 = readLittle<int16_t>(b + 46);
-    body.displayValue = readLittle<int16_t>(b + 48);
-    body.word6 = readLittle<int16_t>(b + 50);
-    body.longValue = readLittle<int32_t>(b + 52);
+    body.originX = loadValue<double>(b);
+    body.originY = loadValue<double>(b + 8);
+    body.scale = loadValue<double>(b + 16);
+    body.resolution = loadValue<double>(b + 24);
+    body.rotation = loadValue<double>(b + 32);
+    body.word1 = loadValue<int16_t>(b + 40);
+    body.word2 = loadValue<int16_t>(b + 42);
+    body.quarterTurns = loadValue<int16_t>(b + 44);
+    body.word4 = loadValue<int16_t>(b + 46);
+    body.displayValue = loadValue<int16_t>(b + 48);
+    body.word6 = loadValue<int16_t>(b + 50);
+    body.longValue = loadValue<int32_t>(b + 52);
     body.name = fixedName(b + 56);
     return body;
 }
 
 LongBody decodeLongBody(const uint8_t* b) {
     LongBody body;
-    body.originX = readLittle<double>(b);
-    body.originY = readLittle<double>(b + 8);
-    body.scale = readLittle<double>(b + 16);
-    body.resolution = readLittle<double>(b + 24);
-    body.rotation = readLittle<double>(b + 32);
-    body.gamma = readLittle<double>(b + 40);
-    body.brightness = readLittle<int16_t>(b + 48);
-    body.quarterTurns = readLittle<int16_t>(b + 52);
-    body.flags = readLittle<int16_t>(b + 54);
-    body.colourIndex = readLittle<int16_t>(b + 58);
+    body.originX = loadValue<double>(b);
+    body.originY = loadValue<double>(b + 8);
+    body.scale = loadValue<double>(b + 16);
+    body.resolution = loadValue<double>(b + 24);
+    body.rotation = loadValue<double>(b + 32);
+    body.gamma = loadValue<double>(b + 40);
+    body.brightness = loadValue<int16_t>(b + 48);
+    body.quarterTurns = loadValue<int16_t>(b + 52);
+    body.flags = loadValue<int16_t>(b + 54);
+    body.colourIndex = loadValue<int16_t>(b + 58);
     body.name = fixedName(b + kLongBodySize - kRecordNameSize);
     return body;
 }
@@ -191,6 +181,46 @@ void applyShortRecord(const ShortBody& body, CorrelationRecord& record) {
 void applyLongRecord(const LongBody& body, CorrelationRecord& record) {
     applyPlacement(body.originX, body.originY, body.scale, body.resolution,
                    body.quarterTurns * 90.0 + body.rotation, record);
+}
+
+bool shortRecordHolds(const CorrelationRecord& record) {
+    const CorrelationRecord plain;
+    return record.scaleX == record.scaleY && record.pixelsPerUnitX == record.pixelsPerUnitY &&
+           record.pixelsPerUnitX != 0 && record.groundUnits == plain.groundUnits &&
+           record.colourFlag == 0 && record.clipCount == 0 &&
+           record.fadePercent == plain.fadePercent &&
+           record.contrastPercent == plain.contrastPercent;
+}
+
+std::vector<uint8_t> encodeUnnamedShortRecord(uint16_t mark, const CorrelationRecord& record,
+                                              std::string_view name) {
+    // Where a reader would move an origin of (0, 0): the stored origin is
+    // the record's less that shift.
+    ShortBody stored;
+    stored.scale = record.scaleX;
+    stored.resolution = record.pixelsPerUnitX;
+    stored.rotation = record.rotation;
+    CorrelationRecord shifted = record;
+    applyShortRecord(stored, shifted);
+
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kUnnamedShortRecordSize);
+    ByteAppender out(bytes);
+    out.u16(mark);
+    out.u16(0);
+    out.u16(static_cast<uint16_t>(record.height));
+    out.u16(static_cast<uint16_t>(record.width));
+    for (double value : {record.originX - shifted.originX, record.originY - shifted.originY,
+                         record.scaleX, record.pixelsPerUnitX, record.rotation})
+        out.real(value);
+    for (int16_t word :
+         {int16_t{-1}, int16_t{0}, int16_t{0}, int16_t{1}, record.displayValue, int16_t{0}})
+        out.u16(static_cast<uint16_t>(word));
+    out.u32(0);
+    const size_t length = std::min(name.size(), kRecordNameSize);
+    out.raw(name.data(), length);
+    out.zeros(kRecordNameSize - length);
+    return bytes;
 }
 
 } // namespace correlation

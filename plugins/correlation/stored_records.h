@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The fixed-layout georeference records that image trailers, private TIFF
 // directories and resource files store, little-endian unless swapped.
@@ -27,6 +28,8 @@ inline constexpr size_t kLongBodySize = 256;
 inline constexpr size_t kRecordWordsSize = 8; // the 4 words in front of types 2 and 14
 inline constexpr size_t kClipItemSize = 168;
 inline constexpr size_t kRecordNameSize = 144;
+inline constexpr size_t kUnnamedShortRecordSize = kRecordWordsSize + kShortBodySize; // 208
+inline constexpr size_t kUnnamedLongRecordSize = kRecordWordsSize + kLongBodySize;   // 264
 inline constexpr int kLayoutTypes = 20;
 
 // The layout of a record type ("" for types without one, and for types
@@ -72,5 +75,20 @@ LongBody decodeLongBody(const uint8_t* bytes);
 // short body also sets displayValue and clears colourFlag.
 void applyShortRecord(const ShortBody& body, CorrelationRecord& record);
 void applyLongRecord(const LongBody& body, CorrelationRecord& record);
+
+// The 208-byte type-2 record a writer stores for `record`, little-endian:
+// the words mark, 0, height, width, then a short body with the record's
+// origin, scaleX, pixelsPerUnitX and rotation, the words -1, 0, 0, 1,
+// displayValue, 0, the long 0 and `name` (cut to its field, zero-padded).
+// For a rotation of exactly 90, 180 or 270 degrees the stored origin is the
+// one that applyShortRecord turns back into the record's origin.
+// Whether a type-2 record keeps every field of `record` a reader gives back
+// (the entry name aside): one scale and one resolution for both axes, a
+// resolution, no ground units, colour, clip boundaries or display
+// percentages.
+bool shortRecordHolds(const CorrelationRecord& record);
+
+std::vector<uint8_t> encodeUnnamedShortRecord(uint16_t mark, const CorrelationRecord& record,
+                                              std::string_view name);
 
 } // namespace correlation

@@ -251,7 +251,7 @@ TEST_F(CorrelationModuleTest, SourceListByCompanionFiles) {
          "TIFF",
          {{"image.tab", tabFileText({kTabCorners[0], kTabCorners[1]})}},
          {}},
-        {"image file records need a reader", "RLC", {}, {}},
+        {"an RLC without a trailer", "RLC", {}, {}},
     };
     for (const auto& c : cases) {
         TempFolder folder("corr_sources");
@@ -276,12 +276,21 @@ TEST_F(CorrelationModuleTest, SourceListGrowsAndIsTheObjectsOwn) {
 }
 
 TEST_F(CorrelationModuleTest, WritableSourcesAreAppended) {
-    for (const char* format : {"TIFF", "RLC", "JFIF"}) {
-        auto s = session(format);
+    const struct {
+        const char* format;
+        CorrelationNameList expected;
+    } cases[] = {
+        {"TIFF", {"mine", "Resource File", "World File"}},
+        {"RLC", {"mine", "Image File", "Resource File", "World File"}},
+        {"rlc", {"mine", "Resource File", "World File"}},
+        {"QDS", {"mine", "Resource File", "World File"}},
+        {"JFIF", {"mine", "Resource File", "World File"}},
+    };
+    for (const auto& c : cases) {
+        auto s = session(c.format);
         CorrelationNameList names = {"mine"};
         ASSERT_EQ(s->set(CorrelationSourceList, &names), 1);
-        // No image-file or resource-file writer is part of this build.
-        EXPECT_EQ(names, (CorrelationNameList{"mine", "World File"})) << format;
+        EXPECT_EQ(names, c.expected) << c.format;
     }
 }
 
@@ -341,8 +350,13 @@ TEST_F(CorrelationModuleTest, EntryNames) {
         CorrelationNameList names;
         int expected;
     } cases[] = {
-        {{"World File", "left over"}, 1}, {{"Image File"}, 1}, {{"MapInfo Tab File"}, 1},
-        {{"Resource File"}, 1},           {{"Unknown"}, 1},    {{}, 0},
+        {{"World File", "left over"}, 1},
+        {{"Image File"}, 1},
+        {{"MapInfo Tab File"}, 1},
+        {{"Unknown"}, 1},
+        {{}, 0},
+        // No resource file was found, so there is none to read.
+        {{"Resource File"}, 0},
     };
     for (const auto& c : cases) {
         CorrelationNameList names = c.names;
@@ -361,7 +375,7 @@ TEST_F(CorrelationModuleTest, TargetFiles) {
     } cases[] = {
         {"World File", 1, folder_.path("image.tfw")}, // not the .wld file that is read
         {"Image File", 1, image_},
-        {"Resource File", 0, "Resource File"},
+        {"Resource File", 1, folder_.path("image.res")},
         {"MapInfo Tab File", 0, "MapInfo Tab File"},
         {"ECW Format", 0, "ECW Format"},
         {"world file", 0, "world file"},
@@ -422,8 +436,9 @@ TEST_F(CorrelationModuleTest, WriteLimited) {
          with("World File", [](auto& r) { r.originX = 1e22; }), 1},
         {"no pixel size", s.get(), with("World File", [](auto& r) { r.pixelsPerUnitX = 0; }), 1},
         {"image file of a TIFF", s.get(), with("Image File", same), 1},
-        {"image file of an RLC (no writer built)", rlc.get(), with("Image File", same), 1},
-        {"resource file (not built)", s.get(), with("Resource File", same), 1},
+        {"image file of an RLC", rlc.get(), with("Image File", same), 0},
+        {"short resource file", s.get(), with("Resource File", same), 1},
+        {"full resource file", s.get(), with("Resource File", [](auto& r) { r.imageKind = 1; }), 0},
         {"TAB files are read only", s.get(), with("MapInfo Tab File", same), 1},
         {"unknown source", s.get(), with("Elsewhere", same), 1},
         {"no format name", &noFormat, with("World File", same), 1},

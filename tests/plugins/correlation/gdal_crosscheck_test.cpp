@@ -154,6 +154,25 @@ TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
     }
 }
 
+// GeoTIFFs GDAL writes (a tie point and a pixel scale, PixelIsArea) in
+// both byte orders: the "Image File" source gives GDAL's lower-left corner
+// and pixel size.
+TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
+    for (const char* endianness : {"LITTLE", "BIG"}) {
+        const std::string image = folder_.path(std::string("geo_") + endianness + ".tif");
+        gdal("gdal_translate -q -a_ullr 452000.5 5410040.25 452080.5 5410000.25 -a_srs "
+             "EPSG:32633 -co ENDIANNESS=" +
+             std::string(endianness) + " " + shellQuoted(templateTiff_) + " " + shellQuoted(image));
+        const auto info = correlation_test::gdalGeoInfo(image);
+        ASSERT_TRUE(info) << endianness;
+        const CorrelationRecord record = ours(image, "TIFF");
+        EXPECT_EQ(record.sourceName, "Image File") << endianness;
+        expectSamePlacement(record, *info, endianness);
+        EXPECT_NEAR(record.originX, 452000.5, 1e-9) << endianness;
+        EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << endianness;
+    }
+}
+
 // GDAL takes a TAB control point's pixel position as the corner of that
 // pixel; the plug-in takes it as the pixel's centre. So GDAL's lower-left
 // corner lies half a pixel right of and above the plug-in's.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "byte_writer.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,8 +10,6 @@
 // Stored georeference records laid out byte by byte from their layout
 // tables, in either byte order.
 namespace correlation_test {
-
-enum class ByteOrder { Little, Big };
 
 // 200 bytes: origin x, y, scale, resolution, rotation (doubles), six words
 // (word 3 is the quarter turns, word 5 the display value), a long, a
@@ -42,6 +42,12 @@ std::vector<uint8_t> shortBodyBytes(const ShortBodyFields& body, ByteOrder order
 std::vector<uint8_t> unnamedShortRecordBytes(uint16_t mark, int16_t height, int16_t width,
                                              const ShortBodyFields& body, ByteOrder order);
 std::vector<uint8_t> longBodyBytes(const LongBodyFields& body, ByteOrder order);
+// Type 14: the words mark, 0, height, width, then the long body.
+std::vector<uint8_t> unnamedLongRecordBytes(uint16_t mark, int16_t height, int16_t width,
+                                            const LongBodyFields& body, ByteOrder order);
+// Type 12, 258 bytes: the flag word, then the 256-entry level table.
+std::vector<uint8_t> colourBlockBytes(int16_t flagWord, const std::array<uint8_t, 256>& table,
+                                      ByteOrder order);
 std::vector<uint8_t> clipItemBytes(const ClipItemFields& item, ByteOrder order);
 
 // A polygon stored as its first item and continuation items of 10 points each.

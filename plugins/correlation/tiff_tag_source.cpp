@@ -1,0 +1,219 @@
+#include "tiff_tag_source.h"
+
+#include "correlation_file.h"
+#include "display_percentages.h"
+#include "stored_colour.h"
+#include "stored_records.h"
+#include "stream_bytes.h"
+#include "tiff_directory.h"
+
+#include <cmath>
+
+namespace correlation {
+
+namespace {
+
+constexpr size_t kPrivateEntrySize = 12;
+constexpr uint64_t kPixelScaleValues = 3;
+constexpr uint64_t kMatrixValues = 16;
+constexpr uint64_t kTiePointValues = 6;
+
+struct PrivateEntry {
+    uint16_t type = 0;
+    uint32_t items = 0;
+    uint32_t offset = 0;
+};
+
+struct PrivateDirectory {
+    Order order = Order::Little;
+    std::vector<PrivateEntry> entries;
+};
+
+// The directory the last tag 33535 points to.
+std::optional<PrivateDirectory> readPrivateDirectory(PxStream& stream) {
+    const auto tiff = readFirstTiffDirectory(stream);
+    if (!tiff)
+        return std::nullopt;
+    std::optional<uint32_t> at;
+    for (const TiffEntry& entry : tiff->entries) {
+        if (entry.tag == PrivateDirectoryTag)
+            at = entry.value;
+    }
+    if (!at)
+        return std::nullopt;
+    uint8_t countBytes[2];
+    if (!readAt(stream, *at, countBytes, sizeof countBytes))
+        return std::nullopt;
+    const Order order = tiff->order;
+    const uint16_t count = loadU16(countBytes, order);
+    const auto bytes = readBytesAt(stream, uint64_t{*at} + 2, uint64_t{count} * kPrivateEntrySize);
+    if (!bytes)
+        return std::nullopt;
+    PrivateDirectory directory{order, {}};
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = bytes->data() + i * kPrivateEntrySize;
+        directory.entries.push_back(
+            {loadU16(e, order), loadU32(e + 4, order), loadU32(e + 8, order)});
+    }
+    return directory;
+}
+
+std::optional<std::vector<uint8_t>> longBodies(PxStream& stream, const PrivateEntry& entry) {
+    return readBytesAt(stream, entry.offset, uint64_t{entry.items} * kLongBodySize);
+}
+
+bool readPrivateRecord(CorrelationFile& file, CorrelationRecord& record) {
+    PxStream& stream = *file.stream();
+    const auto directory = readPrivateDirectory(stream);
+    if (!directory)
+        return false;
+    const bool unnamed = file.wantsUnnamedEntry(record);
+    bool placed = false;
+    std::optional<LongBody> colourBody;
+    ColourBlock colour;
+    for (const PrivateEntry& entry : directory->entries) {
+        if (entry.type == ColourBlockType) {
+            const auto bytes = readBytesAt(stream, entry.offset, kColourBlockSize);
+            if (!bytes)
+                return false;
+            colour = decodeColourBlock(bytes->data());
+        } else if (entry.type == UnnamedLongRecordType && unnamed) {
+            const auto bytes = readBytesAt(stream, entry.offset, kUnnamedLongRecordSize);
+            if (!bytes)
+                return false;
+            colourBody = decodeLongBody(bytes->data() + kRecordWordsSize);
+            applyLongRecord(*colourBody, record);
+            placed = true;
+        } else if (entry.type == NamedLongBodyType && !unnamed) {
+            const auto bodies = longBodies(stream, entry);
+            if (!bodies)
+                return false;
+            for (size_t i = 0; i < entry.items; ++i) {
+                const LongBody body = decodeLongBody(bodies->data() + i * kLongBodySize);
+                if (body.name == record.entryName) {
+                    applyLongRecord(body, record);
+                    colourBody = body;
+                    break;
+                }
+            }
+        }
+    }
+    // The image's own record must be there; a named one may be missing.
+    if (unnamed && !placed)
+        return false;
+    if (colourBody && colour.flagWord != 0) {
+        const DisplayPercentages percentages =
+            fitDisplayPercentages(colourBody->gamma, colourBody->brightness);
+        record.fadePercent = percentages.fade;
+        record.contrastPercent = percentages.contrast;
+        applyStoredColour(*colourBody, colour, ColourLevels::AsStored, record);
+    } else {
+        record.colourFlag = 0;
+    }
+    return true;
+}
+
+bool privateRecordNames(CorrelationFile& file, CorrelationNameList& names) {
+    PxStream& stream = *file.stream();
+    const auto directory = readPrivateDirectory(stream);
+    if (!directory)
+        return true;
+    for (const PrivateEntry& entry : directory->entries) {
+        if (entry.type != NamedLongBodyType)
+            continue;
+        const auto bodies = longBodies(stream, entry);
+        if (!bodies)
+            return false;
+        for (size_t i = 0; i < entry.items; ++i)
+            names.push_back(decodeLongBody(bodies->data() + i * kLongBodySize).name);
+    }
+    return true;
+}
+
+// The doubles of a GeoTIFF tag, which must be of type DOUBLE; `least`
+// values at least are read, all of them when `least` is 0.
+std::optional<std::vector<double>> geoTiffValues(PxStream& stream, const TiffDirectory& tiff,
+                                                 const TiffEntry& entry, uint64_t least) {
+    if (entry.type != TiffDouble || (least > 0 && entry.count < least))
+        return std::nullopt;
+    return readTiffDoubles(stream, tiff.order, entry.value, least > 0 ? least : entry.count);
+}
+
+bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
+    PxStream& stream = *file.stream();
+    const auto tiff = readFirstTiffDirectory(stream);
+    if (!tiff)
+        return false;
+    std::optional<std::vector<double>> scale;
+    std::vector<double> tiePoints;
+    for (const TiffEntry& entry : tiff->entries) {
+        if (entry.tag == ModelPixelScaleTag) {
+            scale = geoTiffValues(stream, *tiff, entry, kPixelScaleValues);
+            if (!scale)
+                return false;
+        } else if (entry.tag == ModelTiepointTag) {
+            auto values = geoTiffValues(stream, *tiff, entry, 0);
+            if (!values)
+                return false;
+            tiePoints = std::move(*values);
+        } else if (entry.tag == ModelTransformationTag) {
+            if (!geoTiffValues(stream, *tiff, entry, kMatrixValues))
+                return false;
+        }
+    }
+    if (tiePoints.size() / kTiePointValues != 1)
+        return false; // none, or more than one tie point
+    const double i = tiePoints[0], j = tiePoints[1], x = tiePoints[3], y = tiePoints[4];
+    const double sx = scale ? (*scale)[0] : 1.0;
+    const double sy = scale ? (*scale)[1] : 1.0;
+    const double values[] = {1 / sx, 1 / sy, x - i * sx, y + j * sy - record.height * sy};
+    for (double value : values) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    record.pixelsPerUnitX = values[0];
+    record.pixelsPerUnitY = values[1];
+    record.scaleX = 1.0;
+    record.scaleY = 1.0;
+    record.originX = values[2];
+    record.originY = values[3];
+    record.groundUnits = GroundUnitsNotStated;
+    return true;
+}
+
+} // namespace
+
+bool TiffTagSource::isPresent(CorrelationFile& file) const {
+    const auto tiff = file.stream() ? readFirstTiffDirectory(*file.stream()) : std::nullopt;
+    if (!tiff)
+        return false;
+    for (const TiffEntry& entry : tiff->entries) {
+        if (entry.tag == PrivateDirectoryTag) {
+            file.notePrivateDirectory();
+            return true;
+        }
+        if (entry.tag == ModelPixelScaleTag || entry.tag == ModelTransformationTag ||
+            entry.tag == ModelTiepointTag) {
+            file.noteGeoTiffTags();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TiffTagSource::read(CorrelationFile& file, CorrelationRecord& record) const {
+    if (!file.stream())
+        return false;
+    if (file.geoTiffTagsFound())
+        return readGeoTiff(file, record);
+    return file.privateDirectoryFound() && readPrivateRecord(file, record);
+}
+
+bool TiffTagSource::entryNames(CorrelationFile& file, CorrelationNameList& names) const {
+    names.clear();
+    if (file.geoTiffTagsFound() || !file.stream())
+        return true;
+    return privateRecordNames(file, names);
+}
+
+} // namespace correlation
