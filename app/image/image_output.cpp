@@ -1,0 +1,69 @@
+#include "raster_image.h"
+
+#include "message_boxes.h"
+#include "px_attributes.h"
+
+namespace {
+
+constexpr int kCannotCreateOutputString = 128;
+
+bool hasTransparencyIndex(const PxFileDesc& input) {
+    PxAttributeValue slot{};
+    return input.getAttribute(TransparencyIndex, &slot) == 1;
+}
+
+// CCITT G4 codes one-bit data only, so an input that is converted to RGB
+// for its transparency cannot use it.
+const char* outputEncoding(const PxFileDesc& input, bool uncompressed) {
+    if (uncompressed)
+        return "UNCOMPRESSED";
+    if (input.colorSpace() == csBitonal && !hasTransparencyIndex(input))
+        return "CCITT G4 2D";
+    return "MACPAINT PACKBITS";
+}
+
+} // namespace
+
+bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileSize,
+                                    bool uncompressed, pw::ui::MessageBoxes& messages) {
+    PxFileDesc output(outputPath.c_str(), "TIFF", 1);
+    if (!output.isValid()) {
+        messages.ask(nullptr, kCannotCreateOutputString, {outputPath});
+        return false;
+    }
+    output_ = output;
+
+    PxAttributeValue orientation{};
+    input_.getAttribute(Orientation, &orientation);
+    output_.setAttribute(Orientation, &orientation);
+    PxAttributeValue tile{};
+    tile.integer = tileSize;
+    output_.setAttribute(TileWidth, &tile);
+    output_.setAttribute(TileLength, &tile);
+    output_.setEncoding(outputEncoding(input_, uncompressed));
+    return true;
+}
+
+bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
+                                   bool quality, bool uncompressed,
+                                   pw::ui::MessageBoxes& messages) {
+    if (input_.isNull() && !OpenInput(path_))
+        return false;
+    if (!CreateTiffOutput(outputPath, tileSize, uncompressed, messages))
+        return false;
+
+    const bool scaled = factor > 1.0;
+    Pxf filter = input_.getFilter(pxSizeFull);
+    if (hasTransparencyIndex(input_))
+        filter = newPxfConvert(filter, csRgb, pxPixTypRgba, pxPixelNull);
+    if (scaled)
+        filter = newPxfScale(filter, 1 / factor, 1 / factor,
+                             quality ? Pxf::QualityAverage : Pxf::QualityNearest);
+    const bool written = output_.write(filter, 0) == 1;
+    output_.release();
+    if (!written)
+        return false;
+    // Only beside a complete image, at the scale it was written with.
+    return !geoReferenced_ || WriteWorldFile(outputPath, originX_, originY_, height_,
+                                             scaled ? factor : 1.0, rotation_);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "corner_quad.h"
+#include "px80.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pw::ui {
+class MessageBoxes;
+}
+
+// One image file of the program: opened through the imaging library, placed
+// on the map through the georeferencing plug-in, and written out as TIFF
+// with a world file. Every tool of the program works on these objects.
+class CRasterImage {
+public:
+    CRasterImage();
+    virtual ~CRasterImage();
+    CRasterImage(const CRasterImage&) = delete;
+    CRasterImage& operator=(const CRasterImage&) = delete;
+
+    // Opens the image and loads its georeferencing; true when the file was
+    // opened, whether or not georeferencing was found.
+    bool OpenImage(const std::string& path);
+    // True when georeferencing was found; otherwise the image is left
+    // without georeferencing (zero sizes and footprint).
+    bool LoadGeoReference();
+    // Opens the input descriptor only; a failure keeps the one held before.
+    bool OpenInput(const std::string& path);
+
+    // Opens the TIFF output with its orientation, tiling (0: strips) and
+    // encoding. When the file cannot be created the user is told (string
+    // 128) and the previous output stays.
+    bool CreateTiffOutput(const std::string& outputPath, int32_t tileSize, bool uncompressed,
+                          pw::ui::MessageBoxes& messages);
+    // Writes the image to a TIFF output, scaled down by factor when it is
+    // above 1, with a world file beside it when the image is georeferenced.
+    // The world file is written only once the image is complete; true only
+    // when both are written.
+    bool ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
+                         bool quality, bool uncompressed, pw::ui::MessageBoxes& messages);
+    // Writes the ".tfw" world file of an output scaled down by factor whose
+    // source is height pixels high, from the image's pixel sizes. The old
+    // file stays unless the new one is complete; false when it could not
+    // be written.
+    bool WriteWorldFile(const std::string& outputPath, double originX, double originY,
+                        int32_t height, double factor, double rotation) const;
+
+    bool IsGeoReferenced() const { return geoReferenced_; }
+    void SetGeoReferenced(bool value) { geoReferenced_ = value; }
+    // Clears the georeferencing, the footprint, the size and the format
+    // name; keeps the path and the descriptors.
+    void ResetGeoReference();
+
+    double GetPixelSizeX() const { return pixelSizeX_; }
+    double GetPixelSizeY() const { return pixelSizeY_; }
+    void SetPixelSize(double x, double y);
+    double GetOriginX() const { return originX_; }
+    double GetOriginY() const { return originY_; }
+    void SetOrigin(double x, double y);
+    // Radians, counter-clockwise about the lower-left corner.
+    double GetRotation() const { return rotation_; }
+    void SetRotation(double radians) { rotation_ = radians; }
+
+    // Lower-left, upper-left, upper-right, lower-right before rotation.
+    const CCornerQuad& GetFootprint() const { return footprint_; }
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+    // The library's name of the file format; empty when it names none.
+    const std::string& GetFormatName() const { return formatName_; }
+    std::string GetPath() const { return path_; }
+    void SetPath(const std::string& path) { path_ = path; }
+
+    // Images whose footprints overlap this one; not owned.
+    std::vector<CRasterImage*>& Overlaps() { return overlaps_; }
+    const std::vector<CRasterImage*>& Overlaps() const { return overlaps_; }
+
+    // The file opened for reading, and the output being written; null
+    // handles when none is open.
+    const PxFileDesc& InputDescriptor() const { return input_; }
+    PxFileDesc& OutputDescriptor() { return output_; }
+    // Drops the output; an output not written leaves its target as it was.
+    void ReleaseOutput() { output_.release(); }
+
+private:
+    double pixelSizeX_ = 0;
+    double pixelSizeY_ = 0;
+    double originX_ = 0;
+    double originY_ = 0;
+    double rotation_ = 0;
+    PxFileDesc output_;
+    PxFileDesc input_;
+    bool geoReferenced_ = false;
+    std::vector<CRasterImage*> overlaps_;
+    CCornerQuad footprint_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::string formatName_;
+    std::string path_;
+};

@@ -1,0 +1,344 @@
+// TIFF outputs and their world files: bytes, names, encodings, tiling and
+// conversions checked with libtiff, placements read back by the
+// georeferencing module and by GDAL.
+
+#include "image_fixtures.h"
+#include "image_test_support.h"
+#include "raster_image.h"
+#include "scripted_message_boxes.h"
+#include "world_file_output.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using pw::ui::testing::ScriptedMessageBoxes;
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kCannotCreateOutput = 128;
+
+// Six lines as C's "%37.14f" prints them, for comparison.
+std::string printedWorldFile(std::initializer_list<double> values) {
+    std::string text;
+    for (double v : values) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%37.14f\n", v);
+        text += line;
+    }
+    return text;
+}
+
+TiffFacts readBack(const std::string& path) {
+    TiffFacts facts;
+    EXPECT_TRUE(readTestTiff(path, facts)) << path;
+    return facts;
+}
+
+class ImageOutputTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = std::make_unique<ModuleSession>(
+            std::initializer_list<std::string>{productModule("qvcorrw")});
+    }
+    static void TearDownTestSuite() { session_.reset(); }
+
+    std::string tiff(const std::string& name, uint32_t width, uint32_t height,
+                     uint16_t samples = 1) {
+        TiffSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.samplesPerPixel = samples;
+        spec.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        return writePatternTiff(dir_, name, spec);
+    }
+
+    // Opens the image and places it as the image properties dialog does.
+    void place(CRasterImage& raster, const std::string& path, double rotation = 0) {
+        ASSERT_TRUE(raster.OpenImage(path));
+        raster.SetPixelSize(2, 3);
+        raster.SetOrigin(100, 200);
+        raster.SetRotation(rotation);
+        raster.SetGeoReferenced(true);
+    }
+
+    // The footprint of place() for an image of the given size.
+    static CCornerQuad placedFootprint(int32_t width, int32_t height, double rotation) {
+        CCornerQuad quad;
+        quad.SetFromCorners(100, 200, 100 + 2.0 * width, 200 + 3.0 * height);
+        quad.Rotate(rotation);
+        return quad;
+    }
+
+    TempDir dir_;
+    ScriptedMessageBoxes messages_;
+
+private:
+    static inline std::unique_ptr<ModuleSession> session_;
+};
+
+TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
+    const struct {
+        double factor;
+        std::string expected;
+        uint32_t width, height;
+    } cases[] = {
+        {1.0, printedWorldFile({2, 0, -0.0, -3, 101, 348.5}), 40, 50},
+        {4.0, printedWorldFile({8, 0, -0.0, -12, 104, 344}), 10, 13},
+    };
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 40, 50));
+    for (const auto& c : cases) {
+        const std::string out = dir_.path("out" + std::to_string(int(c.factor)) + ".tif");
+        ASSERT_TRUE(raster.ConvertAndWrite(c.factor, out, 128, false, false, messages_));
+        const std::string world = fileBytes(TiffWorldFileName(out));
+        EXPECT_EQ(world, c.expected) << "factor " << c.factor;
+        const TiffFacts facts = readBack(out);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+
+        const std::string direct = dir_.path("direct.tfw");
+        ASSERT_TRUE(raster.WriteWorldFile(direct, 100, 200, 50, c.factor, 0));
+        EXPECT_EQ(fileBytes(direct), c.expected);
+    }
+    // The negative zero keeps its sign, as the format has always printed it.
+    EXPECT_NE(cases[0].expected.find("-0.00000000000000\n"), std::string::npos);
+}
+
+TEST(TiffWorldFileNameTest, ReplacesOnlyTheFileNamesExtension) {
+    const struct {
+        const char* output;
+        const char* world;
+    } cases[] = {
+        {"/data/img.tif", "/data/img.tfw"},
+        {"/data/img.TIFF", "/data/img.tfw"},
+        {"/data/a.b.tif", "/data/a.b.tfw"},
+        {"/data/v1.2/img", "/data/v1.2/img.tfw"},
+        {"/data/v1.2/", "/data/v1.2/.tfw"},
+        {"img", "img.tfw"},
+        {"img.tif", "img.tfw"},
+        {"./out", "./out.tfw"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TiffWorldFileName(c.output), c.world) << c.output;
+}
+
+TEST_F(ImageOutputTest, WorldFileBesideAnOutputInAFolderWithADot) {
+    std::filesystem::create_directory(dir_.root() / "v1.2");
+    const std::string out = dir_.path("v1.2/img");
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 8, 8));
+    ASSERT_TRUE(raster.ConvertAndWrite(1.0, out, 0, false, false, messages_));
+    EXPECT_TRUE(std::filesystem::exists(out + ".tfw"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("v1.tfw")));
+}
+
+struct EncodingCase {
+    const char* name;
+    uint16_t bits, samples, photometric;
+    bool uncompressed;
+    int32_t tileSize;
+    uint16_t compression;
+};
+
+const EncodingCase kEncodings[] = {
+    {"bitonal", 1, 1, PHOTOMETRIC_MINISWHITE, false, 128, COMPRESSION_CCITTFAX4},
+    {"bitonal_strips", 1, 1, PHOTOMETRIC_MINISBLACK, false, 0, COMPRESSION_CCITTFAX4},
+    {"bitonal_uncompressed", 1, 1, PHOTOMETRIC_MINISWHITE, true, 128, COMPRESSION_NONE},
+    {"grey", 8, 1, PHOTOMETRIC_MINISBLACK, false, 128, COMPRESSION_PACKBITS},
+    {"grey_uncompressed", 8, 1, PHOTOMETRIC_MINISBLACK, true, 0, COMPRESSION_NONE},
+    {"palette", 8, 1, PHOTOMETRIC_PALETTE, false, 128, COMPRESSION_PACKBITS},
+    {"rgb", 8, 3, PHOTOMETRIC_RGB, false, 0, COMPRESSION_PACKBITS},
+    {"rgb_uncompressed", 8, 3, PHOTOMETRIC_RGB, true, 128, COMPRESSION_NONE},
+};
+
+class EncodingTest : public ImageOutputTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(EncodingTest, EncodingAndTilingFollowTheInputAndThePixelsStay) {
+    const EncodingCase& c = GetParam();
+    TiffSpec spec;
+    spec.width = 152; // neither tile side divides the image
+    spec.height = 140;
+    spec.bitsPerSample = c.bits;
+    spec.samplesPerPixel = c.samples;
+    spec.photometric = c.photometric;
+    spec.orientation = 3;
+    const std::string in = writePatternTiff(dir_, "in.tif", spec);
+    const std::string out = dir_.path("out.tif");
+    CRasterImage raster;
+    ASSERT_TRUE(raster.OpenImage(in));
+    ASSERT_TRUE(raster.ConvertAndWrite(1.0, out, c.tileSize, false, c.uncompressed, messages_));
+
+    const TiffFacts facts = readBack(out);
+    EXPECT_EQ(facts.compression, c.compression);
+    EXPECT_EQ(facts.tiled, c.tileSize != 0);
+    if (c.tileSize != 0) {
+        EXPECT_EQ(facts.tileWidth, 128u);
+        EXPECT_EQ(facts.tileLength, 128u);
+    }
+    EXPECT_EQ(facts.orientation, 3);
+    EXPECT_EQ(facts.photometric, c.photometric);
+    EXPECT_EQ(facts.samplesPerPixel, c.samples);
+    EXPECT_EQ(facts.rows, patternRows(spec, 7));
+    // Not georeferenced: no world file.
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("out.tfw")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, EncodingTest, ::testing::ValuesIn(kEncodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageOutputTest, TransparencyIndexGivesFourBandRgbAtFullSize) {
+    PngSpec png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_PALETTE;
+    png.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    png.transparency = {255, 0}; // entry 1 is the transparent one
+    const std::vector<uint8_t> indexes = {0, 1, 2, 0, 1, 2, 1, 1, 1, 0, 0, 0, 2, 2, 2};
+    const std::string in = dir_.path("in.png");
+    ASSERT_TRUE(writeTestPng(in, png, indexes));
+    const std::string out = dir_.path("out.tif");
+    CRasterImage raster;
+    ASSERT_TRUE(raster.OpenImage(in));
+    ASSERT_TRUE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_));
+
+    const TiffFacts facts = readBack(out);
+    EXPECT_EQ(facts.compression, COMPRESSION_PACKBITS);
+    EXPECT_EQ(facts.width, 5u);
+    EXPECT_EQ(facts.height, 3u);
+    EXPECT_EQ(facts.photometric, PHOTOMETRIC_RGB);
+    EXPECT_EQ(facts.samplesPerPixel, 4);
+    EXPECT_EQ(facts.extraSamples.size(), 1u);
+    std::vector<uint8_t> expected;
+    for (uint8_t index : indexes) {
+        for (int c = 0; c < 3; ++c)
+            expected.push_back(png.palette[3 * index + c]);
+        expected.push_back(index == 1 ? 0 : 255);
+    }
+    EXPECT_EQ(facts.rows, expected);
+}
+
+TEST_F(ImageOutputTest, OnlyFactorsAboveOneScaleDown) {
+    TiffSpec spec;
+    spec.width = 40;
+    spec.height = 30;
+    spec.samplesPerPixel = 3;
+    spec.photometric = PHOTOMETRIC_RGB;
+    const std::string in = writePatternTiff(dir_, "in.tif", spec);
+    const std::vector<uint8_t> source = patternRows(spec, 7);
+    CRasterImage raster;
+    place(raster, in);
+    for (double factor : {0.5, 1.0, 4.0}) {
+        const std::string out = dir_.path("out.tif");
+        ASSERT_TRUE(raster.ConvertAndWrite(factor, out, 128, false, false, messages_)) << factor;
+        const TiffFacts facts = readBack(out);
+        if (factor <= 1.0) {
+            EXPECT_EQ(facts.width, 40u) << factor;
+            EXPECT_EQ(facts.rows, source) << factor;
+        } else {
+            ASSERT_EQ(facts.width, 10u);
+            ASSERT_EQ(facts.height, 8u);
+            // Nearest pixel: source (4x + 2, 4y + 2), the last row for
+            // the bottom one.
+            for (uint32_t y = 0; y < 8; ++y)
+                for (uint32_t x = 0; x < 10; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(facts.rows[(y * 10 + x) * 3 + c],
+                                  source[((std::min(4 * y + 2, 29u)) * 40 + 4 * x + 2) * 3 + c]);
+        }
+        // The world file gives the pixels the size they were written with.
+        const std::string world = fileBytes(dir_.path("out.tfw"));
+        const double pixelSize = factor > 1.0 ? 2 * factor : 2;
+        char first[64];
+        std::snprintf(first, sizeof first, "%37.14f\n", pixelSize);
+        EXPECT_EQ(world.substr(0, 38), first) << factor;
+    }
+}
+
+TEST_F(ImageOutputTest, RotatedAndScaledOutputsKeepTheFootprint) {
+    const double rotation = 30 * kPi / 180;
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 40, 32), rotation);
+    const CCornerQuad expected = placedFootprint(40, 32, rotation);
+    for (double factor : {1.0, 4.0}) {
+        const std::string out = dir_.path("out" + std::to_string(int(factor)) + ".tif");
+        ASSERT_TRUE(raster.ConvertAndWrite(factor, out, 128, false, false, messages_));
+        CRasterImage written;
+        ASSERT_TRUE(written.OpenImage(out));
+        ASSERT_TRUE(written.IsGeoReferenced());
+        EXPECT_NEAR(written.GetRotation(), rotation, 1e-12);
+        EXPECT_NEAR(written.GetPixelSizeX(), 2 * factor, 1e-12);
+        expectSameFootprint(written.GetFootprint(), expected, 1e-9, "read back, " + out);
+        if (!haveGdal())
+            continue;
+        const auto gdal = gdalFootprint(out, written.GetWidth(), written.GetHeight());
+        ASSERT_TRUE(gdal) << "gdalinfo read no placement of " << out;
+        expectSameFootprint(*gdal, expected, 1e-6, "GDAL, " + out);
+    }
+    if (!haveGdal())
+        GTEST_SKIP() << "gdal-bin (gdalinfo) is not installed";
+}
+
+TEST_F(ImageOutputTest, NoWorldFileAfterACancelledWrite) {
+    const std::string out = dir_.path("out.tif");
+    writeFileBytes(out, "old image");
+    writeFileBytes(dir_.path("out.tfw"), "old world");
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 16, 300));
+    const bool hadColours = csRep != nullptr;
+    csInit();
+    const auto previous = csRep->setCallback([] { return 0; });
+    EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 0, false, false, messages_));
+    csRep->setCallback(previous);
+    if (!hadColours)
+        csExit();
+    EXPECT_EQ(fileBytes(out), "old image");
+    EXPECT_EQ(fileBytes(dir_.path("out.tfw")), "old world");
+    EXPECT_EQ(dir_.names().size(), 3u) << "a temporary file was left behind";
+    EXPECT_TRUE(raster.OutputDescriptor().isNull());
+}
+
+TEST_F(ImageOutputTest, OutputThatCannotBeCreatedIsReportedAndWritesNothing) {
+    const std::string out = dir_.path("missing/out.tif");
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 8, 8));
+    messages_.expect(kCannotCreateOutput);
+    EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_));
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text, "Unable to create output file: " + out);
+    EXPECT_EQ(messages_.shown()[0].owner, nullptr);
+    EXPECT_EQ(dir_.names().size(), 1u);
+}
+
+TEST_F(ImageOutputTest, FailedCreateKeepsThePreviousOutput) {
+    CRasterImage raster;
+    ASSERT_TRUE(raster.OpenImage(tiff("image.tif", 8, 8)));
+    ASSERT_TRUE(raster.CreateTiffOutput(dir_.path("first.tif"), 0, true, messages_));
+    messages_.expect(kCannotCreateOutput);
+    EXPECT_FALSE(raster.CreateTiffOutput(dir_.path("missing/second.tif"), 0, true, messages_));
+    ASSERT_FALSE(raster.OutputDescriptor().isNull());
+    EXPECT_STREQ(raster.OutputDescriptor().encodingName(), "UNCOMPRESSED");
+    raster.ReleaseOutput();
+    // An output dropped unwritten leaves nothing.
+    EXPECT_EQ(dir_.names().size(), 1u);
+}
+
+TEST_F(ImageOutputTest, InputIsOpenedFromThePathWhenNeeded) {
+    CRasterImage raster;
+    raster.SetPath(tiff("image.tif", 8, 8));
+    EXPECT_TRUE(raster.ConvertAndWrite(1.0, dir_.path("out.tif"), 0, false, false, messages_));
+    EXPECT_EQ(readBack(dir_.path("out.tif")).width, 8u);
+
+    CRasterImage missing;
+    missing.SetPath(dir_.path("missing.tif"));
+    EXPECT_FALSE(missing.ConvertAndWrite(1.0, dir_.path("none.tif"), 0, false, false, messages_));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("none.tif")));
+}
+
+} // namespace
