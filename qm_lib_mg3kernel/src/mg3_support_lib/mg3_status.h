@@ -17,5 +17,6 @@ inline constexpr int notFound = 2009;   // not found or bad argument
 inline constexpr int wrongState = 2010; // opened twice, missing packet or factory
 inline constexpr int noMemory = 2012;
 inline constexpr int unexpected = 2013;
+inline constexpr int unsupportedValue = 2014; // block or value kind the kernel cannot serve
 
 } // namespace Quillmark::MG3Status

@@ -1,0 +1,310 @@
+// Entropy decoding speed: every sub-block of a 4096 x 4096 RGB image coded
+// losslessly in 64 x 64 sub-blocks, decoded by the MQ bit-plane decoder, and
+// the same pixels decoded by OpenJPEG (reversible 5/3, 64 x 64 code-blocks,
+// one thread). OpenJPEG's figure covers its whole decode (tier-1 and the
+// inverse wavelet); ours covers the bit-plane decoding alone.
+#include "bitplane_encoder.h"
+#include "mg3_subblock_decoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#ifdef PW_HAVE_OPENJPEG
+#include <openjpeg.h>
+#endif
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr int kBands = 3;
+constexpr int kLevels = 5;
+constexpr int kBlock = 64;
+constexpr int kRuns = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A smooth scene with texture and noise, band by band.
+std::vector<std::vector<std::uint8_t>> makeImage() {
+    std::vector<std::vector<std::uint8_t>> bands(kBands, std::vector<std::uint8_t>(kSize * kSize));
+    std::mt19937 random(42);
+    for (int b = 0; b < kBands; ++b)
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double v = 128 + 60 * std::sin(x * 0.003 * (b + 1) + y * 0.002) +
+                                 30 * std::sin(x * 0.05 + b) * std::cos(y * 0.043) +
+                                 static_cast<double>(random() % 24) - 12;
+                bands[b][y * kSize + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+    return bands;
+}
+
+// One level of the reversible 5/3 lifting on a line of n samples with the
+// given stride: low-pass samples first, then high-pass.
+void forward53(std::int32_t* line, int n, int stride, std::vector<std::int32_t>& scratch) {
+    if (n < 2)
+        return;
+    scratch.resize(n);
+    for (int i = 0; i < n; ++i)
+        scratch[i] = line[i * stride];
+    auto at = [&](int i) { return scratch[i < 0 ? -i : (i >= n ? 2 * (n - 1) - i : i)]; };
+    for (int i = 1; i < n; i += 2)
+        scratch[i] -= (at(i - 1) + at(i + 1)) >> 1;
+    for (int i = 0; i < n; i += 2)
+        scratch[i] += (at(i - 1) + at(i + 1) + 2) >> 2;
+    const int lows = (n + 1) / 2;
+    for (int i = 0; i < n; ++i)
+        line[(i % 2 == 0 ? i / 2 : lows + i / 2) * stride] = scratch[i];
+}
+
+struct Subblock {
+    unsigned subband; // orientation of the reader's numbering: 0 LL, 2 HL, 3 LH, 4 HH
+    int width, height;
+    std::vector<std::vector<std::optional<mg3test::PlaneTokenSpec>>> bands;
+    std::vector<Quillmark::MG3PlaneTokenList> lists;
+};
+
+void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int x0, int y0, int w, int h,
+                unsigned subband, std::vector<Subblock>& out, std::uint64_t& tokenBytes) {
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock) {
+            Subblock s;
+            s.subband = subband;
+            s.width = std::min(kBlock, w - bx);
+            s.height = std::min(kBlock, h - by);
+            for (int b = 0; b < kBands; ++b) {
+                std::vector<std::int32_t> values(s.width * s.height);
+                for (int y = 0; y < s.height; ++y)
+                    for (int x = 0; x < s.width; ++x)
+                        values[y * s.width + x] = planes[b][(y0 + by + y) * kSize + x0 + bx + x];
+                const unsigned first = mg3test::firstPlaneOf(values);
+                s.bands.push_back(
+                    first == 0 ? decltype(s.bands)::value_type{}
+                               : mg3test::encodeBand(values, s.width, s.height, subband,
+                                                     {0, s.width - 1, 0, s.height - 1}, first, 31));
+            }
+            s.lists.resize(kBands);
+            for (int b = 0; b < kBands; ++b)
+                for (std::size_t p = 0; p < s.bands[b].size(); ++p) {
+                    Quillmark::MG3PlaneToken token;
+                    if (const auto& spec = s.bands[b][p]) {
+                        token.data = spec->data.data();
+                        token.length = static_cast<std::uint32_t>(spec->data.size());
+                        token.flags = Quillmark::MG3PlaneToken::kPresent;
+                        tokenBytes += spec->data.size();
+                    }
+                    s.lists[b].accept(static_cast<unsigned>(p), token);
+                }
+            out.push_back(std::move(s));
+        }
+}
+
+double benchOurs(const std::vector<std::vector<std::uint8_t>>& image, std::uint64_t& tokenBytes) {
+    std::vector<std::vector<std::int32_t>> planes(kBands);
+    std::vector<std::int32_t> scratch;
+    for (int b = 0; b < kBands; ++b) {
+        planes[b].assign(image[b].begin(), image[b].end());
+        for (auto& v : planes[b])
+            v -= 128;
+        int w = kSize, h = kSize;
+        for (int level = 0; level < kLevels; ++level) {
+            for (int y = 0; y < h; ++y)
+                forward53(&planes[b][y * kSize], w, 1, scratch);
+            for (int x = 0; x < w; ++x)
+                forward53(&planes[b][x], h, kSize, scratch);
+            w = (w + 1) / 2;
+            h = (h + 1) / 2;
+        }
+    }
+    std::printf("coding the sub-blocks with the test-side encoder...\n");
+    std::vector<Subblock> blocks;
+    tokenBytes = 0;
+    int w = kSize, h = kSize;
+    for (int level = 0; level < kLevels; ++level) {
+        const int lw = (w + 1) / 2, lh = (h + 1) / 2;
+        cutSubband(planes, lw, 0, w - lw, lh, 2, blocks, tokenBytes); // high-pass in x
+        cutSubband(planes, 0, lh, lw, h - lh, 3, blocks, tokenBytes); // high-pass in y
+        cutSubband(planes, lw, lh, w - lw, h - lh, 4, blocks, tokenBytes);
+        w = lw;
+        h = lh;
+    }
+    cutSubband(planes, 0, 0, w, h, 0, blocks, tokenBytes);
+
+    std::vector<std::int32_t> out(kBands * kBlock * kBlock);
+    std::int32_t* bases[kBands] = {out.data(), out.data() + kBlock * kBlock,
+                                   out.data() + 2 * kBlock * kBlock};
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        for (const Subblock& s : blocks) {
+            Quillmark::MG3SubblockGeometry g;
+            g.bands = kBands;
+            g.planeCount = 32;
+            g.blockSize = kBlock;
+            g.subband = static_cast<std::uint8_t>(s.subband);
+            g.blockWidth = static_cast<std::uint32_t>(s.width);
+            g.blockHeight = static_cast<std::uint32_t>(s.height);
+            g.region = {0, s.width - 1, 0, s.height - 1};
+            Quillmark::MG3SubblockDecoder decoder(g, kBands);
+            decoder.run(s.lists, bases, 1, s.width);
+        }
+        best = std::min(best, seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+#ifdef PW_HAVE_OPENJPEG
+struct Memory {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+OPJ_SIZE_T writeMemory(void* buffer, OPJ_SIZE_T count, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    m->bytes.insert(m->bytes.end(), p, p + count);
+    return count;
+}
+
+OPJ_SIZE_T readMemory(void* buffer, OPJ_SIZE_T count, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    const std::size_t left = m->bytes.size() - m->position;
+    if (left == 0)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const std::size_t n = std::min<std::size_t>(count, left);
+    std::memcpy(buffer, m->bytes.data() + m->position, n);
+    m->position += n;
+    return n;
+}
+
+OPJ_OFF_T skipMemory(OPJ_OFF_T count, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    m->position = static_cast<std::size_t>(std::clamp<OPJ_OFF_T>(
+        static_cast<OPJ_OFF_T>(m->position) + count, 0, static_cast<OPJ_OFF_T>(m->bytes.size())));
+    return count;
+}
+
+OPJ_BOOL seekMemory(OPJ_OFF_T to, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    if (to < 0 || static_cast<std::size_t>(to) > m->bytes.size())
+        return OPJ_FALSE;
+    m->position = static_cast<std::size_t>(to);
+    return OPJ_TRUE;
+}
+
+opj_stream_t* memoryStream(Memory& m, bool input) {
+    opj_stream_t* s = opj_stream_create(1 << 20, input ? OPJ_TRUE : OPJ_FALSE);
+    opj_stream_set_user_data(s, &m, nullptr);
+    opj_stream_set_user_data_length(s, m.bytes.size());
+    if (input)
+        opj_stream_set_read_function(s, readMemory);
+    else
+        opj_stream_set_write_function(s, writeMemory);
+    opj_stream_set_skip_function(s, skipMemory);
+    opj_stream_set_seek_function(s, seekMemory);
+    return s;
+}
+
+bool encodeOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, Memory& coded) {
+    opj_image_cmptparm_t components[kBands] = {};
+    for (auto& c : components) {
+        c.dx = c.dy = 1;
+        c.w = c.h = kSize;
+        c.prec = 8;
+        c.sgnd = 0;
+    }
+    opj_image_t* picture = opj_image_create(kBands, components, OPJ_CLRSPC_SRGB);
+    picture->x1 = picture->y1 = kSize;
+    for (int b = 0; b < kBands; ++b)
+        for (int i = 0; i < kSize * kSize; ++i)
+            picture->comps[b].data[i] = image[b][i];
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.cblockw_init = kBlock;
+    parameters.cblockh_init = kBlock;
+    parameters.numresolution = kLevels + 1;
+    parameters.irreversible = 0;
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;
+    parameters.cp_disto_alloc = 1;
+    parameters.tcp_mct = 0; // three independent bands, as on our side
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_stream_t* stream = memoryStream(coded, false);
+    const bool ok = opj_setup_encoder(codec, &parameters, picture) &&
+                    opj_start_compress(codec, picture, stream) && opj_encode(codec, stream) &&
+                    opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(picture);
+    return ok;
+}
+
+double benchOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, std::size_t& codedBytes) {
+    Memory coded;
+    if (!encodeOpenJpeg(image, coded))
+        return -1;
+    codedBytes = coded.bytes.size();
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        coded.position = 0;
+        opj_dparameters_t parameters;
+        opj_set_default_decoder_parameters(&parameters);
+        opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+        opj_setup_decoder(codec, &parameters);
+        opj_codec_set_threads(codec, 1);
+        opj_stream_t* stream = memoryStream(coded, true);
+        opj_image_t* picture = nullptr;
+        const auto start = Clock::now();
+        bool ok = opj_read_header(stream, codec, &picture) && opj_decode(codec, stream, picture) &&
+                  opj_end_decompress(codec, stream);
+        const double t = seconds(Clock::now() - start);
+        if (ok)
+            for (int b = 0; b < kBands && ok; ++b)
+                ok = std::equal(image[b].begin(), image[b].end(), picture->comps[b].data,
+                                [](std::uint8_t a, OPJ_INT32 v) { return a == v; });
+        opj_image_destroy(picture);
+        opj_stream_destroy(stream);
+        opj_destroy_codec(codec);
+        if (!ok)
+            return -1;
+        best = std::min(best, t);
+    }
+    return best;
+}
+#endif
+
+void report(const char* who, double t, double bytes) {
+    const double coefficients = double{kSize} * kSize * kBands;
+    std::printf("%-34s %8.3f s  %8.2f MB/s coded  %8.2f Mcoeff/s\n", who, t, bytes / t / 1e6,
+                coefficients / t / 1e6);
+}
+
+} // namespace
+
+int main() {
+    std::printf("4096 x 4096 RGB, lossless, 5 levels, 64 x 64 blocks, one thread, best of %d\n",
+                kRuns);
+    const auto image = makeImage();
+    std::uint64_t tokenBytes = 0;
+    const double ours = benchOurs(image, tokenBytes);
+    report("MG3 bit-plane decoding", ours, static_cast<double>(tokenBytes));
+#ifdef PW_HAVE_OPENJPEG
+    std::size_t codedBytes = 0;
+    const double theirs = benchOpenJpeg(image, codedBytes);
+    if (theirs < 0)
+        std::printf("OpenJPEG: the lossless round trip failed\n");
+    else
+        report("OpenJPEG decode (tier-1 + DWT)", theirs, static_cast<double>(codedBytes));
+#else
+    std::printf("OpenJPEG: not installed (libopenjp2-7-dev)\n");
+#endif
+    return 0;
+}
