@@ -1,16 +1,31 @@
-// Entropy decoding speed: every sub-block of a 4096 x 4096 RGB image coded
-// losslessly in 64 x 64 sub-blocks, decoded by the MQ bit-plane decoder, and
-// the same pixels decoded by OpenJPEG (reversible 5/3, 64 x 64 code-blocks,
-// one thread). OpenJPEG's figure covers its whole decode (tier-1 and the
-// inverse wavelet); ours covers the bit-plane decoding alone.
+// Entropy decoding speed: every sub-block of a side x side RGB image (4096 by
+// default, or the first argument) coded losslessly in 64 x 64 sub-blocks,
+// decoded by the MQ bit-plane decoder, and the same pixels decoded by
+// OpenJPEG (reversible 5/3, 64 x 64 code-blocks, one thread).
+//
+// OpenJPEG's decode is tier-1 plus everything else, and its library has no
+// symbols to split the two by profile, so the bench bounds the rest from
+// above with two more OpenJPEG decodes and subtracts:
+//  - the same codestream asked for its top-left sample only: main header,
+//    tile set-up, reading the tile and every packet header (tier-2), the
+//    handful of code-blocks under that sample and a partial inverse wavelet;
+//  - a flat image (all 128, so every coefficient is 0 and every code-block
+//    empty) of the same size and coding parameters, decoded whole: header,
+//    set-up, the per-code-block clear and copy, the full inverse 5/3 of all
+//    levels, the level shift and the output image.
+// Both overlap (header, set-up) and both hold a little tier-1 work, so their
+// sum is at least OpenJPEG's non-tier-1 time, and whole minus that sum is a
+// lower bound on its tier-1 time: an upper bound on its tier-1 speed.
 #include "bitplane_encoder.h"
 #include "mg3_subblock_decoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,7 +35,7 @@
 
 namespace {
 
-constexpr int kSize = 4096;
+constexpr int kDefaultSide = 4096;
 constexpr int kBands = 3;
 constexpr int kLevels = 5;
 constexpr int kBlock = 64;
@@ -32,19 +47,30 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A smooth scene with texture and noise, band by band.
-std::vector<std::vector<std::uint8_t>> makeImage() {
-    std::vector<std::vector<std::uint8_t>> bands(kBands, std::vector<std::uint8_t>(kSize * kSize));
+// A square image, band by band, rows of `side` samples.
+struct Image {
+    int side = 0;
+    std::vector<std::vector<std::uint8_t>> bands;
+
+    std::size_t samples() const { return static_cast<std::size_t>(side) * side; }
+};
+
+// A smooth scene with texture and noise.
+Image makeScene(int side) {
+    Image image{side,
+                std::vector<std::vector<std::uint8_t>>(
+                    kBands, std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side))};
     std::mt19937 random(42);
     for (int b = 0; b < kBands; ++b)
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
                 const double v = 128 + 60 * std::sin(x * 0.003 * (b + 1) + y * 0.002) +
                                  30 * std::sin(x * 0.05 + b) * std::cos(y * 0.043) +
                                  static_cast<double>(random() % 24) - 12;
-                bands[b][y * kSize + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+                image.bands[b][static_cast<std::size_t>(y) * side + x] =
+                    static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
             }
-    return bands;
+    return image;
 }
 
 // One level of the reversible 5/3 lifting on a line of n samples with the
@@ -72,8 +98,9 @@ struct Subblock {
     std::vector<Quillmark::MG3PlaneTokenList> lists;
 };
 
-void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int x0, int y0, int w, int h,
-                unsigned subband, std::vector<Subblock>& out, std::uint64_t& tokenBytes) {
+void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int side, int x0, int y0,
+                int w, int h, unsigned subband, std::vector<Subblock>& out,
+                std::uint64_t& tokenBytes) {
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
             Subblock s;
@@ -84,7 +111,8 @@ void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int x0, in
                 std::vector<std::int32_t> values(s.width * s.height);
                 for (int y = 0; y < s.height; ++y)
                     for (int x = 0; x < s.width; ++x)
-                        values[y * s.width + x] = planes[b][(y0 + by + y) * kSize + x0 + bx + x];
+                        values[y * s.width + x] =
+                            planes[b][static_cast<std::size_t>(y0 + by + y) * side + x0 + bx + x];
                 const unsigned first = mg3test::firstPlaneOf(values);
                 s.bands.push_back(
                     first == 0 ? decltype(s.bands)::value_type{}
@@ -107,19 +135,20 @@ void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int x0, in
         }
 }
 
-double benchOurs(const std::vector<std::vector<std::uint8_t>>& image, std::uint64_t& tokenBytes) {
+double benchOurs(const Image& image, std::uint64_t& tokenBytes) {
+    const int side = image.side;
     std::vector<std::vector<std::int32_t>> planes(kBands);
     std::vector<std::int32_t> scratch;
     for (int b = 0; b < kBands; ++b) {
-        planes[b].assign(image[b].begin(), image[b].end());
+        planes[b].assign(image.bands[b].begin(), image.bands[b].end());
         for (auto& v : planes[b])
             v -= 128;
-        int w = kSize, h = kSize;
+        int w = side, h = side;
         for (int level = 0; level < kLevels; ++level) {
             for (int y = 0; y < h; ++y)
-                forward53(&planes[b][y * kSize], w, 1, scratch);
+                forward53(&planes[b][static_cast<std::size_t>(y) * side], w, 1, scratch);
             for (int x = 0; x < w; ++x)
-                forward53(&planes[b][x], h, kSize, scratch);
+                forward53(&planes[b][x], h, side, scratch);
             w = (w + 1) / 2;
             h = (h + 1) / 2;
         }
@@ -127,16 +156,16 @@ double benchOurs(const std::vector<std::vector<std::uint8_t>>& image, std::uint6
     std::printf("coding the sub-blocks with the test-side encoder...\n");
     std::vector<Subblock> blocks;
     tokenBytes = 0;
-    int w = kSize, h = kSize;
+    int w = side, h = side;
     for (int level = 0; level < kLevels; ++level) {
         const int lw = (w + 1) / 2, lh = (h + 1) / 2;
-        cutSubband(planes, lw, 0, w - lw, lh, 2, blocks, tokenBytes); // high-pass in x
-        cutSubband(planes, 0, lh, lw, h - lh, 3, blocks, tokenBytes); // high-pass in y
-        cutSubband(planes, lw, lh, w - lw, h - lh, 4, blocks, tokenBytes);
+        cutSubband(planes, side, lw, 0, w - lw, lh, 2, blocks, tokenBytes); // high-pass in x
+        cutSubband(planes, side, 0, lh, lw, h - lh, 3, blocks, tokenBytes); // high-pass in y
+        cutSubband(planes, side, lw, lh, w - lw, h - lh, 4, blocks, tokenBytes);
         w = lw;
         h = lh;
     }
-    cutSubband(planes, 0, 0, w, h, 0, blocks, tokenBytes);
+    cutSubband(planes, side, 0, 0, w, h, 0, blocks, tokenBytes);
 
     std::vector<std::int32_t> out(kBands * kBlock * kBlock);
     std::int32_t* bases[kBands] = {out.data(), out.data() + kBlock * kBlock,
@@ -159,6 +188,11 @@ double benchOurs(const std::vector<std::vector<std::uint8_t>>& image, std::uint6
         best = std::min(best, seconds(Clock::now() - start));
     }
     return best;
+}
+
+void report(const char* who, double t, double bytes, std::size_t coefficients) {
+    std::printf("%-34s %8.3f s  %8.2f MB/s coded  %8.2f Mcoeff/s\n", who, t, bytes / t / 1e6,
+                static_cast<double>(coefficients) / t / 1e6);
 }
 
 #ifdef PW_HAVE_OPENJPEG
@@ -213,19 +247,18 @@ opj_stream_t* memoryStream(Memory& m, bool input) {
     return s;
 }
 
-bool encodeOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, Memory& coded) {
+bool encodeOpenJpeg(const Image& image, Memory& coded) {
     opj_image_cmptparm_t components[kBands] = {};
     for (auto& c : components) {
         c.dx = c.dy = 1;
-        c.w = c.h = kSize;
+        c.w = c.h = static_cast<OPJ_UINT32>(image.side);
         c.prec = 8;
         c.sgnd = 0;
     }
     opj_image_t* picture = opj_image_create(kBands, components, OPJ_CLRSPC_SRGB);
-    picture->x1 = picture->y1 = kSize;
+    picture->x1 = picture->y1 = static_cast<OPJ_UINT32>(image.side);
     for (int b = 0; b < kBands; ++b)
-        for (int i = 0; i < kSize * kSize; ++i)
-            picture->comps[b].data[i] = image[b][i];
+        std::copy(image.bands[b].begin(), image.bands[b].end(), picture->comps[b].data);
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
     parameters.cblockw_init = kBlock;
@@ -247,11 +280,9 @@ bool encodeOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, Memory&
     return ok;
 }
 
-double benchOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, std::size_t& codedBytes) {
-    Memory coded;
-    if (!encodeOpenJpeg(image, coded))
-        return -1;
-    codedBytes = coded.bytes.size();
+// Best time of kRuns one-thread decodes of `coded`, whole or only its top-left
+// sample, each checked against `image`; -1 when a decode fails or differs.
+double timeOpenJpegDecode(Memory& coded, const Image& image, bool topLeftOnly) {
     double best = 1e30;
     for (int run = 0; run < kRuns; ++run) {
         coded.position = 0;
@@ -263,13 +294,16 @@ double benchOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, std::s
         opj_stream_t* stream = memoryStream(coded, true);
         opj_image_t* picture = nullptr;
         const auto start = Clock::now();
-        bool ok = opj_read_header(stream, codec, &picture) && opj_decode(codec, stream, picture) &&
-                  opj_end_decompress(codec, stream);
+        bool ok = opj_read_header(stream, codec, &picture) &&
+                  (!topLeftOnly || opj_set_decode_area(codec, picture, 0, 0, 1, 1)) &&
+                  opj_decode(codec, stream, picture) && opj_end_decompress(codec, stream);
         const double t = seconds(Clock::now() - start);
-        if (ok)
-            for (int b = 0; b < kBands && ok; ++b)
-                ok = std::equal(image[b].begin(), image[b].end(), picture->comps[b].data,
-                                [](std::uint8_t a, OPJ_INT32 v) { return a == v; });
+        const std::size_t samples = topLeftOnly ? 1 : image.samples();
+        for (int b = 0; b < kBands && ok; ++b)
+            ok = picture->comps[b].w * std::size_t{picture->comps[b].h} == samples &&
+                 std::equal(image.bands[b].begin(), image.bands[b].begin() + samples,
+                            picture->comps[b].data,
+                            [](std::uint8_t a, OPJ_INT32 v) { return a == v; });
         opj_image_destroy(picture);
         opj_stream_destroy(stream);
         opj_destroy_codec(codec);
@@ -279,30 +313,70 @@ double benchOpenJpeg(const std::vector<std::vector<std::uint8_t>>& image, std::s
     }
     return best;
 }
+
+// OpenJPEG's whole decode, the bound on its non-tier-1 part and the bound on
+// its tier-1 part, then the verdict against our time.
+void benchOpenJpeg(const Image& scene, double ours) {
+    Memory coded, flatCoded;
+    const Image flat{scene.side, std::vector<std::vector<std::uint8_t>>(
+                                     kBands, std::vector<std::uint8_t>(scene.samples(), 128))};
+    if (!encodeOpenJpeg(scene, coded) || !encodeOpenJpeg(flat, flatCoded)) {
+        std::printf("OpenJPEG: the lossless encoding failed\n");
+        return;
+    }
+    const double whole = timeOpenJpegDecode(coded, scene, false);
+    const double topLeft = timeOpenJpegDecode(coded, scene, true);
+    const double flatWhole = timeOpenJpegDecode(flatCoded, flat, false);
+    if (whole < 0 || topLeft < 0 || flatWhole < 0) {
+        std::printf("OpenJPEG: a lossless round trip failed\n");
+        return;
+    }
+    const std::size_t coefficients = scene.samples() * kBands;
+    report("OpenJPEG whole decode", whole, static_cast<double>(coded.bytes.size()), coefficients);
+    const double rest = topLeft + flatWhole;
+    std::printf("OpenJPEG non-tier-1 <= %.3f s: header + tier-2 (top-left sample) %.3f s"
+                " + wavelet, shift, output (flat image, %zu bytes) %.3f s\n",
+                rest, topLeft, flatCoded.bytes.size(), flatWhole);
+    const double tier1 = whole - rest;
+    if (tier1 <= 0) {
+        std::printf("OpenJPEG tier-1: no bound (the non-tier-1 bound exceeds the whole decode)\n");
+        return;
+    }
+    const double tier1Speed = static_cast<double>(coefficients) / tier1 / 1e6;
+    std::printf("OpenJPEG tier-1 >= %.3f s (<= %.2f Mcoeff/s)\n", tier1, tier1Speed);
+    const double oursSpeed = static_cast<double>(coefficients) / ours / 1e6;
+    std::printf("verdict: ours %.2f Mcoeff/s is %s than OpenJPEG's tier-1 at its fastest bound "
+                "(%.2f Mcoeff/s)\n",
+                oursSpeed, ours <= tier1 ? "no slower" : "SLOWER", tier1Speed);
+}
 #endif
 
-void report(const char* who, double t, double bytes) {
-    const double coefficients = double{kSize} * kSize * kBands;
-    std::printf("%-34s %8.3f s  %8.2f MB/s coded  %8.2f Mcoeff/s\n", who, t, bytes / t / 1e6,
-                coefficients / t / 1e6);
+// The image side from the first argument: 32 (five levels of 64 x 64 blocks
+// need that much) up to 16384; 0 when it is not such a number.
+int parseSide(const char* text) {
+    int side = 0;
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, side);
+    return error == std::errc{} && last == end && side >= 32 && side <= 16384 ? side : 0;
 }
 
 } // namespace
 
-int main() {
-    std::printf("4096 x 4096 RGB, lossless, 5 levels, 64 x 64 blocks, one thread, best of %d\n",
-                kRuns);
-    const auto image = makeImage();
+int main(int argc, char** argv) {
+    const int side = argc > 1 ? parseSide(argv[1]) : kDefaultSide;
+    if (argc > 2 || side == 0) {
+        std::fprintf(stderr, "usage: mg3_plane_bench [side 32..16384, default %d]\n", kDefaultSide);
+        return 2;
+    }
+    std::printf("%d x %d RGB, lossless, %d levels, 64 x 64 blocks, one thread, best of %d\n", side,
+                side, kLevels, kRuns);
+    const Image scene = makeScene(side);
     std::uint64_t tokenBytes = 0;
-    const double ours = benchOurs(image, tokenBytes);
-    report("MG3 bit-plane decoding", ours, static_cast<double>(tokenBytes));
+    const double ours = benchOurs(scene, tokenBytes);
+    report("ours: MG3 bit-plane decoding", ours, static_cast<double>(tokenBytes),
+           scene.samples() * kBands);
 #ifdef PW_HAVE_OPENJPEG
-    std::size_t codedBytes = 0;
-    const double theirs = benchOpenJpeg(image, codedBytes);
-    if (theirs < 0)
-        std::printf("OpenJPEG: the lossless round trip failed\n");
-    else
-        report("OpenJPEG decode (tier-1 + DWT)", theirs, static_cast<double>(codedBytes));
+    benchOpenJpeg(scene, ours);
 #else
     std::printf("OpenJPEG: not installed (libopenjp2-7-dev)\n");
 #endif
