@@ -3,12 +3,14 @@
 // on the same files (a sample of them: it starts one process a file).
 
 #include "correlation_protocol.h"
+#include "file_bytes.h"
 #include "file_px_stream.h"
 #include "gdal_tools.h"
 #include "loaded_module.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "temp_folder.h"
 #include "text_fixtures.h"
 
 #include <tiffio.h>
@@ -18,7 +20,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -83,21 +84,18 @@ int main() {
     std::unique_ptr<PxFileAnalyzer> analyzer(
         module.function<PxNewFileAnalyzerFn>("newPxFileAnalyzer")());
 
-    const fs::path folder =
-        fs::temp_directory_path() / ("corr_bench_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const std::string templateImage = (folder / "template.tif").string();
+    const TempFolder folder("corr_bench");
+    const std::string templateImage = folder.path("template.tif");
     if (!writeSmallTiff(templateImage)) {
         std::fprintf(stderr, "correlation_bench: cannot write %s\n", templateImage.c_str());
         return 1;
     }
     std::vector<std::string> images;
     for (int i = 0; i < kImages; ++i) {
-        const std::string base = (folder / ("sheet" + std::to_string(i))).string();
+        const std::string base = folder.path("sheet" + std::to_string(i));
         fs::copy_file(templateImage, base + ".tif");
-        correlation_test::writeTextFile(
-            base + ".tfw",
-            correlation_test::worldFileText(0.5, 0, 0, -0.5, 450000.25 + 8 * i, 5410000.75));
+        writeFileBytes(base + ".tfw", correlation_test::worldFileText(
+                                          0.5, 0, 0, -0.5, 450000.25 + 8 * i, 5410000.75));
         images.push_back(base + ".tif");
     }
 
@@ -117,7 +115,7 @@ int main() {
                 "(target < 500 us)%s\n",
                 kImages, kPasses, best / kImages, failures ? " -- QUERIES FAILED" : "");
 
-    if (correlation_test::haveTools({"gdalinfo"})) {
+    if (haveTools({"gdalinfo"})) {
         const auto start = Clock::now();
         int gdalFailures = 0;
         for (int i = 0; i < kGdalSample; ++i)
@@ -129,6 +127,5 @@ int main() {
     } else {
         std::printf("gdalinfo not installed: no peer figure\n");
     }
-    fs::remove_all(folder);
     return failures ? 1 : 0;
 }

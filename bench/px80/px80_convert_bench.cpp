@@ -4,21 +4,19 @@
 //
 //   px80_convert_bench [bitonal side (20000)] [RGB side (10000)]
 
+#include "child_measure.h"
 #include "px80.h"
 #include "px_attributes.h"
+#include "rgb_tiff.h"
+#include "temp_folder.h"
 
 #include <tiffio.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,31 +56,16 @@ bool makeBitonal(const std::string& path, uint32_t side) {
     return ok;
 }
 
+// Flat areas with gradients, as in scanned maps.
 bool makeRgb(const std::string& path, uint32_t side) {
-    TIFF* t = TIFFOpen(path.c_str(), side * uint64_t(side) * 3 > (3ull << 30) ? "w8" : "w");
-    if (!t)
-        return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64);
-    std::vector<uint8_t> row(size_t(side) * 3);
-    bool ok = true;
-    for (uint32_t y = 0; ok && y < side; ++y) {
-        // Flat areas with gradients, as in scanned maps.
+    return pwbench::writeRgbTiff(path, side, [side](uint32_t y, uint8_t* row) {
         for (uint32_t x = 0; x < side; ++x) {
             const bool flat = ((x / 300) + (y / 300)) % 3 != 0;
             row[3 * x] = flat ? 200 : uint8_t(x);
             row[3 * x + 1] = flat ? 180 : uint8_t(y);
             row[3 * x + 2] = flat ? 140 : uint8_t(x + y);
         }
-        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
-    }
-    TIFFClose(t);
-    return ok;
+    });
 }
 
 // What the utility program does for a tiled, compressed output.
@@ -102,44 +85,7 @@ int convertWithPx80(const std::string& in, const std::string& out, const char* e
     return result;
 }
 
-struct Measure {
-    bool ok;
-    double seconds;
-    long peakKb;
-};
-
-// Runs `child` in a forked process; wall time and its peak RSS from wait4.
-template <class F> Measure inChild(F&& child) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(child() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return {false, 0, 0};
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, seconds, usage.ru_maxrss};
-}
-
-Measure program(std::vector<std::string> args) {
-    return inChild([&] {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        execvp(argv[0], argv.data());
-        return false;
-    });
-}
-
-void report(const char* what, const Measure& m, const std::string& out) {
+void report(const char* what, const pwbench::ChildMeasure& m, const std::string& out) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(out, ec);
     if (!m.ok) {
@@ -154,15 +100,19 @@ void report(const char* what, const Measure& m, const std::string& out) {
 void compare(const std::string& dir, const std::string& in, const char* encoding,
              const char* gdalCompress, const char* tiffcpCompress) {
     const std::string out = dir + "/out.tif";
-    report("px80", inChild([&] { return convertWithPx80(in, out, encoding) == 1; }), out);
+    report("px80", pwbench::measureInChild([&] { return convertWithPx80(in, out, encoding) == 1; }),
+           out);
     report("gdal_translate (same options)",
-           program({"gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=128", "-co",
-                    "BLOCKYSIZE=128", "-co", std::string("COMPRESS=") + gdalCompress, in, out}),
+           pwbench::measureProgram({"gdal_translate", "-q", "-co", "TILED=YES", "-co",
+                                    "BLOCKXSIZE=128", "-co", "BLOCKYSIZE=128", "-co",
+                                    std::string("COMPRESS=") + gdalCompress, in, out},
+                                   true),
            out);
     // tiffcp's own allocation limit (256 MiB) would refuse the large cases.
     report("tiffcp",
-           program({"tiffcp", "-m", "0", "-c", tiffcpCompress, "-t", "-w", "128", "-l", "128", in,
-                    out}),
+           pwbench::measureProgram(
+               {"tiffcp", "-m", "0", "-c", tiffcpCompress, "-t", "-w", "128", "-l", "128", in, out},
+               true),
            out);
 }
 
@@ -171,10 +121,8 @@ void compare(const std::string& dir, const std::string& in, const char* encoding
 int main(int argc, char** argv) {
     const uint32_t bitonalSide = argc > 1 ? uint32_t(std::atoi(argv[1])) : 20000;
     const uint32_t rgbSide = argc > 2 ? uint32_t(std::atoi(argv[2])) : 10000;
-    char pattern[] = "/tmp/px80bench.XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const std::string dir = pattern;
+    const TempFolder folder("px80bench", "/tmp");
+    const std::string& dir = folder.path();
     TIFFSetWarningHandler(nullptr);
 
     std::printf("single-strip G4 %u x %u -> tiled (128) G4\n", bitonalSide, bitonalSide);
@@ -201,8 +149,10 @@ int main(int argc, char** argv) {
         TIFFClose(full);
         TIFFClose(half);
         const std::string out = dir + "/out.tif";
-        report("px80, same width, half height",
-               inChild([&] { return convertWithPx80(g4half, out, "CCITT G4 2D") == 1; }), out);
+        report("px80, same width, half height", pwbench::measureInChild([&] {
+                   return convertWithPx80(g4half, out, "CCITT G4 2D") == 1;
+               }),
+               out);
     }
     std::filesystem::remove(g4);
     std::filesystem::remove(g4half);
@@ -212,6 +162,5 @@ int main(int argc, char** argv) {
     if (!makeRgb(rgb, rgbSide))
         return 1;
     compare(dir, rgb, "MACPAINT PACKBITS", "PACKBITS", "packbits");
-    std::filesystem::remove_all(dir);
     return 0;
 }

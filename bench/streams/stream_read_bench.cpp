@@ -12,6 +12,7 @@
 #include "qm_fileStream.h"
 #include "qm_largeFileStream.h"
 #include "qm_streamAdapter.h"
+#include "temp_folder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,10 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdlib.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -118,12 +117,8 @@ int main(int argc, char** argv) {
         }
     }
     const uint64_t size = mib * mebibyte;
-    std::string folder = (std::filesystem::temp_directory_path() / "streambench.XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string path = folder + "/data.bin";
+    const TempFolder folder("streambench");
+    const std::string path = folder.path("data.bin");
     const FileSpecification file(path.c_str());
     std::vector<uint8_t> buffer(65536);
     int status = 0;
@@ -179,7 +174,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

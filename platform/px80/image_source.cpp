@@ -2,6 +2,8 @@
 
 #include "px_attributes.h"
 
+#include <sys/stat.h>
+
 void putIntegerAttribute(void* value, int32_t answer) {
     static_cast<PxAttributeValue*>(value)->integer = answer;
 }
@@ -32,4 +34,9 @@ int answerLayoutAttribute(const PxFormat& format, int id, void* value) {
     default:
         return 0;
     }
+}
+
+uint64_t fileSizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }

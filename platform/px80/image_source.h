@@ -3,6 +3,7 @@
 #include "pxf.h"
 
 #include <cstdint>
+#include <string>
 
 // The pixels and facts of one opened file, behind a read descriptor.
 class ImageSource : public PxfRep {
@@ -26,3 +27,6 @@ void putPointerAttribute(void* value, const void* answer);
 // Answers ImageWidth, ImageLength, BitsPerSample, SamplesPerPixel and
 // ExtraSamples from a layout; 0 for any other id.
 int answerLayoutAttribute(const PxFormat& format, int id, void* value);
+
+// The size of the file at path; 0 when it cannot be found.
+uint64_t fileSizeOf(const std::string& path);

@@ -3,9 +3,11 @@
 #include "px_attributes.h"
 #include "sequential_rows.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <limits>
 
 namespace {
 
@@ -44,6 +46,10 @@ bool startJpeg(JpegPass& p, const char* path, bool decompress) {
         return false;
     jpeg_stdio_src(&p.d, p.file);
     jpeg_read_header(&p.d, TRUE);
+    // Multi-scan files take buffers for the whole image when decoding
+    // starts; more than the budget fails then instead of being taken.
+    p.d.mem->max_memory_to_use =
+        static_cast<long>(std::min<uint64_t>(pxMemoryBudget(), std::numeric_limits<long>::max()));
     if (p.d.jpeg_color_space == JCS_CMYK || p.d.jpeg_color_space == JCS_YCCK)
         return false;
     p.d.out_color_space = p.d.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;

@@ -32,7 +32,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 struct PngLayout {
     uint32_t width, height;
-    int colorType, bitDepth, interlace;
+    int colorType, bitDepth, interlace, channels;
     int transparent; // palette index, or -1
     bool expandAlpha;
     std::vector<uint8_t> palette;
@@ -56,6 +56,7 @@ bool startPass(PngPass& p, const char* path, PngLayout& layout, bool applyTransf
     layout.colorType = png_get_color_type(p.png, p.info);
     layout.bitDepth = png_get_bit_depth(p.png, p.info);
     layout.interlace = png_get_interlace_type(p.png, p.info);
+    layout.channels = png_get_channels(p.png, p.info);
     layout.transparent = -1;
     layout.expandAlpha = false;
     if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -161,6 +162,8 @@ public:
         }
         f.extraSampleKind = f.pixelType.code() == 4 ? 2 : 0;
         interlaced_ = layout.interlace != PNG_INTERLACE_NONE;
+        storedRowBytes_ = (uint64_t(layout.width) * layout.channels * layout.bitDepth + 7) / 8;
+        fileSize_ = fileSizeOf(path_);
         return format_.plausible() && pxBudgetedBytes(format_.rowBytes(), kPxTileSide);
     }
 
@@ -201,7 +204,10 @@ protected:
 private:
     bool decodeWhole() {
         const uint64_t bytes = pxBudgetedBytes(format_.rowBytes(), uint64_t(format_.size.height));
-        if (!bytes || !restart())
+        // The image must fit in what the file's deflated data can hold
+        // before its whole buffer is taken.
+        const uint64_t height = uint64_t(format_.size.height);
+        if (!bytes || storedRowBytes_ > pxMostInflated(fileSize_) / height || !restart())
             return false;
         auto buffer = std::make_shared<PxBuffer>();
         buffer->format = format_;
@@ -218,6 +224,8 @@ private:
 
     std::string path_;
     bool interlaced_ = false;
+    uint64_t storedRowBytes_ = 0; // a row as the file packs it
+    uint64_t fileSize_ = 0;
     std::unique_ptr<PngPass> pass_;
     std::shared_ptr<PxfRep> whole_;
 };

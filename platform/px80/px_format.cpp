@@ -45,3 +45,8 @@ uint64_t pxBudgetedBytes(uint64_t rowBytes, uint64_t rows) {
         return 0;
     return total;
 }
+
+uint64_t pxMostInflated(uint64_t storedBytes) {
+    uint64_t most = 0;
+    return __builtin_mul_overflow(storedBytes, kPxDeflateMaxRatio, &most) ? UINT64_MAX : most;
+}

@@ -36,3 +36,9 @@ void pxSetMemoryBudget(uint64_t bytes);
 
 // rows x rowBytes when it fits the budget without overflow, else 0.
 uint64_t pxBudgetedBytes(uint64_t rowBytes, uint64_t rows);
+
+// The most bytes a deflate stream of `storedBytes` bytes can inflate to
+// (1032 to 1, the format's limit): a bound on what a damaged file's header
+// may make the library allocate for its deflated data.
+inline constexpr uint64_t kPxDeflateMaxRatio = 1032;
+uint64_t pxMostInflated(uint64_t storedBytes);

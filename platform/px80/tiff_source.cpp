@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -29,9 +28,31 @@ bool allowedCompression(uint16_t c) {
     }
 }
 
-uint64_t fileSizeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+// The most bytes `stored` bytes of data in a compression can decode to,
+// from each format's own limit: uncompressed 1, PackBits 64 (two bytes for
+// a run of 128), LZW 4096 (no string is longer, no code shorter than a
+// byte), deflate 1032. Nothing for the compressions without a fixed bound
+// (the CCITT codings and JPEG), which only the memory budget limits.
+std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored) {
+    uint64_t ratio = 0;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        ratio = 1;
+        break;
+    case COMPRESSION_PACKBITS:
+        ratio = 64;
+        break;
+    case COMPRESSION_LZW:
+        ratio = 4096;
+        break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return pxMostInflated(stored);
+    default:
+        return std::nullopt;
+    }
+    uint64_t most = 0;
+    return __builtin_mul_overflow(stored, ratio, &most) ? UINT64_MAX : most;
 }
 
 class TiffSource final : public ImageSource {
@@ -51,6 +72,8 @@ private:
     bool checkStriles() const;
     bool fileRow(uint32_t y, uint8_t*& row);
     bool loadTileRow(uint32_t tileRow);
+    // Whether the tile's stored bytes can decode to a whole tile.
+    bool tileFitsItsData(uint32_t index) const;
     void toLayout(const uint8_t* fileRow, uint8_t* out) const;
 
     TiffPtr tif_;
@@ -169,11 +192,11 @@ bool TiffSource::init() {
             return false;
         const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
         const uint64_t across = (uint64_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
+        // The tile buffers are taken at the first read, once the tiles'
+        // stored bytes show they can hold that much.
         if (!pxBudgetedBytes(tileRowBytes, tileLength_) ||
             !pxBudgetedBytes(across * tileRowBytes, tileLength_))
             return false;
-        tile_.resize(tileRowBytes * tileLength_);
-        tileRows_.resize(fileRowBytes_ * tileLength_);
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
         rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, uint32_t(format_.size.height));
@@ -212,13 +235,28 @@ int TiffSource::getAttribute(int id, void* value) {
     }
 }
 
+bool TiffSource::tileFitsItsData(uint32_t index) const {
+    int err = 0;
+    const uint64_t stored = TIFFGetStrileByteCountWithErr(tif_.get(), index, &err);
+    const uint64_t tileBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8 * tileLength_;
+    const std::optional<uint64_t> most = mostDecodedBytes(compression_, stored);
+    return !err && (!most || tileBytes <= *most);
+}
+
 bool TiffSource::loadTileRow(uint32_t tileRow) {
     tileRowLoaded_ = -1;
     const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
     const uint32_t across = (uint32_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
+    std::vector<uint32_t> indices(across);
     for (uint32_t tx = 0; tx < across; ++tx) {
-        const uint32_t index =
-            TIFFComputeTile(tif_.get(), tx * tileWidth_, tileRow * tileLength_, 0, 0);
+        indices[tx] = TIFFComputeTile(tif_.get(), tx * tileWidth_, tileRow * tileLength_, 0, 0);
+        if (!tileFitsItsData(indices[tx]))
+            return false;
+    }
+    tile_.resize(tileRowBytes * tileLength_);
+    tileRows_.resize(fileRowBytes_ * tileLength_);
+    for (uint32_t tx = 0; tx < across; ++tx) {
+        const uint32_t index = indices[tx];
         bool ok;
         if (lzw_)
             ok = lzw_->tile(index, tileWidth_, tileLength_, tile_.data());

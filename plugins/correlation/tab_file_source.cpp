@@ -64,7 +64,6 @@ private:
 
 std::optional<TabControlPoint> controlPoint(std::string_view line) {
     PatternCursor cursor(line);
-    TabControlPoint point;
     if (!cursor.literal('('))
         return std::nullopt;
     const auto x = cursor.real();

@@ -18,7 +18,6 @@ constexpr uint8_t kSignature[16] = {0,    0,    0,    0,    0,    0,    0,    0,
                                     0x1A, 0x1A, 0x55, 0x64, 0x73, 0x82, 0x43, 0x4A};
 constexpr size_t kEntrySize = 16;
 constexpr size_t kEntriesAt = 24;
-constexpr uint16_t kImageDataType = 1;
 constexpr uint16_t kWrittenRecordWord3 = 2;
 constexpr uint16_t kRlcRecordMark = 0x4D4D; // "MM"
 

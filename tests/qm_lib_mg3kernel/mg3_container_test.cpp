@@ -7,6 +7,7 @@
 #include "mg3_range_packet.h"
 #include "mg3_status.h"
 #include "mg3_stream_builder.h"
+#include "packet_layout.h"
 #include "test_byte_stream.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ using mg3test::PacketHeaderLayout;
 using mg3test::TestByteStream;
 
 constexpr std::uint32_t kAny = MG3PacketHeader::kWildcard;
-
-PacketHeaderLayout layout(std::uint8_t type, std::uint32_t id, std::uint32_t subId,
-                          std::uint32_t imageNumber) {
-    PacketHeaderLayout l;
-    l.type = type;
-    l.id = id;
-    l.subId = subId;
-    l.imageNumber = imageNumber;
-    return l;
-}
 
 Bytes imageBody(std::uint32_t width = 100, std::uint32_t height = 100) {
     mg3test::ImageDescription d;
@@ -64,10 +55,11 @@ TEST(MG3Container, TileListFromHeaderAndRangePackets) {
     for (const auto& c : cases) {
         Mg3StreamBuilder builder;
         for (const auto& [type, image] : c.packets)
-            builder.packet(layout(static_cast<std::uint8_t>(type), type == 2 ? 3 : 0, 0, image),
-                           type == 1   ? imageBody()
-                           : type == 2 ? mg3test::lengthBlobBody({1})
-                                       : Bytes(10, 0));
+            builder.packet(
+                packetLayout(static_cast<std::uint8_t>(type), type == 2 ? 3 : 0, 0, image),
+                type == 1   ? imageBody()
+                : type == 2 ? mg3test::lengthBlobBody({1})
+                            : Bytes(10, 0));
         Opened opened(builder.bytes());
         ASSERT_EQ(opened.status, 0) << c.what;
         std::vector<std::pair<std::uint32_t, int>> tiles;
@@ -103,7 +95,7 @@ TEST(MG3Container, OpensOnceAndRefusesUseBeforeOpening) {
 }
 
 TEST(MG3Container, CopyDatabaseAndDuplicateStream) {
-    Opened opened(Mg3StreamBuilder().packet(layout(1, 0, 0, 0), imageBody()).bytes());
+    Opened opened(Mg3StreamBuilder().packet(packetLayout(1, 0, 0, 0), imageBody()).bytes());
     ASSERT_EQ(opened.status, 0);
     std::unique_ptr<MG3PacketDatabase> copy;
     ASSERT_EQ(opened.container.copyDatabase(copy), 0);
@@ -119,11 +111,11 @@ TEST(MG3Container, CopyDatabaseAndDuplicateStream) {
 
 Bytes blobStream() {
     return Mg3StreamBuilder()
-        .packet(layout(1, 0, 0, 0), imageBody())
-        .packet(layout(2, 1, 0, 0), mg3test::lengthBlobBody({'m', 'e', 't', 'a'}))
-        .packet(layout(2, 3, 0, 4), mg3test::lengthBlobBody({4, 4}))
-        .packet(layout(2, 3, 0, 5), mg3test::lengthBlobBody({5}))
-        .packet(layout(2, 3, 0, 5), mg3test::lengthBlobBody({6}))
+        .packet(packetLayout(1, 0, 0, 0), imageBody())
+        .packet(packetLayout(2, 1, 0, 0), mg3test::lengthBlobBody({'m', 'e', 't', 'a'}))
+        .packet(packetLayout(2, 3, 0, 4), mg3test::lengthBlobBody({4, 4}))
+        .packet(packetLayout(2, 3, 0, 5), mg3test::lengthBlobBody({5}))
+        .packet(packetLayout(2, 3, 0, 5), mg3test::lengthBlobBody({6}))
         .bytes();
 }
 
@@ -200,8 +192,8 @@ TEST(MG3Container, ConcurrentQueriesReadEachBodyOnce) {
     constexpr std::uint32_t kTiles = 64;
     Mg3StreamBuilder builder;
     for (std::uint32_t n = 1; n <= kTiles; ++n) {
-        builder.packet(layout(1, 0, 0, n), imageBody(100 + n, 50));
-        builder.packet(layout(2, 3, 0, n), mg3test::lengthBlobBody(Bytes(n, 0x3C)));
+        builder.packet(packetLayout(1, 0, 0, n), imageBody(100 + n, 50));
+        builder.packet(packetLayout(2, 3, 0, n), mg3test::lengthBlobBody(Bytes(n, 0x3C)));
     }
     Opened opened(builder.bytes());
     ASSERT_EQ(opened.status, 0);

@@ -7,6 +7,7 @@
 #include "mg3_status.h"
 #include "mg3_stream_builder.h"
 #include "mg3_stream_io.h"
+#include "packet_layout.h"
 #include "test_byte_stream.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ using mg3test::PacketHeaderLayout;
 using mg3test::TestByteStream;
 
 constexpr std::uint32_t kAny = MG3PacketHeader::kWildcard;
-
-PacketHeaderLayout layout(std::uint8_t type, std::uint32_t id = 0, std::uint32_t subId = 0,
-                          std::uint32_t imageNumber = 0) {
-    PacketHeaderLayout l;
-    l.type = type;
-    l.id = id;
-    l.subId = subId;
-    l.imageNumber = imageNumber;
-    return l;
-}
 
 MG3PacketHeader pattern(int type, std::uint32_t id = kAny, std::uint32_t subId = kAny,
                         std::uint32_t imageNumber = kAny) {
@@ -62,9 +53,9 @@ TEST(MG3PacketDatabase, StreamOfOnlyTheFileHeaderIsEmpty) {
 
 TEST(MG3PacketDatabase, LoadingReadsHeadersOnlyAndEachBodyOnce) {
     Mg3StreamBuilder builder;
-    builder.packet(layout(2, 3, 0, 1), mg3test::lengthBlobBody({1, 2, 3}))
-        .packet(layout(0, 1), Bytes(100, 0xAB))
-        .packet(layout(2, 3, 0, 2), mg3test::lengthBlobBody({4, 5}));
+    builder.packet(packetLayout(2, 3, 0, 1), mg3test::lengthBlobBody({1, 2, 3}))
+        .packet(packetLayout(0, 1), Bytes(100, 0xAB))
+        .packet(packetLayout(2, 3, 0, 2), mg3test::lengthBlobBody({4, 5}));
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
     ASSERT_EQ(loaded.database.objects().size(), 3u);
@@ -88,10 +79,10 @@ TEST(MG3PacketDatabase, LoadingReadsHeadersOnlyAndEachBodyOnce) {
 }
 
 TEST(MG3PacketDatabase, BodyRunningToTheEndIsTheLastPacket) {
-    PacketHeaderLayout toEnd = layout(0, 1);
+    PacketHeaderLayout toEnd = packetLayout(0, 1);
     toEnd.lengthField = mg3test::kLengthToEnd;
     Mg3StreamBuilder builder;
-    builder.packet(layout(2, 1), mg3test::lengthBlobBody({1})).packet(toEnd, {});
+    builder.packet(packetLayout(2, 1), mg3test::lengthBlobBody({1})).packet(toEnd, {});
     builder.raw({0x00, 0x00, 0x05, 1, 2, 3}); // looks like a packet, is the blob's body
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
@@ -104,12 +95,12 @@ TEST(MG3PacketDatabase, BodyRunningToTheEndIsTheLastPacket) {
 
 TEST(MG3PacketDatabase, DamagedStreamsKeepWhatWasReadBefore) {
     const Bytes good =
-        Mg3StreamBuilder().packet(layout(2, 1), mg3test::lengthBlobBody({1})).bytes();
-    PacketHeaderLayout huge = layout(0, 2);
+        Mg3StreamBuilder().packet(packetLayout(2, 1), mg3test::lengthBlobBody({1})).bytes();
+    PacketHeaderLayout huge = packetLayout(0, 2);
     huge.lengthField = 0x8000000000000000u; // would seek backwards as a signed offset
-    PacketHeaderLayout beyond = layout(0, 2);
+    PacketHeaderLayout beyond = packetLayout(0, 2);
     beyond.lengthField = 1000;
-    PacketHeaderLayout almostAll = layout(0, 2);
+    PacketHeaderLayout almostAll = packetLayout(0, 2);
     almostAll.lengthField = 0xFFFFFFFFFFFFFFFEu;
     const struct {
         const char* what;
@@ -133,7 +124,7 @@ TEST(MG3PacketDatabase, DamagedStreamsKeepWhatWasReadBefore) {
 
 TEST(MG3PacketDatabase, UnknownKindsLoadButDoNotMaterialise) {
     Mg3StreamBuilder builder;
-    builder.packet(layout(9, 1), {1, 2, 3}).packet(layout(9, 2), {4});
+    builder.packet(packetLayout(9, 1), {1, 2, 3}).packet(packetLayout(9, 2), {4});
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
     EXPECT_EQ(loaded.database.objects().size(), 2u);
@@ -150,10 +141,11 @@ TEST(MG3PacketDatabase, UnknownKindsLoadButDoNotMaterialise) {
 TEST(MG3PacketDatabase, LookupsKeepStreamOrderAndWildcardsOnBothSides) {
     Mg3StreamBuilder builder;
     for (std::uint32_t n = 0; n < 20; ++n) {
-        builder.packet(layout(2, 3, 0, n), mg3test::lengthBlobBody({static_cast<uint8_t>(n)}));
+        builder.packet(packetLayout(2, 3, 0, n),
+                       mg3test::lengthBlobBody({static_cast<uint8_t>(n)}));
         if (n == 7)
-            builder.packet(layout(2, kAny, 0, kAny), mg3test::lengthBlobBody({99}));
-        builder.packet(layout(9, 0, 0, n), {});
+            builder.packet(packetLayout(2, kAny, 0, kAny), mg3test::lengthBlobBody({99}));
+        builder.packet(packetLayout(9, 0, 0, n), {});
     }
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
@@ -204,21 +196,21 @@ TEST(MG3PacketDatabase, RewriteOfNonCanonicalHeadersIsCanonicalWithIdenticalBodi
     image.height = 200;
     image.levels = 2;
     std::vector<std::pair<PacketHeaderLayout, Bytes>> packets;
-    PacketHeaderLayout a = layout(1, 0, 0, 0);
+    PacketHeaderLayout a = packetLayout(1, 0, 0, 0);
     a.lengthWidth = 1;
     a.idWidth = 4;
     a.extraWord = 0x55;
     packets.emplace_back(a, mg3test::headerPacketBody(image));
-    PacketHeaderLayout b = layout(2, 3, 0, 0);
+    PacketHeaderLayout b = packetLayout(2, 3, 0, 0);
     b.lengthWidth = 2;
     b.subIdWidth = 2;
     b.imageNumberPresent = true;
     packets.emplace_back(b, mg3test::lengthBlobBody(Bytes(70000 % 251, 7)));
-    PacketHeaderLayout c = layout(7, 0, 0, 4);
+    PacketHeaderLayout c = packetLayout(7, 0, 0, 4);
     c.lengthWidth = 4;
     c.optionsPresent = true;
     packets.emplace_back(c, Bytes(300, 0x77));
-    PacketHeaderLayout d = layout(9, 70000, 1, 2);
+    PacketHeaderLayout d = packetLayout(9, 70000, 1, 2);
     d.option1 = 5;
     packets.emplace_back(d, Bytes(70000, 0x31));
 
@@ -244,7 +236,8 @@ TEST(MG3PacketDatabase, RewriteOfNonCanonicalHeadersIsCanonicalWithIdenticalBodi
 
 TEST(MG3PacketDatabase, WriteFailuresAreReported) {
     Mg3StreamBuilder builder;
-    builder.packet(layout(0, 1), Bytes(200, 1)).packet(layout(2, 1), mg3test::lengthBlobBody({1}));
+    builder.packet(packetLayout(0, 1), Bytes(200, 1))
+        .packet(packetLayout(2, 1), mg3test::lengthBlobBody({1}));
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
     for (const std::uint64_t limit : {0, 5, 14, 100, 230}) {
@@ -256,7 +249,8 @@ TEST(MG3PacketDatabase, WriteFailuresAreReported) {
 
 TEST(MG3PacketDatabase, CopyAndEquality) {
     Mg3StreamBuilder builder;
-    builder.packet(layout(2, 1), mg3test::lengthBlobBody({1})).packet(layout(0, 2), {5, 6});
+    builder.packet(packetLayout(2, 1), mg3test::lengthBlobBody({1}))
+        .packet(packetLayout(0, 2), {5, 6});
     Loaded loaded(builder.bytes());
     ASSERT_EQ(loaded.status, 0);
 
@@ -321,11 +315,12 @@ public:
 
 TEST(MG3PacketDatabase, ContainerPacketsLoadTheirChildren) {
     Mg3StreamBuilder inner(Bytes{2});
-    inner.packet(layout(2, 5, 0, 1), mg3test::lengthBlobBody({1, 2}));
-    inner.packet(layout(0, 6, 0, 1), {9});
+    inner.packet(packetLayout(2, 5, 0, 1), mg3test::lengthBlobBody({1, 2}));
+    inner.packet(packetLayout(0, 6, 0, 1), {9});
     const Bytes body = inner.bytes();
     Mg3StreamBuilder builder;
-    builder.packet(layout(11, 1), body).packet(layout(2, 5, 0, 1), mg3test::lengthBlobBody({3}));
+    builder.packet(packetLayout(11, 1), body)
+        .packet(packetLayout(2, 5, 0, 1), mg3test::lengthBlobBody({3}));
 
     Loaded loaded(builder.bytes());
     loaded.database.registerFactory(
@@ -349,22 +344,23 @@ TEST(MG3PacketDatabase, ContainerPacketsLoadTheirChildren) {
 
     TestByteStream out;
     ASSERT_EQ(loaded.database.write(out), 0);
-    EXPECT_EQ(out.bytes(), canonicalOf({{layout(11, 1), Mg3StreamBuilder(Bytes{2})
-                                                            .packet(layout(2, 5, 0, 1),
-                                                                    mg3test::lengthBlobBody({1, 2}))
-                                                            .packet(layout(0, 6, 0, 1), {9})
-                                                            .bytes()},
-                                        {layout(2, 5, 0, 1), mg3test::lengthBlobBody({3})}}));
+    EXPECT_EQ(out.bytes(),
+              canonicalOf({{packetLayout(11, 1),
+                            Mg3StreamBuilder(Bytes{2})
+                                .packet(packetLayout(2, 5, 0, 1), mg3test::lengthBlobBody({1, 2}))
+                                .packet(packetLayout(0, 6, 0, 1), {9})
+                                .bytes()},
+                           {packetLayout(2, 5, 0, 1), mg3test::lengthBlobBody({3})}}));
 }
 
 TEST(MG3PacketDatabase, ContainerChildrenMustStayInsideTheirParent) {
-    PacketHeaderLayout longChild = layout(0, 6);
+    PacketHeaderLayout longChild = packetLayout(0, 6);
     longChild.lengthField = 50;
     Mg3StreamBuilder inner(Bytes{1});
     inner.raw(mg3test::encodePacketHeader(longChild, 0));
     inner.raw({1, 2, 3});
     Mg3StreamBuilder builder;
-    builder.packet(layout(11, 1), inner.bytes()).packet(layout(0, 7), Bytes(60, 0));
+    builder.packet(packetLayout(11, 1), inner.bytes()).packet(packetLayout(0, 7), Bytes(60, 0));
     Loaded loaded(builder.bytes());
     loaded.database.registerFactory(
         std::make_unique<

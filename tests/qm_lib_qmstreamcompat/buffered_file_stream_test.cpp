@@ -1,3 +1,5 @@
+#include "counting_bytes.h"
+#include "file_bytes.h"
 #include "qm_bufferedFileStream.h"
 #include "temp_folder.h"
 
@@ -43,7 +45,7 @@ TEST(BufferedFileStream, ModesDecideReadingAndWriting) {
 TEST(BufferedFileStream, TheExtentIsTheDataNotTheBuffer) {
     BufferedFileStream stream;
     ASSERT_TRUE(stream.open(nullptr, "r+b", nullptr));
-    const std::string data = TempFolder::counting(5000);
+    const std::string data = countingBytes(5000);
     ASSERT_TRUE(stream.write(data.data(), data.size()));
     ASSERT_TRUE(stream.seek(0, seekFromEnd));
     EXPECT_EQ(positionOf(stream), 5000);
@@ -77,7 +79,7 @@ protected:
 };
 
 TEST_F(BufferedFile, ReadModeLoadsTheWholeFile) {
-    const std::string data = TempFolder::counting(100, 7);
+    const std::string data = countingBytes(100, 7);
     const std::string path = folder_.write("a.bin", data);
     BufferedFileStream stream;
     ASSERT_TRUE(stream.open(path.c_str(), "rb", nullptr));
@@ -89,25 +91,25 @@ TEST_F(BufferedFile, ReadModeLoadsTheWholeFile) {
     ASSERT_TRUE(stream.seek(0, seekFromEnd));
     EXPECT_EQ(positionOf(stream), 100);
     EXPECT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), data);
+    EXPECT_EQ(readFileBytes(path), data);
 
-    const std::string big = TempFolder::counting(10000);
+    const std::string big = countingBytes(10000);
     ASSERT_TRUE(stream.open(folder_.write("big.bin", big).c_str(), "rb", nullptr));
     ASSERT_TRUE(stream.seek(-1, seekFromEnd));
     ASSERT_TRUE(stream.read(&byte, 1));
     EXPECT_EQ(byte, big.back());
-    EXPECT_FALSE(stream.open(folder_.file("missing").c_str(), "rb", nullptr));
+    EXPECT_FALSE(stream.open(folder_.path("missing").c_str(), "rb", nullptr));
 }
 
 TEST_F(BufferedFile, WrittenBytesSurviveASeekBeforeClose) {
-    const std::string path = folder_.file("out.bin");
-    const std::string data = TempFolder::counting(100);
+    const std::string path = folder_.path("out.bin");
+    const std::string data = countingBytes(100);
     BufferedFileStream stream;
     ASSERT_TRUE(stream.open(path.c_str(), "w+b", nullptr));
     ASSERT_TRUE(stream.write(data.data(), data.size()));
     ASSERT_TRUE(stream.seek(0, seekFromBeginning));
     ASSERT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), data);
+    EXPECT_EQ(readFileBytes(path), data);
     EXPECT_EQ(entries(), 1u); // no temporary file left behind
 }
 
@@ -118,11 +120,11 @@ TEST_F(BufferedFile, UpdateModeRewritesTheFile) {
     ASSERT_TRUE(stream.seek(2, seekFromBeginning));
     ASSERT_TRUE(stream.write("XY", 2));
     ASSERT_TRUE(stream.flush());
-    EXPECT_EQ(TempFolder::contents(path), "abXYef");
+    EXPECT_EQ(readFileBytes(path), "abXYef");
     ASSERT_TRUE(stream.seek(0, seekFromEnd));
     ASSERT_TRUE(stream.write("gh", 2));
     ASSERT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), "abXYefgh");
+    EXPECT_EQ(readFileBytes(path), "abXYefgh");
 }
 
 TEST_F(BufferedFile, WriteModeReplacesTheOldFileOnlyWhenSaved) {
@@ -130,14 +132,14 @@ TEST_F(BufferedFile, WriteModeReplacesTheOldFileOnlyWhenSaved) {
     BufferedFileStream stream;
     ASSERT_TRUE(stream.open(path.c_str(), "wb", nullptr));
     ASSERT_TRUE(stream.write("new", 3));
-    EXPECT_EQ(TempFolder::contents(path), "old content");
+    EXPECT_EQ(readFileBytes(path), "old content");
     ASSERT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), "new");
+    EXPECT_EQ(readFileBytes(path), "new");
 }
 
 TEST_F(BufferedFile, AFailedSaveIsReported) {
     BufferedFileStream stream;
-    ASSERT_TRUE(stream.open(folder_.file("gone/out.bin").c_str(), "wb", nullptr));
+    ASSERT_TRUE(stream.open(folder_.path("gone/out.bin").c_str(), "wb", nullptr));
     ASSERT_TRUE(stream.write("data", 4));
     EXPECT_FALSE(stream.flush());
     EXPECT_FALSE(stream.close());

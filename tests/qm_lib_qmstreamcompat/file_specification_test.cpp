@@ -94,7 +94,7 @@ TEST(FileSpecification, ExistsAndSizeOfRealFiles) {
     ASSERT_NE(opened, nullptr);
     std::fclose(opened);
 
-    const FileSpecification missing(folder.file("missing.sid").c_str());
+    const FileSpecification missing(folder.path("missing.sid").c_str());
     EXPECT_FALSE(missing.exists());
     EXPECT_EQ(missing.fopen("rb"), nullptr);
     try {
@@ -103,7 +103,7 @@ TEST(FileSpecification, ExistsAndSizeOfRealFiles) {
     } catch (const IOException& e) {
         EXPECT_EQ(std::string(e.text()),
                   "[4][2210]An I/O problem has occurred. [4][4003]Cannot open file. " +
-                      folder.file("missing.sid"));
+                      folder.path("missing.sid"));
         EXPECT_EQ(e.kind(), IOException::kindOpen);
     }
     EXPECT_FALSE(FileSpecification(folder.path().c_str()).exists());
@@ -126,7 +126,7 @@ TEST(FileSpecification, OpenImageStreamPicksFileStreamForSmallFiles) {
     EXPECT_STREQ(stream->streamMode(), "rb");
 
     try {
-        delete openImageStream(FileSpecification(folder.file("missing.sid").c_str()));
+        delete openImageStream(FileSpecification(folder.path("missing.sid").c_str()));
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.text(), "[4][2368]Cannot open file.");

@@ -1,3 +1,5 @@
+#include "counting_bytes.h"
+#include "file_bytes.h"
 #include "qm_fileSpecification.h"
 #include "qm_fileStream.h"
 #include "qm_largeFileStream.h"
@@ -14,7 +16,7 @@ namespace {
 // Behaviour that FileStream and LargeFileStream share.
 template <class S> class FileStreams : public ::testing::Test {
 protected:
-    void SetUp() override { path_ = folder_.write("data.bin", TempFolder::counting(300)); }
+    void SetUp() override { path_ = folder_.write("data.bin", countingBytes(300)); }
 
     int64_t position(Stream& stream) {
         int32_t at = -1;
@@ -68,7 +70,7 @@ TYPED_TEST(FileStreams, AFailedReadMovesNothing) {
 }
 
 TYPED_TEST(FileStreams, MissingFileLeavesTheStreamClosed) {
-    TypeParam stream(FileSpecification(this->folder_.file("missing").c_str()), "rb");
+    TypeParam stream(FileSpecification(this->folder_.path("missing").c_str()), "rb");
     EXPECT_FALSE(stream.isOpen());
     EXPECT_FALSE(stream.hasBeenOpened());
     EXPECT_STREQ(stream.streamName(), "[4][4013]Unknown");
@@ -111,7 +113,7 @@ TYPED_TEST(FileStreams, ReopenAfterCloseStartsAgain) {
 }
 
 TYPED_TEST(FileStreams, WriteThenReadBack) {
-    const std::string path = this->folder_.file("written.bin");
+    const std::string path = this->folder_.path("written.bin");
     TypeParam stream(FileSpecification(path.c_str()), "w+b");
     ASSERT_TRUE(stream.isOpen());
     ASSERT_TRUE(stream.write("hello world", 11));
@@ -122,11 +124,11 @@ TYPED_TEST(FileStreams, WriteThenReadBack) {
     ASSERT_TRUE(stream.write("!", 1));
     ASSERT_TRUE(stream.flush());
     ASSERT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), "hello world!");
+    EXPECT_EQ(readFileBytes(path), "hello world!");
 }
 
 TYPED_TEST(FileStreams, DuplicateAndReopenOfAWrittenFileKeepItsBytes) {
-    const std::string path = this->folder_.file("kept.bin");
+    const std::string path = this->folder_.path("kept.bin");
     TypeParam stream(FileSpecification(path.c_str()), "w+b");
     ASSERT_TRUE(stream.write("kept", 4));
     ASSERT_TRUE(stream.flush());
@@ -140,7 +142,7 @@ TYPED_TEST(FileStreams, DuplicateAndReopenOfAWrittenFileKeepItsBytes) {
     EXPECT_EQ(std::string(got, 4), "kept");
     ASSERT_TRUE(stream.write("!", 1));
     ASSERT_TRUE(stream.close());
-    EXPECT_EQ(TempFolder::contents(path), "kept!");
+    EXPECT_EQ(readFileBytes(path), "kept!");
 }
 
 TEST(LargeFileStream, HasSixtyFourBitOffsets) {
@@ -153,7 +155,7 @@ TEST(LargeFileStream, HasSixtyFourBitOffsets) {
     EXPECT_EQ(at, 7);
     EXPECT_FALSE(stream.seek64(-8, seekFromCurrent));
     EXPECT_FALSE(stream.seek64(0, 4));
-    FileStream small(FileSpecification(folder.file("a").c_str()), "rb");
+    FileStream small(FileSpecification(folder.path("a").c_str()), "rb");
     EXPECT_FALSE(small.has64BitOffsets());
     EXPECT_FALSE(small.seek64(0, seekFromBeginning));
     EXPECT_FALSE(small.tell64(at));
@@ -166,7 +168,7 @@ protected:
 
 TEST_F(Win32FileTest, OpenFailuresLeaveItClosed) {
     Win32File file;
-    file.initialize(folder_.file("missing").c_str(), "rb");
+    file.initialize(folder_.path("missing").c_str(), "rb");
     EXPECT_EQ(file.open(), 1);
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.tell(), -1);
@@ -177,10 +179,10 @@ TEST_F(Win32FileTest, OpenFailuresLeaveItClosed) {
         EXPECT_EQ(file.open(), 1) << mode;
         EXPECT_FALSE(file.isOpen());
     }
-    file.initialize(folder_.file("never").c_str(), "ab");
+    file.initialize(folder_.path("never").c_str(), "ab");
     EXPECT_EQ(file.open(), 1);
-    EXPECT_EQ(TempFolder::contents(existing), "content");
-    EXPECT_FALSE(FileSpecification(folder_.file("never").c_str()).exists());
+    EXPECT_EQ(readFileBytes(existing), "content");
+    EXPECT_FALSE(FileSpecification(folder_.path("never").c_str()).exists());
 }
 
 TEST_F(Win32FileTest, ShortReadSetsEndOfStreamUntilTheNextSeek) {
@@ -216,7 +218,7 @@ TEST_F(Win32FileTest, WriteModesAndDuplicates) {
     EXPECT_EQ(byte, 'n');
     ASSERT_EQ(file.close(), 0);
     EXPECT_EQ(file.close(), 0);
-    EXPECT_EQ(TempFolder::contents(path), "new");
+    EXPECT_EQ(readFileBytes(path), "new");
 
     file.initialize(path.c_str(), "r+b");
     ASSERT_EQ(file.open(), 0);
@@ -224,7 +226,7 @@ TEST_F(Win32FileTest, WriteModesAndDuplicates) {
     EXPECT_EQ(file.write("E", 1), 1u);
     EXPECT_EQ(file.tell(), 2);
     ASSERT_EQ(file.close(), 0);
-    EXPECT_EQ(TempFolder::contents(path), "nEw");
+    EXPECT_EQ(readFileBytes(path), "nEw");
 }
 
 } // namespace

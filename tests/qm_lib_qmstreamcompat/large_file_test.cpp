@@ -24,7 +24,7 @@ class LargeFiles : public ::testing::Test {
 protected:
     // A sparse file of size bytes, optionally with the marker at 3 GiB.
     std::string sparseFile(const std::string& name, int64_t size, bool marker = false) {
-        const std::string path = folder_.file(name);
+        const std::string path = folder_.path(name);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return {};

@@ -1,7 +1,7 @@
+#include "counting_bytes.h"
 #include "qm_byteStreamCopy.h"
 #include "qm_memoryStream.h"
 #include "qm_stream.h"
-#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(MemoryStreamTest, GrowsAndSeeksWithinItsData) {
-    const std::string data = TempFolder::counting(5000);
+    const std::string data = countingBytes(5000);
     EXPECT_EQ(stream_.write(data.data(), data.size()), 5000u);
     EXPECT_EQ(stream_.tell(), 5000);
     EXPECT_EQ(stream_.seek(0, seekFromEnd), 0);
@@ -77,7 +77,7 @@ TEST_F(MemoryStreamTest, AWriteBeyondTwoGigabytesFailsCleanly) {
 }
 
 TEST_F(MemoryStreamTest, DuplicateCopiesAllDataAndKeepsThePosition) {
-    const std::string data = TempFolder::counting(200000, 3); // several copy chunks
+    const std::string data = countingBytes(200000, 3); // several copy chunks
     ASSERT_EQ(stream_.write(data.data(), data.size()), data.size());
     ASSERT_EQ(stream_.seek(1234, seekFromBeginning), 0);
     std::unique_ptr<ByteStream> copy(stream_.duplicate());
@@ -114,7 +114,7 @@ private:
 };
 
 TEST_F(MemoryStreamTest, CopyStreamReportsAShortWrite) {
-    const std::string data = TempFolder::counting(70000);
+    const std::string data = countingBytes(70000);
     ASSERT_EQ(stream_.write(data.data(), data.size()), data.size());
     ASSERT_EQ(stream_.seek(0, seekFromBeginning), 0);
     LimitedSink roomy(100000);

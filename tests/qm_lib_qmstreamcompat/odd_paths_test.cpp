@@ -22,7 +22,7 @@ namespace {
 class OddPaths : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        fifo_ = folder_.file("fifo");
+        fifo_ = folder_.path("fifo");
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
         path_ = std::string(GetParam()) == "fifo" ? fifo_ : folder_.path();
     }
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(FifoAndFolder, OddPaths, ::testing::Values("fifo", "fol
 
 TEST(OddPathsForWriting, AFifoWithoutReaderFailsAtOnce) {
     TempFolder folder;
-    const std::string fifo = folder.file("fifo");
+    const std::string fifo = folder.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto result = std::async(std::launch::async, [&] {
         return FileStream(FileSpecification(fifo.c_str()), "wb").isOpen();

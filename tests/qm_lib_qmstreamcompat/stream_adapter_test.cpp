@@ -1,3 +1,4 @@
+#include "counting_bytes.h"
 #include "qm_bufferedFileStream.h"
 #include "qm_byteStreamCopy.h"
 #include "qm_fileSpecification.h"
@@ -20,7 +21,7 @@ class StreamAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override { path_ = folder_.write("data.bin", data_); }
     TempFolder folder_;
-    const std::string data_ = TempFolder::counting(100000, 1);
+    const std::string data_ = countingBytes(100000, 1);
     std::string path_;
 };
 

@@ -1,3 +1,4 @@
+#include "counting_bytes.h"
 #include "qm_SubStream.h"
 #include "qm_exception.h"
 #include "qm_fileSpecification.h"
@@ -16,8 +17,7 @@ namespace {
 template <class Parent> class SubStreams : public ::testing::Test {
 protected:
     SubStreams()
-        : parent_(FileSpecification(folder_.write("p.bin", TempFolder::counting(300)).c_str()),
-                  "rb") {}
+        : parent_(FileSpecification(folder_.write("p.bin", countingBytes(300)).c_str()), "rb") {}
 
     int32_t parentAt() {
         int32_t at = -1;

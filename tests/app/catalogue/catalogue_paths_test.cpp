@@ -45,21 +45,21 @@ protected:
 };
 
 TEST_F(DirectoryChainTest, CreatesMissingLevelsAndAcceptsExistingFolders) {
-    const std::string deep = folder_.at("a/b/c");
+    const std::string deep = folder_.path("a/b/c");
     EXPECT_TRUE(CreateDirectoryChain(deep));
     EXPECT_TRUE(fs::is_directory(deep));
     EXPECT_TRUE(CreateDirectoryChain(deep));
-    EXPECT_TRUE(CreateDirectoryChain(folder_.at("a/d/")));
-    EXPECT_TRUE(fs::is_directory(folder_.at("a/d")));
-    EXPECT_TRUE(CreateDirectoryChain("  " + folder_.at("e/f") + " \t"));
-    EXPECT_TRUE(fs::is_directory(folder_.at("e/f")));
+    EXPECT_TRUE(CreateDirectoryChain(folder_.path("a/d/")));
+    EXPECT_TRUE(fs::is_directory(folder_.path("a/d")));
+    EXPECT_TRUE(CreateDirectoryChain("  " + folder_.path("e/f") + " \t"));
+    EXPECT_TRUE(fs::is_directory(folder_.path("e/f")));
     EXPECT_TRUE(CreateDirectoryChain("/"));
 }
 
 TEST_F(DirectoryChainTest, AnswersFalseWhereNoFolderCanBeMade) {
     folder_.write("file", "x");
     for (const std::string& path :
-         {folder_.at("file"), folder_.at("file/below"), std::string("/proc/pw_no_such/folder"),
+         {folder_.path("file"), folder_.path("file/below"), std::string("/proc/pw_no_such/folder"),
           std::string("/proc/pw_no_such"), std::string(), std::string("   ")}) {
         EXPECT_FALSE(CreateDirectoryChain(path)) << "'" << path << "'";
     }
@@ -68,7 +68,7 @@ TEST_F(DirectoryChainTest, AnswersFalseWhereNoFolderCanBeMade) {
 TEST_F(DirectoryChainTest, ParentThatCannotBeWrittenGivesFalse) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
-    const std::string locked = folder_.at("locked");
+    const std::string locked = folder_.path("locked");
     ASSERT_TRUE(CreateDirectoryChain(locked));
     ::chmod(locked.c_str(), 0555);
     EXPECT_FALSE(CreateDirectoryChain(locked + "/sub/deeper"));
@@ -111,7 +111,7 @@ protected:
              {"cat/local.tif", "cat/sub/rel.tif", "cat/dup.tif", "imgs/a.tif", "imgs/win.tif",
               "search1/s.tif", "search2/s.tif", "search2/dup.tif", "cat/back\\slash.tif"})
             root_.write(file, "image");
-        catalogue_.SetPath(root_.at("cat/x.ric"));
+        catalogue_.SetPath(root_.path("cat/x.ric"));
     }
     void Add(const std::string& stored, const std::string& full = {}) {
         auto entry = std::make_unique<CRasterCatalogueEntry>(stored, CBoundingBox());
@@ -122,7 +122,7 @@ protected:
     void ExpectResolvedTo(int index, const std::string& expected) {
         const std::string& full = catalogue_.GetAt(index)->GetFullPath();
         EXPECT_TRUE(full.starts_with('/')) << full;
-        EXPECT_TRUE(fs::equivalent(full, root_.at(expected)))
+        EXPECT_TRUE(fs::equivalent(full, root_.path(expected)))
             << "entry " << index << ": " << full << " is not " << expected;
     }
     TempFolder root_;
@@ -136,12 +136,13 @@ TEST_F(ResolveTest, FindsEntriesOnTheSearchPathThenBesideTheCatalogue) {
     Add("dup.tif");
     Add("..\\imgs\\win.tif");
     Add("back\\slash.tif");
-    Add(root_.at("imgs/a.tif"));
-    Add("nowhere.tif", root_.at("imgs/a.tif"));
-    Add("local.tif", root_.at("gone/local.tif"));
+    Add(root_.path("imgs/a.tif"));
+    Add("nowhere.tif", root_.path("imgs/a.tif"));
+    Add("local.tif", root_.path("gone/local.tif"));
 
     int unresolved = -7;
-    ASSERT_TRUE(ResolveOnSearchPath(catalogue_, root_.at("search1") + ";;../search2", &unresolved));
+    ASSERT_TRUE(
+        ResolveOnSearchPath(catalogue_, root_.path("search1") + ";;../search2", &unresolved));
     EXPECT_EQ(unresolved, -7);
     ExpectResolvedTo(0, "cat/local.tif");
     ExpectResolvedTo(1, "cat/sub/rel.tif");
@@ -150,7 +151,7 @@ TEST_F(ResolveTest, FindsEntriesOnTheSearchPathThenBesideTheCatalogue) {
     ExpectResolvedTo(4, "imgs/win.tif");
     ExpectResolvedTo(5, "cat/back\\slash.tif");
     ExpectResolvedTo(6, "imgs/a.tif");
-    EXPECT_EQ(catalogue_.GetAt(7)->GetFullPath(), root_.at("imgs/a.tif"));
+    EXPECT_EQ(catalogue_.GetAt(7)->GetFullPath(), root_.path("imgs/a.tif"));
     ExpectResolvedTo(8, "cat/local.tif");
 }
 
@@ -171,10 +172,10 @@ TEST_F(ResolveTest, StopsAtTheFirstEntryThatCannotBeFound) {
 }
 
 TEST_F(ResolveTest, FoldersAreNotImages) {
-    EXPECT_EQ(FindImageFile("sub", root_.at("cat"), ""), "");
-    EXPECT_EQ(FindImageFile("", root_.at("cat"), root_.at("search1")), "");
-    EXPECT_EQ(FindImageFile("s.tif", root_.at("cat"), root_.at("search2")),
-              root_.at("search2/s.tif"));
+    EXPECT_EQ(FindImageFile("sub", root_.path("cat"), ""), "");
+    EXPECT_EQ(FindImageFile("", root_.path("cat"), root_.path("search1")), "");
+    EXPECT_EQ(FindImageFile("s.tif", root_.path("cat"), root_.path("search2")),
+              root_.path("search2/s.tif"));
 }
 
 TEST(CatalogueFolder, IsTheWorkingFolderForACatalogueWithoutFolder) {

@@ -51,7 +51,7 @@ protected:
     std::string Out(const std::string& name) const { return out_ + "/" + name; }
 
     TempFolder folder_;
-    std::string out_ = folder_.at("out");
+    std::string out_ = folder_.path("out");
     OutputBatchFlags flags_;
     CRasterCatalogue newCatalogue_;
     ScriptedQuestion question_;
@@ -69,7 +69,7 @@ TEST_F(OutputNamesTest, FreeNameKeepsTheBaseName) {
         EXPECT_FALSE(o.cancel);
     }
     out_ += "/";
-    EXPECT_EQ(Name("/in/a.tif").path, folder_.at("out/a.tif")) << "a trailing '/' is not doubled";
+    EXPECT_EQ(Name("/in/a.tif").path, folder_.path("out/a.tif")) << "a trailing '/' is not doubled";
     EXPECT_TRUE(question_.asked.empty());
 }
 

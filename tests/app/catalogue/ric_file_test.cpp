@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "raster_catalogue.h"
 #include "temp_folder.h"
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RicReadTest, ::testing::ValuesIn(ReadCases()),
 
 TEST(RicRead, MissingFileFolderOrPathFails) {
     TempFolder folder;
-    for (const std::string& path : {folder.at("none.ric"), folder.path(), std::string()}) {
+    for (const std::string& path : {folder.path("none.ric"), folder.path(), std::string()}) {
         CRasterCatalogue catalogue(path);
         ASSERT_TRUE(catalogue.Add(std::make_unique<CRasterCatalogueEntry>("a", CBoundingBox())));
         catalogue.SetModified(true);
@@ -138,9 +139,9 @@ protected:
 TEST_F(RicWriteTest, WritesQuotedPathsSixDecimalsAndCrLf) {
     Add("/maps/a.tif", {1.5, -2.25, 1234567.125, 0});
     Add("../b,c.tif", {0.1, 0.2, 1e7, -0.0000004});
-    const std::string path = folder_.at("out.ric");
+    const std::string path = folder_.path("out.ric");
     ASSERT_TRUE(catalogue_.WriteCatalogue(path));
-    EXPECT_EQ(ReadFileBytes(path),
+    EXPECT_EQ(readFileBytes(path),
               "\"/maps/a.tif\",1.500000,-2.250000,1234567.125000,0.000000\r\n"
               "\"../b,c.tif\",0.100000,0.200000,10000000.000000,-0.000000\r\n");
     EXPECT_EQ(folder_.entryCount(), 1u);
@@ -158,21 +159,21 @@ TEST_F(RicWriteTest, NumbersMatchTheCLibrarysFixedNotation) {
         expected +=
             std::string("\"v\",") + number + "," + number + "," + number + "," + number + "\r\n";
     }
-    const std::string path = folder_.at("numbers.ric");
+    const std::string path = folder_.path("numbers.ric");
     ASSERT_TRUE(catalogue_.WriteCatalogue(path));
-    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(readFileBytes(path), expected);
 }
 
 TEST_F(RicWriteTest, EmptyCatalogueGivesAnEmptyFile) {
-    const std::string path = folder_.at("empty.ric");
+    const std::string path = folder_.path("empty.ric");
     ASSERT_TRUE(catalogue_.WriteCatalogue(path));
-    EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_EQ(readFileBytes(path), "");
 }
 
 TEST_F(RicWriteTest, UnwritableTargetsAndEntriesFailAndKeepTheOldFile) {
     Add("a.tif", {1, 2, 3, 4});
     EXPECT_FALSE(catalogue_.WriteCatalogue(""));
-    EXPECT_FALSE(catalogue_.WriteCatalogue(folder_.at("no/such/folder.ric")));
+    EXPECT_FALSE(catalogue_.WriteCatalogue(folder_.path("no/such/folder.ric")));
     EXPECT_FALSE(catalogue_.WriteCatalogue(folder_.path()));
 
     const std::string path = folder_.write("old.ric", "\"old.tif\",1,2,3,4\r\n");
@@ -181,7 +182,7 @@ TEST_F(RicWriteTest, UnwritableTargetsAndEntriesFailAndKeepTheOldFile) {
     catalogue_.GetAt(0)->SetStoredPath("a.tif");
     catalogue_.GetAt(0)->SetBox({0, 0, std::numeric_limits<double>::quiet_NaN(), 1});
     EXPECT_FALSE(catalogue_.WriteCatalogue(path));
-    EXPECT_EQ(ReadFileBytes(path), "\"old.tif\",1,2,3,4\r\n");
+    EXPECT_EQ(readFileBytes(path), "\"old.tif\",1,2,3,4\r\n");
     EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
@@ -193,7 +194,7 @@ TEST_F(RicWriteTest, LargeFilesWithLinesAcrossReadChunksReadBack) {
     ASSERT_TRUE(
         catalogue_.InsertAt(6000, std::make_unique<CRasterCatalogueEntry>(
                                       std::string(3 << 19, 'L'), CBoundingBox(1, 2, 3, 4))));
-    const std::string path = folder_.at("large.ric");
+    const std::string path = folder_.path("large.ric");
     ASSERT_TRUE(catalogue_.WriteCatalogue(path));
     CRasterCatalogue read(path);
     ASSERT_TRUE(read.ReadCatalogue());
@@ -228,8 +229,8 @@ TEST_F(RicWriteTest, AFailedWriteReportsFailureAndLeavesTheOldFileAsItWas) {
 
     EXPECT_TRUE(FailsWhenTheDiskFills([&] { return catalogue_.WriteCatalogue(ric); }));
     EXPECT_TRUE(FailsWhenTheDiskFills([&] { return catalogue_.WriteSdl(sdl); }));
-    EXPECT_EQ(ReadFileBytes(ric), old);
-    EXPECT_EQ(ReadFileBytes(sdl), old);
+    EXPECT_EQ(readFileBytes(ric), old);
+    EXPECT_EQ(readFileBytes(sdl), old);
     EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file may stay behind";
 }
 
@@ -261,9 +262,9 @@ TEST_F(GermanLocaleTest, RoundTripIsExactAndUsesDecimalPoints) {
     };
     for (const auto& e : entries)
         ASSERT_TRUE(written.Add(std::make_unique<CRasterCatalogueEntry>(e.path, e.box)));
-    const std::string path = folder_.at("round.ric");
+    const std::string path = folder_.path("round.ric");
     ASSERT_TRUE(written.WriteCatalogue(path));
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = readFileBytes(path);
     EXPECT_TRUE(
         bytes.starts_with("\"/maps/a.tif\",100000.000000,200.500000,300000.250000,400.000000\r\n"));
 
@@ -274,9 +275,9 @@ TEST_F(GermanLocaleTest, RoundTripIsExactAndUsesDecimalPoints) {
         EXPECT_EQ(read.GetAt(i)->GetStoredPath(), entries[i].path);
         EXPECT_EQ(read.GetAt(i)->GetBox(), entries[i].box);
     }
-    const std::string again = folder_.at("again.ric");
+    const std::string again = folder_.path("again.ric");
     ASSERT_TRUE(read.WriteCatalogue(again));
-    EXPECT_EQ(ReadFileBytes(again), bytes);
+    EXPECT_EQ(readFileBytes(again), bytes);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "raster_catalogue.h"
 #include "temp_folder.h"
 
@@ -11,9 +12,9 @@ protected:
         ASSERT_TRUE(catalogue_.Add(std::make_unique<CRasterCatalogueEntry>(storedPath, box)));
     }
     std::string Written() {
-        const std::string path = folder_.at("out.sdl");
+        const std::string path = folder_.path("out.sdl");
         EXPECT_TRUE(catalogue_.WriteSdl(path));
-        return ReadFileBytes(path);
+        return readFileBytes(path);
     }
     TempFolder folder_;
     CRasterCatalogue catalogue_{"/maps/cat.ric"};
@@ -58,10 +59,10 @@ TEST_F(SdlWriteTest, UnwritableEntryOrTargetFailsAndKeepsTheOldFile) {
     const std::string path = folder_.write("old.sdl", "old");
     catalogue_.GetAt(0)->SetStoredPath("a\nb.tif");
     EXPECT_FALSE(catalogue_.WriteSdl(path));
-    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(readFileBytes(path), "old");
     catalogue_.GetAt(0)->SetStoredPath("a.tif");
     EXPECT_FALSE(catalogue_.WriteSdl(""));
-    EXPECT_FALSE(catalogue_.WriteSdl(folder_.at("missing/x.sdl")));
+    EXPECT_FALSE(catalogue_.WriteSdl(folder_.path("missing/x.sdl")));
     EXPECT_EQ(folder_.entryCount(), 1u);
 }
 

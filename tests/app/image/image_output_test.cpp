@@ -76,7 +76,7 @@ protected:
         return quad;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     ScriptedMessageBoxes messages_;
 
 private:
@@ -97,7 +97,7 @@ TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
     for (const auto& c : cases) {
         const std::string out = dir_.path("out" + std::to_string(int(c.factor)) + ".tif");
         ASSERT_TRUE(raster.ConvertAndWrite(c.factor, out, 128, false, false, messages_));
-        const std::string world = fileBytes(TiffWorldFileName(out));
+        const std::string world = readFileBytes(TiffWorldFileName(out));
         EXPECT_EQ(world, c.expected) << "factor " << c.factor;
         const TiffFacts facts = readBack(out);
         EXPECT_EQ(facts.width, c.width);
@@ -105,7 +105,7 @@ TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
 
         const std::string direct = dir_.path("direct.tfw");
         ASSERT_TRUE(raster.WriteWorldFile(direct, 100, 200, 50, c.factor, 0));
-        EXPECT_EQ(fileBytes(direct), c.expected);
+        EXPECT_EQ(readFileBytes(direct), c.expected);
     }
     // The negative zero keeps its sign, as the format has always printed it.
     EXPECT_NE(cases[0].expected.find("-0.00000000000000\n"), std::string::npos);
@@ -130,7 +130,7 @@ TEST(TiffWorldFileNameTest, ReplacesOnlyTheFileNamesExtension) {
 }
 
 TEST_F(ImageOutputTest, WorldFileBesideAnOutputInAFolderWithADot) {
-    std::filesystem::create_directory(dir_.root() / "v1.2");
+    std::filesystem::create_directory(dir_.path("v1.2"));
     const std::string out = dir_.path("v1.2/img");
     CRasterImage raster;
     place(raster, tiff("image.tif", 8, 8));
@@ -253,7 +253,7 @@ TEST_F(ImageOutputTest, OnlyFactorsAboveOneScaleDown) {
                                   source[((std::min(4 * y + 2, 29u)) * 40 + 4 * x + 2) * 3 + c]);
         }
         // The world file gives the pixels the size they were written with.
-        const std::string world = fileBytes(dir_.path("out.tfw"));
+        const std::string world = readFileBytes(dir_.path("out.tfw"));
         const double pixelSize = factor > 1.0 ? 2 * factor : 2;
         char first[64];
         std::snprintf(first, sizeof first, "%37.14f\n", pixelSize);
@@ -298,8 +298,8 @@ TEST_F(ImageOutputTest, NoWorldFileAfterACancelledWrite) {
     csRep->setCallback(previous);
     if (!hadColours)
         csExit();
-    EXPECT_EQ(fileBytes(out), "old image");
-    EXPECT_EQ(fileBytes(dir_.path("out.tfw")), "old world");
+    EXPECT_EQ(readFileBytes(out), "old image");
+    EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), "old world");
     EXPECT_EQ(dir_.names().size(), 3u) << "a temporary file was left behind";
     EXPECT_TRUE(raster.OutputDescriptor().isNull());
 }

@@ -1,6 +1,7 @@
 #include "image_test_support.h"
 
 #include "gdal_tools.h"
+#include "little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +9,26 @@
 
 ModuleSession::ModuleSession(std::initializer_list<std::string> modulePaths) {
     for (const std::string& module : modulePaths)
-        std::filesystem::create_symlink(module,
-                                        folder_.root() / std::filesystem::path(module).filename());
-    session_.emplace(folder_.root().string());
+        std::filesystem::create_symlink(
+            module, folder_.path(std::filesystem::path(module).filename().string()));
+    session_.emplace(folder_.path());
 }
 
 std::string testEcwBytes(int32_t width, int32_t height) {
     std::string bytes = "TESTECW1";
     for (int32_t v : {width, height})
-        for (int i = 0; i < 4; ++i)
-            bytes += char((uint32_t(v) >> (8 * i)) & 0xFF);
+        appendLittleEndian32(bytes, uint32_t(v));
     return bytes;
 }
 
-std::string writePatternTiff(const TempDir& dir, const std::string& name, const TiffSpec& spec) {
+std::string writePatternTiff(const TempFolder& dir, const std::string& name, const TiffSpec& spec) {
     const std::string path = dir.path(name);
     EXPECT_TRUE(writeTestTiff(path, spec, patternRows(spec, 7))) << path;
     return path;
 }
 
 bool haveGdal() {
-    return correlation_test::haveTools({"gdalinfo"});
+    return haveTools({"gdalinfo"});
 }
 
 std::optional<CCornerQuad> gdalFootprint(const std::string& path, int32_t width, int32_t height) {

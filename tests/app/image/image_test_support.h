@@ -16,7 +16,7 @@ public:
     explicit ModuleSession(std::initializer_list<std::string> modulePaths);
 
 private:
-    TempDir folder_;
+    TempFolder folder_;
     std::optional<PxSession> session_;
 };
 
@@ -31,7 +31,7 @@ inline std::string testModule(const char* name) {
 std::string testEcwBytes(int32_t width, int32_t height);
 
 // A plain TIFF of the pattern rows, for the given layout.
-std::string writePatternTiff(const TempDir& dir, const std::string& name, const TiffSpec& spec);
+std::string writePatternTiff(const TempFolder& dir, const std::string& name, const TiffSpec& spec);
 
 // The corners GDAL gives the image (pixel corners (0, height), (0, 0),
 // (width, 0), (width, height): lower-left first, as a footprint), or

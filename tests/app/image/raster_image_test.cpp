@@ -1,6 +1,7 @@
 // Opening images and placing them on the map through the imaging library
 // and the georeferencing module, against GDAL's reading of the same files.
 
+#include "file_bytes.h"
 #include "image_file_open.h"
 #include "image_test_support.h"
 #include "raster_image.h"
@@ -16,7 +17,6 @@ namespace {
 
 using correlation_test::tabFileText;
 using correlation_test::worldFileText;
-using correlation_test::writeTextFile;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -38,7 +38,7 @@ protected:
 
     static constexpr int32_t kWidth = 40;
     static constexpr int32_t kHeight = 30;
-    TempDir dir_;
+    TempFolder dir_;
 
 private:
     static inline std::unique_ptr<ModuleSession> session_;
@@ -103,11 +103,11 @@ TEST_P(FootprintTest, PlacesTheImageLikeItsFirstSourceAndLikeGdal) {
     if (!tiff)
         writeFileBytes(image, testEcwBytes(kWidth, kHeight));
     const auto& t = c.terms;
-    writeTextFile(dir_.path(c.companion), worldFileText(t[0], t[1], t[2], t[3], t[4], t[5]));
+    writeFileBytes(dir_.path(c.companion), worldFileText(t[0], t[1], t[2], t[3], t[4], t[5]));
     if (c.withTab)
-        writeTextFile(dir_.path("both.tab"),
-                      tabFileText({{5000, 9000, 0, 0}, {5400, 9000, 40, 0}, {5000, 8700, 0, 30}},
-                                  "RASTER", "both.tif"));
+        writeFileBytes(dir_.path("both.tab"),
+                       tabFileText({{5000, 9000, 0, 0}, {5400, 9000, 40, 0}, {5000, 8700, 0, 30}},
+                                   "RASTER", "both.tif"));
 
     CRasterImage raster;
     ASSERT_TRUE(raster.OpenImage(image));
@@ -171,7 +171,7 @@ TEST_F(GeoReferencedImageTest, ImageWithoutGeoreferencingStaysOpenAndUnplaced) {
 
 TEST_F(GeoReferencedImageTest, ResetKeepsPathAndInput) {
     const std::string image = grayTiff("placed.tif");
-    writeTextFile(dir_.path("placed.tfw"), worldFileText(2, 0, 0, -3, 101, 288.5));
+    writeFileBytes(dir_.path("placed.tfw"), worldFileText(2, 0, 0, -3, 101, 288.5));
     CRasterImage raster;
     ASSERT_TRUE(raster.OpenImage(image));
     ASSERT_TRUE(raster.IsGeoReferenced());
@@ -194,14 +194,14 @@ TEST_F(GeoReferencedImageTest, OpensOnlyExistingFilesByTheirExactName) {
     // A wildcard that would find img1.tif in a directory search.
     EXPECT_FALSE(raster.OpenImage(dir_.path("img?.tif")));
     EXPECT_FALSE(raster.OpenImage(dir_.path("img*")));
-    EXPECT_FALSE(raster.OpenImage(dir_.root().string()));
+    EXPECT_FALSE(raster.OpenImage(dir_.path()));
     EXPECT_EQ(raster.GetPath(), "");
     EXPECT_TRUE(raster.OpenImage(image));
     EXPECT_EQ(raster.GetPath(), image);
 }
 
 TEST_F(GeoReferencedImageTest, EcwExtensionNamesTheFormatAndNothingElseDoes) {
-    const std::string tiffBytes = fileBytes(grayTiff("source.tif"));
+    const std::string tiffBytes = readFileBytes(grayTiff("source.tif"));
     const std::string ecwBytes = testEcwBytes(kWidth, kHeight);
     const struct {
         const char* name;
@@ -253,7 +253,7 @@ protected:
         return image;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 
 private:
     static inline std::unique_ptr<ModuleSession> session_;
@@ -268,7 +268,7 @@ TEST_F(LoadedRecordTest, OnlyTheFirstSourceIsRead) {
     EXPECT_EQ(raster.GetPixelSizeX(), 2);
     EXPECT_EQ(raster.GetPixelSizeY(), 4);
     EXPECT_EQ(raster.GetFootprint().GetBoundingBox(), CBoundingBox(10, 20, 26, 36));
-    EXPECT_EQ(fileBytes(image + ".testgeo.log"), "First\n");
+    EXPECT_EQ(readFileBytes(image + ".testgeo.log"), "First\n");
 }
 
 TEST_F(LoadedRecordTest, RecordsThatPlaceNothingLeaveTheImageUnplaced) {

@@ -2,6 +2,8 @@
 // with "TESTECW1", then little-endian 32-bit width and height, claimed only
 // when the caller names the format "ECW". Pixels: one grey band, x + y.
 
+#include "little_endian.h"
+#include "plain_tile_reader.h"
 #include "px_attributes.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
@@ -19,12 +21,8 @@ bool readSize(PxStream* stream, int32_t& width, int32_t& height) {
     stream->seek(0, 0);
     if (stream->read(b, sizeof b) != sizeof b || std::memcmp(b, "TESTECW1", 8) != 0)
         return false;
-    const auto le32 = [&](int at) {
-        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                       uint32_t(b[at + 3]) << 24);
-    };
-    width = le32(8);
-    height = le32(12);
+    width = int32_t(loadLittleEndian32(b + 8));
+    height = int32_t(loadLittleEndian32(b + 12));
     return width > 0 && height > 0;
 }
 
@@ -39,39 +37,13 @@ public:
     void close() override { stream_->close(); }
 
     int getAttribute(int id, void* value) override {
-        auto* slot = static_cast<PxAttributeValue*>(value);
-        switch (id) {
-        case ImageWidth:
-            slot->integer = width_;
-            return 1;
-        case ImageLength:
-            slot->integer = height_;
-            return 1;
-        case SamplesPerPixel:
-            slot->integer = 1;
-            return 1;
-        case BitsPerSample:
-            slot->integer = 8;
-            return 1;
-        case TileWidth:
-        case TileLength:
-            slot->integer = kPxTileSide;
-            return 1;
-        case Compression:
-            slot->pointer = "UNCOMPRESSED";
-            return 1;
-        default:
-            return 0;
-        }
+        return answerPlainTileAttribute(id, *static_cast<PxAttributeValue*>(value), width_, height_,
+                                        1);
     }
 
     int readTile(int index, void* buffer) override {
-        const int32_t across = (width_ + kPxTileSide - 1) / kPxTileSide;
-        const int32_t x0 = index % across * kPxTileSide, y0 = index / across * kPxTileSide;
-        auto* out = static_cast<uint8_t*>(buffer);
-        for (int y = 0; y < kPxTileSide; ++y)
-            for (int x = 0; x < kPxTileSide; ++x)
-                *out++ = uint8_t(x0 + x + y0 + y);
+        fillPlainTile(index, width_, 1, buffer,
+                      [](int64_t x, int64_t y, int) { return uint8_t(x + y); });
         return 1;
     }
 

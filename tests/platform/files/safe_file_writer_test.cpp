@@ -1,11 +1,12 @@
+#include "file_bytes.h"
 #include "safe_file_writer.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,43 +18,25 @@ namespace {
 
 class SafeFileWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("safe_writer_" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        target_ = (folder_ / "catalogue.ric").string();
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
-
-    fs::path folder_;
-    std::string target_;
+    TempFolder folder_{"safe_writer"};
+    std::string target_ = folder_.path("catalogue.ric");
 };
 
 TEST_F(SafeFileWriterTest, CreatesANewFile) {
     EXPECT_TRUE(pw::writeFileSafely(target_, "hello\r\n"));
-    EXPECT_EQ(contents(target_), "hello\r\n");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(readFileBytes(target_), "hello\r\n");
+    EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
 TEST_F(SafeFileWriterTest, ReplacesAnExistingFileKeepingItsPermissions) {
     std::ofstream(target_) << "old contents that are longer";
     ::chmod(target_.c_str(), 0640);
     EXPECT_TRUE(pw::writeFileSafely(target_, "new"));
-    EXPECT_EQ(contents(target_), "new");
+    EXPECT_EQ(readFileBytes(target_), "new");
     struct stat st {};
     ASSERT_EQ(::stat(target_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
 TEST_F(SafeFileWriterTest, UncommittedOrFailedWritesLeaveTheTargetAndNoTemporary) {
@@ -61,7 +44,7 @@ TEST_F(SafeFileWriterTest, UncommittedOrFailedWritesLeaveTheTargetAndNoTemporary
     {
         pw::SafeFileWriter writer(target_);
         ASSERT_TRUE(writer.ok());
-        EXPECT_EQ(fs::path(writer.tempPath()).parent_path(), folder_);
+        EXPECT_EQ(fs::path(writer.tempPath()).parent_path(), fs::path(folder_.path()));
         writer.write("partial");
     }
     {
@@ -70,12 +53,12 @@ TEST_F(SafeFileWriterTest, UncommittedOrFailedWritesLeaveTheTargetAndNoTemporary
         writer.fail();
         EXPECT_FALSE(writer.commit());
     }
-    EXPECT_EQ(contents(target_), "keep me");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(readFileBytes(target_), "keep me");
+    EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
 TEST_F(SafeFileWriterTest, MissingFolderFails) {
-    pw::SafeFileWriter writer((folder_ / "no" / "such.ric").string());
+    pw::SafeFileWriter writer(folder_.path("no/such.ric"));
     EXPECT_FALSE(writer.ok());
     EXPECT_FALSE(writer.write("x"));
     EXPECT_FALSE(writer.commit());
@@ -96,8 +79,8 @@ TEST_F(SafeFileWriterTest, DiskFullDuringWriteKeepsTheOldFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
-    EXPECT_EQ(contents(target_), "old");
-    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(readFileBytes(target_), "old");
+    EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
 } // namespace

@@ -29,8 +29,8 @@ protected:
         return s;
     }
 
-    TempDir dir_;
-    PxSession session_{dir_.root().string()};
+    TempFolder dir_;
+    PxSession session_{dir_.path()};
 };
 
 struct BitCase {
@@ -171,7 +171,7 @@ TEST_F(FilterTest, ScaleRefusesNonsenseFactors) {
 
 // GDAL's nearest resampling, when present, picks the same pixels.
 TEST_F(FilterTest, NearestScaleMatchesGdal) {
-    if (!haveProgram("gdal_translate") || !haveProgram("gdalinfo"))
+    if (!haveTools({"gdal_translate", "gdalinfo"}))
         GTEST_SKIP() << "gdal-bin is not installed";
     const TiffSpec s = spec(1000, 600, 8, 1, PHOTOMETRIC_MINISBLACK);
     const std::string in = writeImage("in.tif", s, patternRows(s, 3));
@@ -182,15 +182,16 @@ TEST_F(FilterTest, NearestScaleMatchesGdal) {
             out.write(newPxfScale(file.getFilter(pxSizeFull), 0.25, 0.25, Pxf::QualityNearest), 0),
             1);
     }
-    ASSERT_EQ(run("gdal_translate -q -r nearest -outsize 250 150 '" + in + "' '" +
-                  dir_.path("gdal.tif") + "'"),
+    ASSERT_EQ(runCommand("gdal_translate -q -r nearest -outsize 250 150 '" + in + "' '" +
+                         dir_.path("gdal.tif") + "'"),
               0);
     TiffFacts ours, gdal;
     ASSERT_TRUE(readTestTiff(dir_.path("ours.tif"), ours));
     ASSERT_TRUE(readTestTiff(dir_.path("gdal.tif"), gdal));
     EXPECT_TRUE(ours.rows == gdal.rows);
     auto checksum = [&](const std::string& path) {
-        const std::string text = runOutput("gdalinfo -checksum '" + path + "'");
+        std::string text;
+        runCommand("gdalinfo -checksum " + shellQuoted(path), &text);
         const auto at = text.find("Checksum=");
         return at == std::string::npos ? std::string("none")
                                        : text.substr(at, text.find('\n', at) - at);

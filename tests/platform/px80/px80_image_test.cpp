@@ -20,7 +20,7 @@ protected:
         return readAllRows(image.getFilter(pxSizeFull, pxOffsetOrigin));
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     PxSession session_{PW_TEST_PLUGIN_DIR};
 };
 

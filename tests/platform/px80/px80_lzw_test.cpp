@@ -54,17 +54,17 @@ protected:
         const std::string tiling =
             c.tile ? " -t -w " + std::to_string(c.tile) + " -l " + std::to_string(c.tile)
                    : " -r 50";
-        if (run(std::string("tiffcp -c ") + c.option + tiling + " '" + dir_.path("plain.tif") +
-                "' '" + dir_.path("lzw.tif") + "'") != 0)
+        if (runCommand(std::string("tiffcp -c ") + c.option + tiling + " '" +
+                       dir_.path("plain.tif") + "' '" + dir_.path("lzw.tif") + "'") != 0)
             return false;
         return readTestTiff(dir_.path("lzw.tif"), reference);
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_P(LzwThroughCodec, DecodesToLibtiffsPixels) {
-    if (!haveProgram("tiffcp"))
+    if (!haveTools({"tiffcp"}))
         GTEST_SKIP() << "libtiff-tools are not installed";
     const auto& [module, c] = GetParam();
     TiffFacts reference;
@@ -119,7 +119,7 @@ class OldStyleLzw : public ::testing::TestWithParam<CodecModule> {};
 // Strips of old-style LZW go to the "LZW LSB-TO-MSB" decoder; libtiff
 // reads the same file as the reference.
 TEST_P(OldStyleLzw, DecodesLikeLibtiff) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.path("old.tif");
     TiffSpec s;
     s.width = 150;
@@ -165,16 +165,17 @@ INSTANTIATE_TEST_SUITE_P(Modules, OldStyleLzw, ::testing::ValuesIn(codecModules(
                          });
 
 TEST(LzwDamaged, TruncatedStripsFailTheRead) {
-    if (!haveProgram("tiffcp"))
+    if (!haveTools({"tiffcp"}))
         GTEST_SKIP() << "libtiff-tools are not installed";
-    TempDir dir;
+    TempFolder dir;
     TiffSpec s;
     s.width = 200;
     s.height = 100;
     ASSERT_TRUE(writeTestTiff(dir.path("plain.tif"), s, patternRows(s, 3)));
-    ASSERT_EQ(run("tiffcp -c lzw '" + dir.path("plain.tif") + "' '" + dir.path("lzw.tif") + "'"),
-              0);
-    std::string bytes = fileBytes(dir.path("lzw.tif"));
+    ASSERT_EQ(
+        runCommand("tiffcp -c lzw '" + dir.path("plain.tif") + "' '" + dir.path("lzw.tif") + "'"),
+        0);
+    std::string bytes = readFileBytes(dir.path("lzw.tif"));
     // The single strip follows the 8-byte header; cut its second half away.
     for (size_t i = 8 + (bytes.size() - 8) / 3; i < bytes.size() * 2 / 3; ++i)
         bytes[i] = 0;

@@ -10,8 +10,8 @@ namespace {
 
 class FormatTest : public ::testing::Test {
 protected:
-    TempDir dir_;
-    PxSession session_{dir_.root().string()};
+    TempFolder dir_;
+    PxSession session_{dir_.path()};
 };
 
 std::vector<uint8_t> bytesPattern(size_t n, unsigned seed) {
@@ -165,7 +165,7 @@ TEST_F(FormatTest, TruncatedPngAndJpegFailTheRead) {
     s.colorType = PNG_COLOR_TYPE_RGB;
     ASSERT_TRUE(writeTestPng(dir_.path("a.png"), s, rows));
     for (const char* name : {"a.jpg", "a.png"}) {
-        const std::string bytes = fileBytes(dir_.path(name));
+        const std::string bytes = readFileBytes(dir_.path(name));
         writeFileBytes(dir_.path(name), bytes.substr(0, bytes.size() / 2));
         PxFileDesc file(dir_.path(name).c_str(), nullptr, 0);
         ASSERT_TRUE(file.isValid()) << name; // the header is intact

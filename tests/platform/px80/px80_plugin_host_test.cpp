@@ -56,7 +56,7 @@ protected:
         return static_cast<const char*>(slot.pointer);
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     PxSession session_{kTestModules};
 };
 
@@ -147,7 +147,7 @@ TEST_F(TileServiceTest, CorrelationOpenedForWritingKeepsTheFile) {
         slot.pointer = "+trailer";
         EXPECT_EQ(geo.setAttribute(kTestAppend, &slot), 1);
     }
-    EXPECT_EQ(fileBytes(path), "original bytes+trailer");
+    EXPECT_EQ(readFileBytes(path), "original bytes+trailer");
     EXPECT_FALSE(PxFileDesc(dir_.path("missing.tif").c_str(), "Correlation", 1).isValid());
 }
 
@@ -160,7 +160,7 @@ TEST_F(TileServiceTest, UnknownFormatNameOpensNothing) {
 // Every analyzer and reader a module made is gone before it is unloaded,
 // even when a reader outlives pxRep.
 TEST(PluginHostLifetime, ObjectsAreDestroyedBeforeTheModuleIsUnloaded) {
-    TempDir dir;
+    TempFolder dir;
     const std::string report = dir.path("report.txt");
     const std::string path = dir.path("image.dat");
     writeFileBytes(path, tileFileBytes(64, 64, 1, 0, -1));
@@ -176,7 +176,7 @@ TEST(PluginHostLifetime, ObjectsAreDestroyedBeforeTheModuleIsUnloaded) {
         EXPECT_FALSE(std::filesystem::exists(report));
         EXPECT_EQ(readAllRows(filter).size(), 64u * 64);
     }
-    EXPECT_EQ(fileBytes(report), "0");
+    EXPECT_EQ(readFileBytes(report), "0");
 }
 
 TEST(PluginHostLifetime, EnterAndLeaveNest) {

@@ -33,8 +33,8 @@ class TiffReadTable : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TiffReadTable, DecodesExactlyWhatLibtiffWrote) {
     const ReadCase& c = GetParam();
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     TiffSpec spec;
     spec.width = 203; // odd widths exercise the padding of packed rows
     spec.height = 150;
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TiffReadTable, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiffRead, GreyWhiteIsZeroReadsAsBlackIsZero) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     TiffSpec spec;
     spec.width = 9;
     spec.height = 2;
@@ -109,8 +109,8 @@ TEST(TiffRead, GreyWhiteIsZeroReadsAsBlackIsZero) {
 }
 
 TEST(TiffRead, JpegCompressedRgbMatchesLibtiffDecoding) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     TiffSpec spec;
     spec.width = 64;
     spec.height = 48;
@@ -128,8 +128,8 @@ TEST(TiffRead, JpegCompressedRgbMatchesLibtiffDecoding) {
 }
 
 TEST(TiffRead, EncodingNamesAndOrientation) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const struct {
         uint16_t compression;
         const char* name;
@@ -159,8 +159,8 @@ TEST(TiffRead, EncodingNamesAndOrientation) {
 
 // Files this library refuses cleanly for now: not valid, no crash.
 TEST(TiffRead, RefusesUnsupportedLayouts) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     struct Case {
         const char* name;
         TiffSpec spec;
@@ -212,8 +212,8 @@ TEST(TiffRead, RefusesUnsupportedLayouts) {
 }
 
 TEST(TiffRead, NamedFormatMustMatchContent) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     TiffSpec spec;
     spec.width = spec.height = 4;
     ASSERT_TRUE(writeTestTiff(dir.path("a.tif"), spec, patternRows(spec, 1)));

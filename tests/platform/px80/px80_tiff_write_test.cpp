@@ -66,8 +66,8 @@ class RoundTrip : public ::testing::TestWithParam<std::tuple<Input, Encoding, in
 
 TEST_P(RoundTrip, LibtiffReadsBackTheSamePixelsAndTags) {
     const auto& [in, enc, tile] = GetParam();
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const TiffSpec spec = inputSpec(in);
     const auto rows = patternRows(spec, 11);
     ASSERT_TRUE(writeTestTiff(dir.path("in.tif"), spec, rows));
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RoundTrip,
                          });
 
 TEST(TiffWrite, PaletteKeepsItsColourMap) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const TiffSpec spec = inputSpec(kInputs[2]);
     ASSERT_TRUE(writeTestTiff(dir.path("in.tif"), spec, patternRows(spec, 1)));
     ASSERT_EQ(writeThrough(dir.path("in.tif"), dir.path("out.tif"), "UNCOMPRESSED", 0), 1);
@@ -133,8 +133,8 @@ TEST(TiffWrite, PaletteKeepsItsColourMap) {
 }
 
 TEST(TiffWrite, OrientationIsCopied) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const TiffSpec spec = inputSpec(kInputs[1]);
     ASSERT_TRUE(writeTestTiff(dir.path("in.tif"), spec, patternRows(spec, 1)));
     ASSERT_EQ(writeThrough(dir.path("in.tif"), dir.path("out.tif"), "UNCOMPRESSED", 128, 3), 1);
@@ -144,8 +144,8 @@ TEST(TiffWrite, OrientationIsCopied) {
 }
 
 TEST(TiffWrite, RefusesUnknownEncodingsAndTileSizes) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     PxFileDesc out(dir.path("o.tif").c_str(), "TIFF", 1);
     ASSERT_TRUE(out.isValid());
     EXPECT_EQ(out.setEncoding("TIFF LZW"), 0);
@@ -161,15 +161,15 @@ TEST(TiffWrite, RefusesUnknownEncodingsAndTileSizes) {
 // A descriptor dropped unwritten, or a write that fails half-way, leaves no
 // file and the old target byte for byte.
 TEST(TiffWrite, FailedOrAbandonedWritesLeaveTheTargetAlone) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const std::string target = dir.path("target.tif");
     writeFileBytes(target, "old contents");
     {
         PxFileDesc out(target.c_str(), "TIFF", 1);
         ASSERT_TRUE(out.isValid());
     }
-    EXPECT_EQ(fileBytes(target), "old contents");
+    EXPECT_EQ(readFileBytes(target), "old contents");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"target.tif"});
 
     // An input whose last strip is cut off: decoding fails part-way.
@@ -184,19 +184,19 @@ TEST(TiffWrite, FailedOrAbandonedWritesLeaveTheTargetAlone) {
         const uint32_t last = TIFFNumberOfStrips(t) - 1;
         const uint64_t offset = TIFFGetStrileOffset(t, last);
         TIFFClose(t);
-        std::string bytes = fileBytes(dir.path("in.tif"));
+        std::string bytes = readFileBytes(dir.path("in.tif"));
         for (uint64_t i = offset + 4; i < offset + 40 && i < bytes.size(); ++i)
             bytes[i] = char(0x55);
         writeFileBytes(dir.path("in.tif"), bytes);
     }
     EXPECT_EQ(writeThrough(dir.path("in.tif"), target, "UNCOMPRESSED", 128), 0);
-    EXPECT_EQ(fileBytes(target), "old contents");
+    EXPECT_EQ(readFileBytes(target), "old contents");
     EXPECT_EQ(dir.names().size(), 2u);
 }
 
 TEST(TiffWrite, CallbackAnsweringZeroCancelsTheWrite) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     csInit();
     const auto previous = csRep->setCallback([] { return 0; });
     const TiffSpec spec = inputSpec(kInputs[1]);
@@ -207,8 +207,8 @@ TEST(TiffWrite, CallbackAnsweringZeroCancelsTheWrite) {
 }
 
 TEST(TiffWrite, OntoTheInputsOwnPath) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const TiffSpec spec = inputSpec(kInputs[0]);
     const auto rows = patternRows(spec, 4);
     const std::string path = dir.path("self.tif");
@@ -221,8 +221,8 @@ TEST(TiffWrite, OntoTheInputsOwnPath) {
 }
 
 TEST(TiffWrite, KeepsThePermissionsOfAReplacedFile) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const TiffSpec spec = inputSpec(kInputs[1]);
     ASSERT_TRUE(writeTestTiff(dir.path("in.tif"), spec, patternRows(spec, 1)));
     writeFileBytes(dir.path("out.tif"), "x");
@@ -234,8 +234,8 @@ TEST(TiffWrite, KeepsThePermissionsOfAReplacedFile) {
 }
 
 TEST(TiffWrite, OutputInAMissingFolderIsNotValid) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     PxFileDesc out(dir.path("no/such/folder/o.tif").c_str(), "TIFF", 1);
     EXPECT_FALSE(out.isValid());
     EXPECT_EQ(out.write(Pxf(), 0), 0);

@@ -32,8 +32,8 @@ std::string handMadeTiff(const std::vector<std::array<uint32_t, 3>>& entries,
 constexpr uint32_t kShort = 3, kLong = 4;
 
 TEST(UntrustedTiff, HugeAndLyingHeadersFailCleanly) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     const uint32_t dataAt = 8 + 2 + 12 * 9 + 4;
     const struct {
         const char* name;
@@ -69,8 +69,8 @@ TEST(UntrustedTiff, HugeAndLyingHeadersFailCleanly) {
 
 // Damaged compressed files: every read ends in pixels or a clean failure.
 TEST(UntrustedTiff, CorruptedCompressedDataNeverCrashes) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     for (uint16_t compression :
          {COMPRESSION_CCITTFAX4, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE}) {
         TiffSpec s;
@@ -80,7 +80,7 @@ TEST(UntrustedTiff, CorruptedCompressedDataNeverCrashes) {
         s.compression = compression;
         s.rowsPerStrip = 20;
         ASSERT_TRUE(writeTestTiff(dir.path("ok.tif"), s, patternRows(s, 8)));
-        const std::string good = fileBytes(dir.path("ok.tif"));
+        const std::string good = readFileBytes(dir.path("ok.tif"));
         uint32_t state = 99;
         for (int round = 0; round < 40; ++round) {
             std::string bad = good;
@@ -99,8 +99,8 @@ TEST(UntrustedTiff, CorruptedCompressedDataNeverCrashes) {
 }
 
 TEST(UntrustedTiff, GarbageBehindAMagicNumber) {
-    TempDir dir;
-    PxSession session(dir.root());
+    TempFolder dir;
+    PxSession session(dir.path());
     for (const std::string& bytes :
          {std::string("II*\0", 4), std::string("II*\0\xff\xff\xff\x7f", 8),
           std::string("MM\0*\0\0\0\x08\0\0", 10), std::string("\x89PNG\r\n\x1a\n", 8),

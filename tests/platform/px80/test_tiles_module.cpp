@@ -1,6 +1,8 @@
 // A file service for tests: the tiled "PXTT" format with coarser levels,
 // and the "Correlation" pseudo-format, claimed by name alone.
 
+#include "little_endian.h"
+#include "plain_tile_reader.h"
 #include "px_attributes.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
@@ -41,8 +43,7 @@ bool readHeader(PxStream* stream, Header& h) {
         return false;
     int32_t v[5];
     for (int i = 0; i < 5; ++i)
-        v[i] = int32_t(uint32_t(b[4 + 4 * i]) | uint32_t(b[5 + 4 * i]) << 8 |
-                       uint32_t(b[6 + 4 * i]) << 16 | uint32_t(b[7 + 4 * i]) << 24);
+        v[i] = int32_t(loadLittleEndian32(b + 4 + 4 * i));
     h = {v[0], v[1], v[2], v[3], v[4]};
     return h.width > 0 && h.height > 0 && (h.samples == 1 || h.samples == 3 || h.samples == 4);
 }
@@ -78,32 +79,12 @@ public:
         auto* slot = static_cast<PxAttributeValue*>(value);
         if (id == ImageWidth || id == ImageLength)
             log_ += "get" + std::to_string(id) + ";";
-        switch (id) {
-        case ImageWidth:
-            slot->integer = levelSize(h_.width);
-            return 1;
-        case ImageLength:
-            slot->integer = levelSize(h_.height);
-            return 1;
-        case SamplesPerPixel:
-            slot->integer = h_.samples;
-            return 1;
-        case BitsPerSample:
-            slot->integer = 8;
-            return 1;
-        case TileWidth:
-        case TileLength:
-            slot->integer = kPxTileSide;
-            return 1;
-        case Compression:
-            slot->pointer = "UNCOMPRESSED";
-            return 1;
-        case kTestCallLog:
+        if (id == kTestCallLog) {
             slot->pointer = log_.c_str();
             return 1;
-        default:
-            return 0;
         }
+        return answerPlainTileAttribute(id, *slot, levelSize(h_.width), levelSize(h_.height),
+                                        h_.samples);
     }
 
     int setAttribute(int id, const void* value) override {
@@ -126,14 +107,9 @@ public:
         log_ += "tile" + std::to_string(index) + ";";
         if (index == h_.failTile)
             return 0;
-        const int32_t across = (levelSize(h_.width) + kPxTileSide - 1) / kPxTileSide;
-        const int64_t x0 = int64_t(index % across) * kPxTileSide;
-        const int64_t y0 = int64_t(index / across) * kPxTileSide;
-        auto* out = static_cast<uint8_t*>(buffer);
-        for (int y = 0; y < kPxTileSide; ++y)
-            for (int x = 0; x < kPxTileSide; ++x)
-                for (int c = 0; c < h_.samples; ++c)
-                    *out++ = tilePixel((x0 + x) << level_, (y0 + y) << level_, c);
+        fillPlainTile(
+            index, levelSize(h_.width), h_.samples, buffer,
+            [&](int64_t x, int64_t y, int c) { return tilePixel(x << level_, y << level_, c); });
         return 1;
     }
 

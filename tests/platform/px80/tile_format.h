@@ -5,6 +5,8 @@
 // number of coarser levels and the index of a tile that fails to read (-1
 // for none). Pixel (x, y), sample c of level L is tilePixel(x << L, y << L, c).
 
+#include "little_endian.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,8 +18,7 @@ inline std::string tileFileBytes(int32_t width, int32_t height, int32_t samples,
                                  int32_t failTile) {
     std::string bytes = "PXTT";
     for (int32_t v : {width, height, samples, levels, failTile})
-        for (int i = 0; i < 4; ++i)
-            bytes += char((uint32_t(v) >> (8 * i)) & 0xFF);
+        appendLittleEndian32(bytes, uint32_t(v));
     return bytes;
 }
 

@@ -1,11 +1,11 @@
+#include "file_bytes.h"
 #include "settings_file.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace pw::settings;
@@ -16,21 +16,16 @@ constexpr const char* kKey = "SOFTWARE\\Veltrano\\BLD\\Stratavel\\14.0\\Configur
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        path_ = fs::temp_directory_path() / ("settings_" + std::to_string(::getpid()) + ".ini");
-        ::setenv(kSettingsFileVariable, path_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv(kSettingsFileVariable);
-        fs::remove(path_);
-    }
-    void write(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
+    void SetUp() override { ::setenv(kSettingsFileVariable, path_.c_str(), 1); }
+    void TearDown() override { ::unsetenv(kSettingsFileVariable); }
+    void write(const std::string& text) const { writeFileBytes(path_, text); }
 
-    fs::path path_;
+    TempFolder folder_{"settings"};
+    const std::string path_ = folder_.path("settings.ini");
 };
 
 TEST_F(SettingsFileTest, TheEnvironmentNamesTheFileElseTheSystemFile) {
-    EXPECT_EQ(settingsFilePath(), path_.string());
+    EXPECT_EQ(settingsFilePath(), path_);
     ::setenv(kSettingsFileVariable, "", 1);
     EXPECT_EQ(settingsFilePath(), kSystemSettingsFile);
 }

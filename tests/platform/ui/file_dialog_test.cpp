@@ -3,6 +3,7 @@
 #include "string_table.h"
 
 #include "scripted_message_boxes.h"
+#include "temp_folder.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace pw::ui {
@@ -26,14 +26,10 @@ namespace fs = std::filesystem;
 class FileDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("pw-file-dialog-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         for (const char* name : {"a.tif", "B.TIFF", "c.png", "d.txt"}) {
-            std::ofstream(folder_ / name) << "x";
+            folder_.write(name, "x");
         }
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // The names the dialog offers (shown and enabled) once its folder has loaded.
     static std::set<std::string> offeredNames(QFileDialog& dialog) {
@@ -64,13 +60,13 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TempFolder folder_{"pw-file-dialog"};
 };
 
 TEST_F(FileDialog, PatternsMatchWithoutRegardToCase) {
     FileDialogRequest request;
     request.filter = std::string(loadString(223));
-    request.initialName = (folder_ / "").string();
+    request.initialName = folder_.path("");
     request.multiSelect = true;
     auto dialog = makeFileDialog(request);
     EXPECT_EQ(dialog->nameFilters().size(), 10);
@@ -87,7 +83,7 @@ TEST_F(FileDialog, SaveDialogTakesSuffixTitleAndStartingName) {
     request.open = false;
     request.filter = std::string(loadString(114));
     request.defaultSuffix = "*.ric";
-    request.initialName = (folder_ / "cat.ric").string();
+    request.initialName = folder_.path("cat.ric");
     request.title = std::string(loadString(148));
     request.overwritePrompt = true;
     auto dialog = makeFileDialog(request);
@@ -95,7 +91,7 @@ TEST_F(FileDialog, SaveDialogTakesSuffixTitleAndStartingName) {
     EXPECT_EQ(dialog->defaultSuffix(), "ric");
     EXPECT_EQ(dialog->windowTitle(), "Save Raster Image Catalog");
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), folder_);
+    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), fs::path(folder_.path()));
 }
 
 TEST_F(FileDialog, ExtraPanelOffersItsChoicesAndReportsTheSelectedOne) {

@@ -1,11 +1,11 @@
 #include "folder_accept.h"
 
 #include "scripted_message_boxes.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <sys/stat.h>
 
@@ -18,25 +18,20 @@ class FolderAccept : public ::testing::Test {
 protected:
     void SetUp() override {
         savedWorkingFolder_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("pw-folder-accept-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "maps" / "sub");
-        fs::create_directories(root_ / "locked");
-        std::ofstream(root_ / "plain.txt") << "x";
-        ::chmod((root_ / "locked").c_str(), 0555);
+        fs::create_directories(path("maps/sub"));
+        fs::create_directories(path("locked"));
+        root_.write("plain.txt", "x");
+        ::chmod(path("locked").c_str(), 0555);
     }
     void TearDown() override {
         fs::current_path(savedWorkingFolder_);
-        ::chmod((root_ / "locked").c_str(), 0755);
-        fs::remove_all(root_);
+        ::chmod(path("locked").c_str(), 0755);
     }
 
-    std::string path(const char* relative) const { return (root_ / relative).string(); }
+    std::string path(const char* relative) const { return root_.path(relative); }
 
     fs::path savedWorkingFolder_;
-    fs::path root_;
+    TempFolder root_{"pw-folder-accept"};
     testing::ScriptedMessageBoxes messages_;
 };
 
@@ -61,7 +56,7 @@ TEST_F(FolderAccept, AcceptsExistingFoldersAndMakesThemTheWorkingFolder) {
 }
 
 TEST_F(FolderAccept, ResolvesARelativeTextAgainstTheWorkingFolder) {
-    fs::current_path(root_);
+    fs::current_path(root_.path());
     const FolderAcceptance result = acceptFolder("maps/sub", true, messages_, nullptr);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.text, path("maps/sub"));

@@ -5,22 +5,15 @@
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
-
-std::string writeTempFile(const std::string& name, const std::string& bytes) {
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
 
 class TestModuleTest : public ::testing::Test {
 protected:
@@ -35,6 +28,7 @@ protected:
     }
 
     LoadedModule module_{testModulePath("pxtestfmt")};
+    TempFolder folder_{"contract"};
     PxModuleIdentifyFn identify_ = nullptr;
     PxNewFileAnalyzerFn newAnalyzer_ = nullptr;
     std::unique_ptr<PxFileAnalyzer> analyzer_;
@@ -62,7 +56,7 @@ TEST_F(TestModuleTest, IdentifyClaimsOnlyItsOwnFiles) {
         {"contract_empty.tst", std::string(), nullptr, 0},
     };
     for (const auto& c : cases) {
-        FilePxStream stream(writeTempFile(c.file, c.bytes));
+        FilePxStream stream(folder_.write(c.file, c.bytes));
         ASSERT_TRUE(stream.open(0));
         EXPECT_EQ(analyzer_->identify(&stream, c.format), c.expected) << c.file;
     }
@@ -90,7 +84,7 @@ TEST_F(TestModuleTest, AnalyzerDefaults) {
 
 TEST_F(TestModuleTest, ReaderAnswersItsAttributesAndBaseDefaults) {
     FilePxStream stream(
-        writeTempFile("contract_reader.tst", std::string("TSTF\x40\x01\xc8\x00\x10", 9)));
+        folder_.write("contract_reader.tst", std::string("TSTF\x40\x01\xc8\x00\x10", 9)));
     std::unique_ptr<PxFileReader> reader(analyzer_->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->open(0), 1);
@@ -130,7 +124,7 @@ TEST_F(TestModuleTest, ReaderAnswersItsAttributesAndBaseDefaults) {
 }
 
 TEST_F(TestModuleTest, ReaderOpenFailsCleanlyOnDamagedFile) {
-    FilePxStream stream(writeTempFile("contract_damaged.tst", "TSTF\x01"));
+    FilePxStream stream(folder_.write("contract_damaged.tst", "TSTF\x01"));
     std::unique_ptr<PxFileReader> reader(analyzer_->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->open(0), 0);

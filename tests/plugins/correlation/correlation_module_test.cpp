@@ -1,4 +1,5 @@
 #include "correlation_session.h"
+#include "file_bytes.h"
 #include "module_symbols.h"
 #include "px_attributes.h"
 #include "text_fixtures.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-using correlation_test::readTextFile;
 using correlation_test::tabFileText;
 using correlation_test::worldFileText;
-using correlation_test::writeTextFile;
 
 const CorrelationNameList kAllSources = {"Image File",       "Resource File", "World File",
                                          "MapInfo Tab File", "ECW Format",    "MrSID Format"};
@@ -29,26 +28,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module_.ready()) << module_.error();
         image_ = folder_.path("image.tif");
-        writeTextFile(image_, "II*\0 not really pixels");
+        writeFileBytes(image_, "II*\0 not really pixels");
     }
     std::unique_ptr<CorrelationSession> session(const char* format = "TIFF",
                                                 const std::string& image = {}) {
-        auto s = std::make_unique<CorrelationSession>(module_.analyzer(),
-                                                      image.empty() ? image_ : image);
-        EXPECT_TRUE(s->opened());
-        if (format) {
-            EXPECT_EQ(s->setFormat(format), 1);
-        }
-        EXPECT_EQ(s->setPath(image.empty() ? image_ : image), 1);
-        return s;
+        return preparedSession(module_.analyzer(), image.empty() ? image_ : image, format);
     }
     static CorrelationRecord recordFor(const char* source, uint32_t width = 100,
                                        uint32_t height = 50) {
-        CorrelationRecord record;
-        record.sourceName = source;
-        record.width = width;
-        record.height = height;
-        return record;
+        return recordRequest(source, width, height);
     }
 
     CorrelationModule module_;
@@ -112,7 +100,7 @@ TEST_F(CorrelationModuleTest, ReaderBasics) {
 // Every code on both sides, in three states of the object, through the
 // module's exports: the answer, and the slot left alone where refused.
 TEST_F(CorrelationModuleTest, ProtocolTable) {
-    writeTextFile(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1, 99));
+    writeFileBytes(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1, 99));
     enum State { Fresh, FormatOnly, Ready };
     enum Side { Get, Set };
     enum Payload { FormatText, NameList, WorldRecord, PathText, WorldName, Integer, Nothing };
@@ -256,16 +244,16 @@ TEST_F(CorrelationModuleTest, SourceListByCompanionFiles) {
     for (const auto& c : cases) {
         TempFolder folder("corr_sources");
         const std::string image = folder.path("image.tif");
-        writeTextFile(image, "pixels");
+        writeFileBytes(image, "pixels");
         for (const auto& [name, text] : c.files)
-            writeTextFile(folder.path(name), text);
+            writeFileBytes(folder.path(name), text);
         auto s = session(c.format, image);
         EXPECT_EQ(s->sources(), c.expected) << c.name;
     }
 }
 
 TEST_F(CorrelationModuleTest, SourceListGrowsAndIsTheObjectsOwn) {
-    writeTextFile(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
+    writeFileBytes(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
     auto s = session();
     PxAttributeValue first{}, second{};
     ASSERT_EQ(s->reader().getAttribute(CorrelationSourceList, &first), 1);
@@ -295,7 +283,7 @@ TEST_F(CorrelationModuleTest, WritableSourcesAreAppended) {
 }
 
 TEST_F(CorrelationModuleTest, ReadsAWorldFileKeepingTheCallersOtherFields) {
-    writeTextFile(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1001, 2099));
+    writeFileBytes(folder_.path("image.tfw"), worldFileText(2, 0, 0, -2, 1001, 2099));
     auto s = session();
     ASSERT_EQ(s->sources(), (CorrelationNameList{"World File"}));
     CorrelationRecord record = recordFor("World File", 100, 50);
@@ -326,14 +314,14 @@ TEST_F(CorrelationModuleTest, ReadsAWorldFileKeepingTheCallersOtherFields) {
 }
 
 TEST_F(CorrelationModuleTest, WorldFileReadNeedsTheSourceListFirst) {
-    writeTextFile(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
+    writeFileBytes(folder_.path("image.tfw"), worldFileText(1, 0, 0, -1, 0, 0));
     auto s = session();
     CorrelationRecord record = recordFor("World File");
     EXPECT_EQ(s->read(record), 0);
 }
 
 TEST_F(CorrelationModuleTest, ReadsATabFile) {
-    writeTextFile(folder_.path("image.tab"), tabFileText(kTabCorners));
+    writeFileBytes(folder_.path("image.tab"), tabFileText(kTabCorners));
     auto s = session("TIFF");
     ASSERT_EQ(s->sources(), (CorrelationNameList{"MapInfo Tab File"}));
     CorrelationRecord record = recordFor("MapInfo Tab File", 100, 100);
@@ -366,7 +354,7 @@ TEST_F(CorrelationModuleTest, EntryNames) {
 }
 
 TEST_F(CorrelationModuleTest, TargetFiles) {
-    writeTextFile(folder_.path("image.wld"), worldFileText(1, 0, 0, -1, 0, 0));
+    writeFileBytes(folder_.path("image.wld"), worldFileText(1, 0, 0, -1, 0, 0));
     auto s = session();
     const struct {
         std::string source;
@@ -385,7 +373,7 @@ TEST_F(CorrelationModuleTest, TargetFiles) {
         EXPECT_EQ(s->set(CorrelationTargetFile, &name), c.expected) << c.source;
         EXPECT_EQ(name, c.target) << c.source;
     }
-    writeTextFile(folder_.path("image.TFW"), worldFileText(1, 0, 0, -1, 0, 0));
+    writeFileBytes(folder_.path("image.TFW"), worldFileText(1, 0, 0, -1, 0, 0));
     std::string name = "World File";
     ASSERT_EQ(s->set(CorrelationTargetFile, &name), 1);
     EXPECT_EQ(name, folder_.path("image.TFW"));
@@ -445,7 +433,7 @@ TEST_F(CorrelationModuleTest, WriteLimited) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.session->set(CorrelationWriteLimited, &c.record), c.expected) << c.name;
-    EXPECT_EQ(folder_.entries(), 1u) << "nothing is written";
+    EXPECT_EQ(folder_.entryCount(), 1u) << "nothing is written";
 }
 
 TEST_F(CorrelationModuleTest, WriteThenReadGivesThePlacementBack) {
@@ -460,7 +448,7 @@ TEST_F(CorrelationModuleTest, WriteThenReadGivesThePlacementBack) {
         written.scaleY = 1;
         written.rotation = rotation;
         ASSERT_EQ(s->write(written), 1) << rotation;
-        EXPECT_EQ(readTextFile(folder_.path("image.tfw")).size(), 228u);
+        EXPECT_EQ(readFileBytes(folder_.path("image.tfw")).size(), 228u);
 
         // The write recorded the file, so a read on the same object finds it.
         CorrelationRecord back = recordFor("World File", 640, 480);
@@ -471,33 +459,33 @@ TEST_F(CorrelationModuleTest, WriteThenReadGivesThePlacementBack) {
         EXPECT_NEAR(back.pixelsPerUnitY, 2, 1e-12) << rotation;
         EXPECT_NEAR(back.rotation, rotation, 1e-11) << rotation;
     }
-    EXPECT_EQ(folder_.entries(), 2u) << "no temporary file is left";
+    EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 }
 
 TEST_F(CorrelationModuleTest, RewriteGoesToTheExistingVariantAndKeepsPermissions) {
     const std::string upper = folder_.path("image.TFW");
-    writeTextFile(upper, worldFileText(1, 0, 0, -1, 0, 0));
+    writeFileBytes(upper, worldFileText(1, 0, 0, -1, 0, 0));
     ::chmod(upper.c_str(), 0640);
     auto s = session();
     CorrelationRecord record = recordFor("World File");
     record.originX = 10;
     ASSERT_EQ(s->write(record), 1);
-    EXPECT_NE(readTextFile(upper).find("10.50000000000000"), std::string::npos);
+    EXPECT_NE(readFileBytes(upper).find("10.50000000000000"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(::stat(upper.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folder_.entries(), 2u);
+    EXPECT_EQ(folder_.entryCount(), 2u);
 }
 
 TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {
     const std::string world = folder_.path("image.tfw");
     const std::string old = worldFileText(1, 0, 0, -1, 5, 5);
-    writeTextFile(world, old);
+    writeFileBytes(world, old);
     auto s = session();
     CorrelationRecord huge = recordFor("World File");
     huge.originY = -1e30;
     EXPECT_EQ(s->write(huge), 0);
-    EXPECT_EQ(readTextFile(world), old);
+    EXPECT_EQ(readFileBytes(world), old);
 
     // The disk fills up during the write (file-size limit in a child).
     const pid_t child = ::fork();
@@ -512,8 +500,8 @@ TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report failure";
-    EXPECT_EQ(readTextFile(world), old);
-    EXPECT_EQ(folder_.entries(), 2u) << "no temporary file is left";
+    EXPECT_EQ(readFileBytes(world), old);
+    EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 
     // A folder that cannot be written to.
     CorrelationSession gone(module_.analyzer(), image_);

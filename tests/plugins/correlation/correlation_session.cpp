@@ -1,6 +1,6 @@
 #include "correlation_session.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 CorrelationModule::CorrelationModule() : module_(productModulePath("qvcorrw")) {
     if (!module_.loaded())
@@ -35,17 +35,38 @@ CorrelationNameList CorrelationSession::sources() {
     return *static_cast<const CorrelationNameList*>(slot.pointer);
 }
 
-TempFolder::TempFolder(const std::string& name)
-    : folder_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+int CorrelationSession::listThenRead(CorrelationRecord& record, bool* listedAlone) {
+    const bool alone = sources() == CorrelationNameList{record.sourceName};
+    if (listedAlone)
+        *listedAlone = alone;
+    return read(record);
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+CorrelationNameList CorrelationSession::entryNames(const std::string& source, int* result) {
+    CorrelationNameList list = {source};
+    const int answer = get(CorrelationEntryNames, &list);
+    if (result)
+        *result = answer;
+    return list;
 }
 
-size_t TempFolder::entries() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder_), {}));
+std::unique_ptr<CorrelationSession>
+preparedSession(PxFileAnalyzer& analyzer, const std::string& image, const char* format, int mode) {
+    auto session = std::make_unique<CorrelationSession>(analyzer, image, mode);
+    EXPECT_TRUE(session->opened()) << image;
+    if (format) {
+        EXPECT_EQ(session->setFormat(format), 1) << format;
+    }
+    EXPECT_EQ(session->setPath(image), 1) << image;
+    return session;
+}
+
+CorrelationRecord recordRequest(const std::string& source, uint32_t width, uint32_t height,
+                                const std::string& entry) {
+    CorrelationRecord record;
+    record.sourceName = source;
+    record.entryName = entry;
+    record.width = width;
+    record.height = height;
+    return record;
 }

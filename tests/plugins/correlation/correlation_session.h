@@ -6,8 +6,8 @@
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "temp_folder.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,6 +40,12 @@ public:
     // Gets the source list and answers a copy of it (empty when refused).
     CorrelationNameList sources();
     int read(CorrelationRecord& record) { return get(CorrelationRecordData, &record); }
+    // Lists the sources, then reads the record's source; listedAlone, when
+    // given, tells whether that source was the only one listed.
+    int listThenRead(CorrelationRecord& record, bool* listedAlone);
+    // The entry names of a source (the list handed over holds its name);
+    // result, when given, gets the answer.
+    CorrelationNameList entryNames(const std::string& source, int* result);
     int write(const CorrelationRecord& record) { return set(CorrelationRecordData, &record); }
 
 private:
@@ -48,15 +54,12 @@ private:
     bool opened_ = false;
 };
 
-// A fresh folder under the temporary folder, removed at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name);
-    ~TempFolder();
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    const std::filesystem::path& folder() const { return folder_; }
-    size_t entries() const;
+// A session on the image with its format (unless null) and path set, as the
+// host starts every use; expects each of these steps to succeed.
+std::unique_ptr<CorrelationSession> preparedSession(PxFileAnalyzer& analyzer,
+                                                    const std::string& image, const char* format,
+                                                    int mode = 0);
 
-private:
-    std::filesystem::path folder_;
-};
+// What a caller asks of a source for an image of width x height pixels.
+CorrelationRecord recordRequest(const std::string& source, uint32_t width, uint32_t height,
+                                const std::string& entry = {});

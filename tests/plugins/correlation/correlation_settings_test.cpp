@@ -1,14 +1,14 @@
 #include "correlation_settings.h"
 #include "correlation_texts.h"
+#include "file_bytes.h"
 #include "settings_file.h"
+#include "temp_folder.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace correlation;
 
 namespace {
@@ -16,24 +16,19 @@ namespace {
 class CorrelationSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("corr_settings_" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "Support");
-        settings_ = (folder_ / "settings.ini").string();
+        std::filesystem::create_directories(folder_.path("Support"));
+        settings_ = folder_.path("settings.ini");
         ::setenv(pw::settings::kSettingsFileVariable, settings_.c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv(pw::settings::kSettingsFileVariable);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { ::unsetenv(pw::settings::kSettingsFileVariable); }
     void configure(const std::string& order, const std::string& directory) const {
-        correlation_test::writeTextFile(
-            settings_, std::string("[") + kProductKey + "]\nInstallDir = " + folder_.string() +
-                           "\n[" + kProductKey + "\\Configuration]\nResourceSearchOrder = " +
-                           order + "\nResourceDirectory = " + directory + "\n");
+        writeFileBytes(settings_, std::string("[") + kProductKey +
+                                      "]\nInstallDir = " + folder_.path() + "\n[" + kProductKey +
+                                      "\\Configuration]\nResourceSearchOrder = " + order +
+                                      "\nResourceDirectory = " + directory + "\n");
     }
 
-    fs::path folder_;
+    TempFolder folder_{"corr_settings"};
     std::string settings_;
 };
 
@@ -47,17 +42,17 @@ TEST_F(CorrelationSettingsTest, TheFileChoosesOrderAndDirectory) {
     configure("1", "/data/resources");
     EXPECT_EQ(resourceSearchOrder(), 1u);
     EXPECT_EQ(resourceDirectory(), "/data/resources/");
-    EXPECT_EQ(installDirectory(), folder_.string());
+    EXPECT_EQ(installDirectory(), folder_.path());
     configure("0", "/data/other/");
     EXPECT_EQ(resourceSearchOrder(), 0u);
     EXPECT_EQ(resourceDirectory(), "/data/other/");
 }
 
 TEST_F(CorrelationSettingsTest, LocalizedTextsOverlayTheBuiltInOnes) {
-    correlation_test::writeTextFile((folder_ / "Support" / "qvcorres.txt").string(),
-                                    "# Deutsch\r\n3\tWeltdatei\r\n57358 .TFW\r\n4\r\nbad line\r\n"
-                                    "5 \r\n");
-    const auto texts = CorrelationTexts::fromInstallFolder(folder_.string());
+    writeFileBytes(folder_.path("Support/qvcorres.txt"),
+                   "# Deutsch\r\n3\tWeltdatei\r\n57358 .TFW\r\n4\r\nbad line\r\n"
+                   "5 \r\n");
+    const auto texts = CorrelationTexts::fromInstallFolder(folder_.path());
     EXPECT_EQ(texts.text(WorldFileText), "Weltdatei");
     EXPECT_EQ(texts.text(57358), ".TFW");
     EXPECT_EQ(texts.text(TabFileText), "MapInfo Tab File"); // no text given

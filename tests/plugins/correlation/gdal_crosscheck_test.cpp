@@ -2,24 +2,24 @@
 // files, for files GDAL wrote and files the test wrote.
 
 #include "correlation_session.h"
+#include "file_bytes.h"
 #include "gdal_tools.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace {
 
 using correlation_test::GdalGeoInfo;
-using correlation_test::runCommand;
-using correlation_test::shellQuoted;
 
 class GdalCrossCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        toolsPresent_ = correlation_test::haveTools({"gdalinfo", "gdal_create", "gdal_translate"});
+        toolsPresent_ = haveTools({"gdalinfo", "gdal_create", "gdal_translate"});
         if (toolsPresent_) {
             templateFolder_ = std::make_unique<TempFolder>("corr_gdal_template");
             templateTiff_ = templateFolder_->path("plain.tif");
@@ -49,20 +49,13 @@ protected:
 
     // The plug-in's record of the image, from its first source.
     CorrelationRecord ours(const std::string& image, const char* format) {
-        CorrelationSession s(module_.analyzer(), image);
-        EXPECT_TRUE(s.opened());
-        s.setFormat(format);
-        s.setPath(image);
-        const CorrelationNameList sources = s.sources();
-        CorrelationRecord record;
-        record.width = kWidth;
-        record.height = kHeight;
+        const auto s = preparedSession(module_.analyzer(), image, format);
+        const CorrelationNameList sources = s->sources();
         EXPECT_FALSE(sources.empty()) << image;
-        if (!sources.empty()) {
-            record.sourceName = sources.front();
-            record.entryName = image;
-            EXPECT_EQ(s.read(record), 1) << image;
-        }
+        if (sources.empty())
+            return recordRequest("", kWidth, kHeight);
+        CorrelationRecord record = recordRequest(sources.front(), kWidth, kHeight, image);
+        EXPECT_EQ(s->read(record), 1) << image;
         return record;
     }
 
@@ -97,10 +90,9 @@ TEST_F(GdalCrossCheckTest, WorldFilesWrittenByGdal) {
 
     // 2 x 2 units a pixel, turned by 30 degrees about the upper-left corner.
     const std::string vrt = folder_.path("turned.vrt");
-    correlation_test::writeTextFile(
-        vrt, "<VRTDataset rasterXSize=\"20\" rasterYSize=\"10\"><GeoTransform>1000, "
-             "1.7320508075688772, 1.0, 2100, 1.0, -1.7320508075688772</GeoTransform>"
-             "<VRTRasterBand dataType=\"Byte\" band=\"1\"/></VRTDataset>");
+    writeFileBytes(vrt, "<VRTDataset rasterXSize=\"20\" rasterYSize=\"10\"><GeoTransform>1000, "
+                        "1.7320508075688772, 1.0, 2100, 1.0, -1.7320508075688772</GeoTransform>"
+                        "<VRTRasterBand dataType=\"Byte\" band=\"1\"/></VRTDataset>");
     const std::string turned = folder_.path("turned.tif");
     gdal("gdal_translate -q -co TFW=YES " + shellQuoted(vrt) + " " + shellQuoted(turned));
 
@@ -120,11 +112,10 @@ TEST_F(GdalCrossCheckTest, RotatedWorldFilesWrittenByTheTest) {
     for (const auto& c : cases) {
         const std::string image = plainTiff("test.tif");
         const double a = c.degrees * M_PI / 180;
-        correlation_test::writeTextFile(
-            folder_.path("test.tfw"),
-            correlation_test::worldFileText(c.sizeX * std::cos(a), c.sizeX * std::sin(a),
-                                            c.sizeY * std::sin(a), -c.sizeY * std::cos(a), 452000.5,
-                                            5410000.25));
+        writeFileBytes(folder_.path("test.tfw"),
+                       correlation_test::worldFileText(
+                           c.sizeX * std::cos(a), c.sizeX * std::sin(a), c.sizeY * std::sin(a),
+                           -c.sizeY * std::cos(a), 452000.5, 5410000.25));
         const auto info = correlation_test::gdalGeoInfo(image);
         ASSERT_TRUE(info);
         expectSamePlacement(ours(image, "TIFF"), *info, "rotation " + std::to_string(c.degrees));
@@ -134,20 +125,15 @@ TEST_F(GdalCrossCheckTest, RotatedWorldFilesWrittenByTheTest) {
 TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
     for (double degrees : {30.0, 180.0}) {
         const std::string image = plainTiff("written.tif");
-        CorrelationSession s(module_.analyzer(), image);
-        ASSERT_TRUE(s.opened());
-        s.setFormat("TIFF");
-        s.setPath(image);
-        CorrelationRecord record;
-        record.sourceName = "World File";
-        record.width = kWidth;
-        record.height = kHeight;
+        const auto s = preparedSession(module_.analyzer(), image, "TIFF");
+        ASSERT_TRUE(s->opened());
+        CorrelationRecord record = recordRequest("World File", kWidth, kHeight);
         record.originX = 351000.75;
         record.originY = 5800100.5;
         record.pixelsPerUnitX = 2;
         record.pixelsPerUnitY = 0.5;
         record.rotation = degrees;
-        ASSERT_EQ(s.write(record), 1);
+        ASSERT_EQ(s->write(record), 1);
         const auto info = correlation_test::gdalGeoInfo(image);
         ASSERT_TRUE(info);
         expectSamePlacement(record, *info, "rotation " + std::to_string(degrees));
@@ -178,7 +164,7 @@ TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
 // corner lies half a pixel right of and above the plug-in's.
 TEST_F(GdalCrossCheckTest, TabFilesDifferFromGdalByHalfAPixel) {
     const std::string image = plainTiff("tab.tif");
-    correlation_test::writeTextFile(
+    writeFileBytes(
         folder_.path("tab.tab"),
         correlation_test::tabFileText(
             {{1000, 2000, 0, 0}, {1040, 2000, 20, 0}, {1000, 1980, 0, 10}, {1040, 1980, 20, 10}},

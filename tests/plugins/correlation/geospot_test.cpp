@@ -2,16 +2,16 @@
 // the ".rep" rotation file beside the image.
 
 #include "correlation_session.h"
+#include "file_bytes.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 
 namespace {
-
-using correlation_test::writeTextFile;
 
 const std::string kHeader = "BYTEORDER M\nLAYOUT BIL\nNROWS 10\nNCOLS 20\nULXMAP 452000.5\n"
                             "ULYMAP 5410000.25\nXDIM 2\nYDIM 4\nMAPUNITS Meters\n";
@@ -21,26 +21,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module_.ready()) << module_.error();
         image_ = folder_.path("scene.bil");
-        writeTextFile(image_, "pixels");
+        writeFileBytes(image_, "pixels");
     }
-    // Lists the sources, reads "Image File" and answers the result.
     int read(CorrelationRecord& record, bool* listed = nullptr) {
-        CorrelationSession s(module_.analyzer(), image_);
-        EXPECT_TRUE(s.opened());
-        s.setFormat("GeoSPOT");
-        s.setPath(image_);
-        const bool present = s.sources() == CorrelationNameList{"Image File"};
-        if (listed)
-            *listed = present;
-        return s.read(record);
+        return preparedSession(module_.analyzer(), image_, "GeoSPOT")->listThenRead(record, listed);
     }
-    static CorrelationRecord wanted() {
-        CorrelationRecord record;
-        record.sourceName = "Image File";
-        record.width = 20;
-        record.height = 10;
-        return record;
-    }
+    static CorrelationRecord wanted() { return recordRequest("Image File", 20, 10); }
 
     CorrelationModule module_;
     TempFolder folder_{"corr_geospot"};
@@ -48,7 +34,7 @@ protected:
 };
 
 TEST_F(GeoSpotTest, ReadsTheHeader) {
-    writeTextFile(folder_.path("scene.hdr"), kHeader);
+    writeFileBytes(folder_.path("scene.hdr"), kHeader);
     CorrelationRecord record = wanted();
     record.rotation = 9;
     bool listed = false;
@@ -89,7 +75,7 @@ TEST_F(GeoSpotTest, KeySearch) {
         {"empty", "", 0, 0, 0},
     };
     for (const auto& c : cases) {
-        writeTextFile(folder_.path("scene.hdr"), c.text);
+        writeFileBytes(folder_.path("scene.hdr"), c.text);
         CorrelationRecord record = wanted();
         bool listed = false;
         EXPECT_EQ(read(record, &listed), c.read) << c.name;
@@ -102,7 +88,7 @@ TEST_F(GeoSpotTest, KeySearch) {
 }
 
 TEST_F(GeoSpotTest, ZeroPixelSizesBecomeOne) {
-    writeTextFile(folder_.path("scene.hdr"), "XDIM 0\nYDIM 0\nULXMAP 5\nULYMAP 50\n");
+    writeFileBytes(folder_.path("scene.hdr"), "XDIM 0\nYDIM 0\nULXMAP 5\nULYMAP 50\n");
     CorrelationRecord record = wanted();
     ASSERT_EQ(read(record), 1);
     EXPECT_EQ(record.pixelsPerUnitX, 1);
@@ -110,7 +96,7 @@ TEST_F(GeoSpotTest, ZeroPixelSizesBecomeOne) {
 }
 
 TEST_F(GeoSpotTest, Rotation) {
-    writeTextFile(folder_.path("scene.hdr"), kHeader);
+    writeFileBytes(folder_.path("scene.hdr"), kHeader);
     const struct {
         const char* name;
         std::string rep;
@@ -127,7 +113,7 @@ TEST_F(GeoSpotTest, Rotation) {
         {"sine not a number", "PIXEL_ROTATION_SIN nan\n", 0, 0},
     };
     for (const auto& c : cases) {
-        writeTextFile(folder_.path("scene.rep"), c.rep);
+        writeFileBytes(folder_.path("scene.rep"), c.rep);
         CorrelationRecord record = wanted();
         EXPECT_EQ(read(record), c.read) << c.name;
         if (c.read) {
@@ -137,7 +123,7 @@ TEST_F(GeoSpotTest, Rotation) {
 }
 
 TEST_F(GeoSpotTest, NumbersIgnoreTheLocale) {
-    writeTextFile(folder_.path("scene.hdr"), "XDIM 0.5\nYDIM 0.25\nULXMAP 1.5\nULYMAP 8\n");
+    writeFileBytes(folder_.path("scene.hdr"), "XDIM 0.5\nYDIM 0.25\nULXMAP 1.5\nULYMAP 8\n");
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
@@ -153,13 +139,13 @@ TEST_F(GeoSpotTest, NumbersIgnoreTheLocale) {
 TEST_F(GeoSpotTest, LargeFilesAndOtherLetterCase) {
     std::string large = kHeader;
     large.resize(2 * 1048576, ' ');
-    writeTextFile(folder_.path("scene.hdr"), large);
+    writeFileBytes(folder_.path("scene.hdr"), large);
     CorrelationRecord record = wanted();
     bool listed = true;
     EXPECT_EQ(read(record, &listed), 0);
     EXPECT_FALSE(listed);
     std::filesystem::remove(folder_.path("scene.hdr"));
-    writeTextFile(folder_.path("scene.HDR"), kHeader);
+    writeFileBytes(folder_.path("scene.HDR"), kHeader);
     EXPECT_EQ(read(record, &listed), 1);
     EXPECT_TRUE(listed);
 }

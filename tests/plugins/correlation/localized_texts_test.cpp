@@ -3,22 +3,22 @@
 // Its own executable, so that the module starts with these settings.
 
 #include "correlation_session.h"
+#include "file_bytes.h"
 #include "settings_file.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
-using correlation_test::writeTextFile;
-
 TEST(LocalizedTexts, SourceNamesAndExtensionsFromTheInstallation) {
     TempFolder folder("corr_texts");
-    std::filesystem::create_directories(folder.folder() / "install" / "Support");
-    writeTextFile(folder.path("install/Support/qvcorres.txt"), "3 Weltdatei\n57358 .tifw\n");
-    writeTextFile(
+    std::filesystem::create_directories(folder.path("install/Support"));
+    writeFileBytes(folder.path("install/Support/qvcorres.txt"), "3 Weltdatei\n57358 .tifw\n");
+    writeFileBytes(
         folder.path("settings.ini"),
         "[SOFTWARE\\Veltrano\\BLD\\Stratavel\\14.0]\nInstallDir=" + folder.path("install") + "\n");
     ::setenv(pw::settings::kSettingsFileVariable, folder.path("settings.ini").c_str(), 1);
@@ -33,20 +33,16 @@ TEST(LocalizedTexts, SourceNamesAndExtensionsFromTheInstallation) {
                                           "MapInfo Tab File", "ECW Format", "MrSID Format"}));
 
     const std::string image = folder.path("image.tif");
-    writeTextFile(image, "pixels");
-    writeTextFile(folder.path("image.tifw"),
-                  correlation_test::worldFileText(1, 0, 0, -1, 0.5, 9.5));
-    CorrelationSession s(module.analyzer(), image);
-    ASSERT_TRUE(s.opened());
-    s.setFormat("TIFF");
-    s.setPath(image);
-    EXPECT_EQ(s.sources(), (CorrelationNameList{"Weltdatei"}));
-    CorrelationRecord record;
-    record.height = 10;
-    record.sourceName = "World File";
-    EXPECT_EQ(s.read(record), 0);
+    writeFileBytes(image, "pixels");
+    writeFileBytes(folder.path("image.tifw"),
+                   correlation_test::worldFileText(1, 0, 0, -1, 0.5, 9.5));
+    const auto s = preparedSession(module.analyzer(), image, "TIFF");
+    ASSERT_TRUE(s->opened());
+    EXPECT_EQ(s->sources(), (CorrelationNameList{"Weltdatei"}));
+    CorrelationRecord record = recordRequest("World File", 0, 10);
+    EXPECT_EQ(s->read(record), 0);
     record.sourceName = "Weltdatei";
-    ASSERT_EQ(s.read(record), 1);
+    ASSERT_EQ(s->read(record), 1);
     EXPECT_EQ(record.originX, 0);
     EXPECT_EQ(record.originY, 0);
 }

@@ -3,6 +3,7 @@
 // plug-in's exports.
 
 #include "correlation_session.h"
+#include "file_bytes.h"
 #include "resource_file_writer.h"
 #include "settings_file.h"
 #include "stored_record_writer.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -50,49 +52,32 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module_.ready()) << module_.error();
         image_ = folder_.path("image.tif");
-        writeTextFile(image_, "pixels");
-        std::filesystem::create_directories(elsewhere_.folder());
+        writeFileBytes(image_, "pixels");
         settings_ = settingsFolder_.path("settings.ini");
         ::setenv(pw::settings::kSettingsFileVariable, settings_.c_str(), 1);
     }
     void TearDown() override { ::unsetenv(pw::settings::kSettingsFileVariable); }
     void configure(int order, const std::string& directory) const {
-        writeTextFile(settings_, "[" + kConfigurationKey +
-                                     "]\nResourceSearchOrder = " + std::to_string(order) +
-                                     "\nResourceDirectory = " + directory + "\n");
+        writeFileBytes(settings_, "[" + kConfigurationKey +
+                                      "]\nResourceSearchOrder = " + std::to_string(order) +
+                                      "\nResourceDirectory = " + directory + "\n");
     }
     std::unique_ptr<CorrelationSession> session() {
-        auto s = std::make_unique<CorrelationSession>(module_.analyzer(), image_);
-        EXPECT_TRUE(s->opened());
-        s->setFormat("TIFF");
-        s->setPath(image_);
-        return s;
+        return preparedSession(module_.analyzer(), image_, "TIFF");
     }
     static CorrelationRecord wanted(const std::string& entry = {}) {
-        CorrelationRecord record;
-        record.sourceName = "Resource File";
-        record.entryName = entry;
-        record.width = 100;
-        record.height = 50;
-        return record;
+        return recordRequest("Resource File", 100, 50, entry);
     }
     // Lists the sources, then reads the resource file. The session lives
     // on until the next read, with the clip boundaries it handed out.
     int read(CorrelationRecord& record, bool* listed = nullptr) {
         last_ = session();
-        const bool present = last_->sources() == CorrelationNameList{"Resource File"};
-        if (listed)
-            *listed = present;
-        return last_->read(record);
+        return last_->listThenRead(record, listed);
     }
     CorrelationNameList names(int* result = nullptr) {
         auto s = session();
         s->sources();
-        CorrelationNameList list = {"Resource File"};
-        const int r = s->get(CorrelationEntryNames, &list);
-        if (result)
-            *result = r;
-        return list;
+        return s->entryNames("Resource File", result);
     }
     int write(const CorrelationRecord& record) { return session()->write(record); }
     std::string beside() const { return folder_.path("image.res"); }
@@ -116,8 +101,8 @@ TEST_F(ResourceFileTest, SearchOrder) {
         std::string directory;
         double originX;
     } cases[] = {
-        {0, elsewhere_.folder().string(), 1},       {1, elsewhere_.folder().string(), 2},
-        {1, elsewhere_.folder().string() + "/", 2}, {1, "", 1},
+        {0, elsewhere_.path(), 1},          {1, elsewhere_.path(), 2},
+        {1, elsewhere_.path() + "/", 2},    {1, "", 1},
         {1, elsewhere_.path("missing"), 1},
     };
     for (const auto& c : cases) {
@@ -127,7 +112,7 @@ TEST_F(ResourceFileTest, SearchOrder) {
         EXPECT_EQ(record.originX, c.originX) << c.order << " " << c.directory;
     }
     std::filesystem::remove(beside());
-    configure(0, elsewhere_.folder().string());
+    configure(0, elsewhere_.path());
     CorrelationRecord record = wanted();
     ASSERT_EQ(read(record), 1);
     EXPECT_EQ(record.originX, 2) << "the directory is searched second";
@@ -279,7 +264,7 @@ TEST_F(ResourceFileTest, WritesTheFullFormAndReadsItBack) {
         resourceV1Bytes({{258, ByteOrder::Little,
                           unnamedShortRecordBytes(0x4949, 50, 100, expected, ByteOrder::Little)}});
     EXPECT_EQ(readBytesFile(beside()), stored);
-    EXPECT_EQ(folder_.entries(), 2u) << "no temporary file is left";
+    EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 }
 
 TEST_F(ResourceFileTest, RewritesKeepOtherRecordsAndPermissions) {
@@ -314,21 +299,21 @@ TEST_F(ResourceFileTest, RewritesKeepOtherRecordsAndPermissions) {
 }
 
 TEST_F(ResourceFileTest, WritesIntoTheResourceDirectory) {
-    configure(1, elsewhere_.folder().string());
+    configure(1, elsewhere_.path());
     std::string target = "Resource File";
     ASSERT_EQ(session()->set(CorrelationTargetFile, &target), 1);
     EXPECT_EQ(target, elsewhere_.path("image.res"));
     ASSERT_EQ(write(toWrite(3)), 1);
     ASSERT_EQ(write(toWrite(4)), 1);
-    EXPECT_EQ(elsewhere_.entries(), 1u);
-    EXPECT_EQ(folder_.entries(), 1u) << "nothing beside the image";
+    EXPECT_EQ(elsewhere_.entryCount(), 1u);
+    EXPECT_EQ(folder_.entryCount(), 1u) << "nothing beside the image";
     CorrelationRecord back = wanted();
     ASSERT_EQ(read(back), 1);
     EXPECT_EQ(back.originX, 4);
     // An existing file in the other letter case is the one rewritten.
     std::filesystem::rename(elsewhere_.path("image.res"), elsewhere_.path("image.RES"));
     ASSERT_EQ(write(toWrite(5)), 1);
-    EXPECT_EQ(elsewhere_.entries(), 1u);
+    EXPECT_EQ(elsewhere_.entryCount(), 1u);
     EXPECT_TRUE(std::filesystem::exists(elsewhere_.path("image.RES")));
 }
 
@@ -379,7 +364,7 @@ TEST_F(ResourceFileTest, RefusedWritesLeaveTheFile) {
         writeBytesFile(beside(), c.bytes);
         EXPECT_EQ(write(toWrite(1, c.imageKind)), 0) << c.name;
         EXPECT_EQ(readBytesFile(beside()), c.bytes) << c.name;
-        EXPECT_EQ(folder_.entries(), 2u) << c.name;
+        EXPECT_EQ(folder_.entryCount(), 2u) << c.name;
     }
     // A folder that does not exist.
     configure(1, elsewhere_.path("missing"));
@@ -402,7 +387,7 @@ TEST_F(ResourceFileTest, WriteLimited) {
     CorrelationRecord coloured = toWrite(1, 1);
     coloured.colourFlag = 1;
     EXPECT_EQ(limited(coloured), 1);
-    EXPECT_EQ(folder_.entries(), 1u);
+    EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
+#include "file_bytes.h"
 #include "sibling_files.h"
+#include "temp_folder.h"
 #include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -31,28 +32,25 @@ TEST(SiblingFiles, ExtensionOfTheLastComponentOnly) {
 }
 
 TEST(SiblingFiles, FoundAsNamedThenInTheOtherCase) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("corr_siblings_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "dir.tfw");
-    const std::string image = (folder / "a.tif").string();
+    const TempFolder folder("corr_siblings");
+    std::filesystem::create_directories(folder.path("dir.tfw"));
+    const std::string image = folder.path("a.tif");
     EXPECT_EQ(existingCompanion(image, ".tfw"), "");
-    EXPECT_EQ(companionForWriting(image, ".tfw"), (folder / "a.tfw").string());
-    correlation_test::writeTextFile((folder / "a.TFW").string(), "x");
-    EXPECT_EQ(existingCompanion(image, ".tfw"), (folder / "a.TFW").string());
-    EXPECT_EQ(companionForWriting(image, ".tfw"), (folder / "a.TFW").string());
-    correlation_test::writeTextFile((folder / "a.tfw").string(), "y");
-    EXPECT_EQ(existingCompanion(image, ".tfw"), (folder / "a.tfw").string());
+    EXPECT_EQ(companionForWriting(image, ".tfw"), folder.path("a.tfw"));
+    writeFileBytes(folder.path("a.TFW"), "x");
+    EXPECT_EQ(existingCompanion(image, ".tfw"), folder.path("a.TFW"));
+    EXPECT_EQ(companionForWriting(image, ".tfw"), folder.path("a.TFW"));
+    writeFileBytes(folder.path("a.tfw"), "y");
+    EXPECT_EQ(existingCompanion(image, ".tfw"), folder.path("a.tfw"));
     // A folder is no companion; an empty image path has none.
-    EXPECT_EQ(existingCompanion((folder / "dir.tif").string(), ".tfw"), "");
+    EXPECT_EQ(existingCompanion(folder.path("dir.tif"), ".tfw"), "");
     EXPECT_EQ(companionForWriting("", ".tfw"), "");
 
-    correlation_test::writeTextFile((folder / "big.tab").string(), std::string(2000, 'x'));
-    EXPECT_EQ(readSmallFile((folder / "big.tab").string(), 2000)->size(), 2000u);
-    EXPECT_FALSE(readSmallFile((folder / "big.tab").string(), 1999));
-    EXPECT_FALSE(readSmallFile((folder / "dir.tfw").string()));
-    EXPECT_FALSE(readSmallFile((folder / "none").string()));
-    std::filesystem::remove_all(folder);
+    writeFileBytes(folder.path("big.tab"), std::string(2000, 'x'));
+    EXPECT_EQ(readSmallFile(folder.path("big.tab"), 2000)->size(), 2000u);
+    EXPECT_FALSE(readSmallFile(folder.path("big.tab"), 1999));
+    EXPECT_FALSE(readSmallFile(folder.path("dir.tfw")));
+    EXPECT_FALSE(readSmallFile(folder.path("none")));
 }
 
 } // namespace

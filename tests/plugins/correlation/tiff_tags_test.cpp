@@ -66,36 +66,18 @@ protected:
     }
     std::unique_ptr<CorrelationSession> session(const std::vector<uint8_t>& bytes) {
         writeBytesFile(image_, bytes);
-        auto s = std::make_unique<CorrelationSession>(module_.analyzer(), image_);
-        EXPECT_TRUE(s->opened());
-        s->setFormat("TIFF");
-        s->setPath(image_);
-        return s;
+        return preparedSession(module_.analyzer(), image_, "TIFF");
     }
-    // Lists the sources, then reads "Image File".
     int read(const std::vector<uint8_t>& bytes, CorrelationRecord& record, bool* listed = nullptr) {
-        auto s = session(bytes);
-        const bool present = s->sources() == CorrelationNameList{"Image File"};
-        if (listed)
-            *listed = present;
-        return s->read(record);
+        return session(bytes)->listThenRead(record, listed);
     }
     static CorrelationRecord wanted(const std::string& entry = {}) {
-        CorrelationRecord record;
-        record.sourceName = "Image File";
-        record.entryName = entry;
-        record.width = 20;
-        record.height = 10;
-        return record;
+        return recordRequest("Image File", 20, 10, entry);
     }
     CorrelationNameList names(const std::vector<uint8_t>& bytes, int* result = nullptr) {
         auto s = session(bytes);
         s->sources();
-        CorrelationNameList list = {"Image File"};
-        const int r = s->get(CorrelationEntryNames, &list);
-        if (result)
-            *result = r;
-        return list;
+        return s->entryNames("Image File", result);
     }
 
     CorrelationModule module_;

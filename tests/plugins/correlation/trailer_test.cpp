@@ -43,29 +43,16 @@ protected:
     }
     void store(const std::vector<uint8_t>& bytes) const { writeBytesFile(image_, bytes); }
     std::unique_ptr<CorrelationSession> session(const char* format, int mode = 0) {
-        auto s = std::make_unique<CorrelationSession>(module_.analyzer(), image_, mode);
-        EXPECT_TRUE(s->opened());
-        EXPECT_EQ(s->setFormat(format), 1);
-        EXPECT_EQ(s->setPath(image_), 1);
-        return s;
+        return preparedSession(module_.analyzer(), image_, format, mode);
     }
     static CorrelationRecord wanted(const std::string& entry = {}) {
-        CorrelationRecord record;
-        record.sourceName = "Image File";
-        record.entryName = entry;
-        record.width = 100;
-        record.height = 50;
-        return record;
+        return recordRequest("Image File", 100, 50, entry);
     }
     int read(const char* format, CorrelationRecord& record) {
         return session(format)->read(record);
     }
     CorrelationNameList names(const char* format, int* result = nullptr) {
-        CorrelationNameList list = {"Image File"};
-        const int r = session(format)->get(CorrelationEntryNames, &list);
-        if (result)
-            *result = r;
-        return list;
+        return session(format)->entryNames("Image File", result);
     }
 
     CorrelationModule module_;

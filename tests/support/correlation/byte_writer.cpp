@@ -1,9 +1,9 @@
 #include "byte_writer.h"
 
+#include "file_bytes.h"
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace correlation_test {
 
@@ -31,13 +31,13 @@ void ByteWriter::put(uint64_t value, size_t size) {
 }
 
 void writeBytesFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    writeFileBytes(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> readBytesFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = readFileBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace correlation_test

@@ -1,8 +1,6 @@
 #include "gdal_tools.h"
 
 #include <charconv>
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace correlation_test {
 
@@ -33,39 +31,6 @@ std::optional<std::array<double, N>> numbersAfter(const std::string& json, const
 }
 
 } // namespace
-
-bool haveTools(std::initializer_list<const char*> programs) {
-    for (const char* program : programs) {
-        if (runCommand(std::string("command -v ") + program + " >/dev/null 2>&1") != 0)
-            return false;
-    }
-    return true;
-}
-
-int runCommand(const std::string& command, std::string* output) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        if (output)
-            output->append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
 
 std::optional<GdalGeoInfo> gdalGeoInfo(const std::string& path) {
     std::string json;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell_command.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -7,14 +9,6 @@
 // GDAL's command-line tools as an independent reader and writer of
 // georeferenced files.
 namespace correlation_test {
-
-// True when every named program is on the PATH.
-bool haveTools(std::initializer_list<const char*> programs);
-
-// Runs a shell command; its standard output goes to `output` when given.
-// Answers the exit status (-1 when it could not run).
-int runCommand(const std::string& command, std::string* output = nullptr);
-std::string shellQuoted(const std::string& text);
 
 struct GdalGeoInfo {
     std::array<double, 6>

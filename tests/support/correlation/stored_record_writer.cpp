@@ -8,7 +8,15 @@ namespace correlation_test {
 
 namespace {
 
-void writeShortBody(ByteWriter& out, const ShortBodyFields& body) {
+// The words an unnamed record starts with: mark, 0, height, width.
+void writeUnnamedPrefix(ByteWriter& out, uint16_t mark, int16_t height, int16_t width) {
+    out.word(mark);
+    out.word(0);
+    out.word(static_cast<uint16_t>(height));
+    out.word(static_cast<uint16_t>(width));
+}
+
+void writeBody(ByteWriter& out, const ShortBodyFields& body) {
     for (double value : {body.originX, body.originY, body.scale, body.resolution, body.rotation})
         out.real(value);
     for (int16_t value : body.words)
@@ -17,7 +25,7 @@ void writeShortBody(ByteWriter& out, const ShortBodyFields& body) {
     out.name(body.name);
 }
 
-void writeLongBody(ByteWriter& out, const LongBodyFields& body) {
+void writeBody(ByteWriter& out, const LongBodyFields& body) {
     for (double value :
          {body.originX, body.originY, body.scale, body.resolution, body.rotation, body.gamma})
         out.real(value);
@@ -27,40 +35,39 @@ void writeLongBody(ByteWriter& out, const LongBodyFields& body) {
     out.name(body.name);
 }
 
+template <class Body> std::vector<uint8_t> bodyBytes(const Body& body, ByteOrder order) {
+    ByteWriter out(order);
+    writeBody(out, body);
+    return out.take();
+}
+
+template <class Body>
+std::vector<uint8_t> unnamedRecordBytes(uint16_t mark, int16_t height, int16_t width,
+                                        const Body& body, ByteOrder order) {
+    ByteWriter out(order);
+    writeUnnamedPrefix(out, mark, height, width);
+    writeBody(out, body);
+    return out.take();
+}
+
 } // namespace
 
 std::vector<uint8_t> shortBodyBytes(const ShortBodyFields& body, ByteOrder order) {
-    ByteWriter out(order);
-    writeShortBody(out, body);
-    return out.take();
+    return bodyBytes(body, order);
 }
 
 std::vector<uint8_t> unnamedShortRecordBytes(uint16_t mark, int16_t height, int16_t width,
                                              const ShortBodyFields& body, ByteOrder order) {
-    ByteWriter out(order);
-    out.word(mark);
-    out.word(0);
-    out.word(static_cast<uint16_t>(height));
-    out.word(static_cast<uint16_t>(width));
-    writeShortBody(out, body);
-    return out.take();
+    return unnamedRecordBytes(mark, height, width, body, order);
 }
 
 std::vector<uint8_t> longBodyBytes(const LongBodyFields& body, ByteOrder order) {
-    ByteWriter out(order);
-    writeLongBody(out, body);
-    return out.take();
+    return bodyBytes(body, order);
 }
 
 std::vector<uint8_t> unnamedLongRecordBytes(uint16_t mark, int16_t height, int16_t width,
                                             const LongBodyFields& body, ByteOrder order) {
-    ByteWriter out(order);
-    out.word(mark);
-    out.word(0);
-    out.word(static_cast<uint16_t>(height));
-    out.word(static_cast<uint16_t>(width));
-    writeLongBody(out, body);
-    return out.take();
+    return unnamedRecordBytes(mark, height, width, body, order);
 }
 
 std::vector<uint8_t> colourBlockBytes(int16_t flagWord, const std::array<uint8_t, 256>& table,

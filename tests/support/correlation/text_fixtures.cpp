@@ -1,6 +1,5 @@
 #include "text_fixtures.h"
 
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -37,17 +36,6 @@ std::string tabFileText(const std::vector<TabPoint>& points, const std::string& 
     }
     out << "  CoordSys Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0\r\n";
     out << "  Units \"m\"\r\n";
-    return out.str();
-}
-
-void writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
     return out.str();
 }
 

@@ -21,7 +21,4 @@ struct TabPoint {
 std::string tabFileText(const std::vector<TabPoint>& points, const std::string& type = "RASTER",
                         const std::string& imageFile = "image.tif");
 
-void writeTextFile(const std::string& path, const std::string& text);
-std::string readTextFile(const std::string& path);
-
 } // namespace correlation_test

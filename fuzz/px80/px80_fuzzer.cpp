@@ -1,0 +1,80 @@
+// The imaging library opening a file by its content (TIFF through libtiff,
+// PNG, JPEG, BMP, and LZW TIFF through the codec module when one is in the
+// plug-in folder) and reading its pixels: the last band first, then every
+// band from the top, as a scaled preview and a full read do.
+
+#include "px80.h"
+#include "px_attributes.h"
+#include "scratch_folder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Decoded bytes one input may produce; enough for every seed many times
+// over, small enough that a run stays fast.
+constexpr uint64_t kMaxDecodedBytes = uint64_t{64} << 20;
+constexpr int32_t kBandRows = 16;
+
+const pwfuzz::ScratchFolder& scratch() {
+    static const pwfuzz::ScratchFolder folder;
+    return folder;
+}
+
+void readPixels(PxfRep& rep) {
+    const PxFormat& format = rep.format();
+    const uint64_t rowBytes = format.rowBytes();
+    const int32_t height = format.size.height;
+    if (rowBytes == 0 || height <= 0)
+        std::abort(); // an opened image always has pixels
+    const int32_t band =
+        static_cast<int32_t>(std::clamp<uint64_t>(kMaxDecodedBytes / 4 / rowBytes, 1, kBandRows));
+    std::vector<uint8_t> rows(rowBytes * static_cast<uint64_t>(band));
+    const int32_t last = height - std::min(height, band);
+    if (!rep.readRows(last, std::min(height, band), rows.data()))
+        return;
+    uint64_t decoded = 0;
+    for (int32_t y = 0; y < height && decoded < kMaxDecodedBytes; y += band) {
+        const int32_t count = std::min(band, height - y);
+        if (!rep.readRows(y, count, rows.data()))
+            return;
+        decoded += rowBytes * static_cast<uint64_t>(count);
+    }
+}
+
+} // namespace
+
+#ifdef PW_FUZZ_SHARED_SANITIZER_RUNTIME
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "verify_asan_link_order=0";
+}
+#endif
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The plug-in folder beside the fuzzer: file services found there take
+    // part, and the LZW decoder module when it is there.
+    pxEnter(0x800000, 0, 1);
+    pxRep->loadModule("pxlzwdec80.dll", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path =
+        scratch().put("image", std::string_view(reinterpret_cast<const char*>(data), size), true);
+    PxFileDesc file(path.c_str(), nullptr, 0);
+    if (!file.isValid())
+        return 0;
+    (void)file.formatName();
+    (void)file.encodingName();
+    for (int id : {ImageWidth, ImageLength, BitsPerSample, SamplesPerPixel, ExtraSamples,
+                   Compression, Orientation, TileWidth, TileLength, TransparencyIndex}) {
+        PxAttributeValue slot{};
+        file.getAttribute(id, &slot);
+    }
+    const Pxf filter = file.getFilter(pxSizeFull);
+    if (filter)
+        readPixels(*filter.rep());
+    return 0;
+}
