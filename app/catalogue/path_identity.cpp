@@ -1,5 +1,7 @@
 #include "catalogue_paths.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -27,19 +29,10 @@ std::string CleanAbsolute(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
-}
-
 // path against an already cleaned one, cleaning path only when it needs it.
 bool SameAsClean(const std::string& path, std::string_view clean) {
-    return IsCleanAbsolute(path) ? EqualIgnoringCase(path, clean)
-                                 : EqualIgnoringCase(CleanAbsolute(path), clean);
+    return IsCleanAbsolute(path) ? pw::sameIgnoringAsciiCase(path, clean)
+                                 : pw::sameIgnoringAsciiCase(CleanAbsolute(path), clean);
 }
 
 } // namespace

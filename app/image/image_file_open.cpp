@@ -1,21 +1,14 @@
 #include "image_file_open.h"
 
+#include "ascii_case.h"
+
 #include <sys/stat.h>
 
 bool IsEcwPath(std::string_view path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string_view::npos)
         return false;
-    const std::string_view extension = path.substr(dot + 1);
-    constexpr std::string_view kEcw = "ECW";
-    if (extension.size() != kEcw.size())
-        return false;
-    for (size_t i = 0; i < kEcw.size(); ++i) {
-        const char c = extension[i];
-        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != kEcw[i])
-            return false;
-    }
-    return true;
+    return pw::sameIgnoringAsciiCase(path.substr(dot + 1), "ECW");
 }
 
 PxFileDesc OpenImageForReading(const std::string& path) {

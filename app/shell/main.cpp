@@ -1,9 +1,9 @@
-#include "px80_imaging_library.h"
 #include "imaging_guard.h"
-#include "program_folder.h"
+#include "px80_imaging_library.h"
 #include "raster_app.h"
 #include "recent_catalogues.h"
 
+#include "executable_folder.h"
 #include "help_library.h"
 #include "qt_message_boxes.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     raster::ImagingGuard imagingGuard(imaging);
     raster::RecentCatalogues recentCatalogues;
     pw::ui::QtMessageBoxes messages;
-    pw::help::HelpLibrary help(raster::programFolder(), messages);
+    pw::help::HelpLibrary help(pw::executableFolder(), messages);
 
     raster::CRasterApp app(imaging, help, messages, recentCatalogues);
     app.InitInstance();

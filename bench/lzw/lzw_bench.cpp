@@ -1,13 +1,20 @@
 // LZW encode and decode of 64 MB strips beside libtiff's own LZW, in the
 // same run: MB/s of uncompressed data for both and our speed over theirs.
+//
+//   lzw_bench [MEGABYTES [WORKLOAD]]
+//
+// A smaller size and one workload ("predictor", "image" or "random") suit a
+// run under an instruction counter.
 #include "libtiff_lzw.h"
 #include "lzw_decoder.h"
 #include "lzw_encoder.h"
 #include "sample_images.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,14 +159,27 @@ void run(const Workload& w) {
 
 } // namespace
 
-int main() {
-    const uint32_t rows = (64u << 20) / (kWidth * 3) / kRowsPerStrip * kRowsPerStrip;
+int main(int argc, char** argv) {
+    unsigned megabytes = 64;
+    if (argc > 1) {
+        const char* end = argv[1] + std::strlen(argv[1]);
+        const auto parsed = std::from_chars(argv[1], end, megabytes);
+        if (parsed.ec != std::errc() || parsed.ptr != end || megabytes == 0 || megabytes > 1024) {
+            std::fprintf(stderr, "usage: lzw_bench [MEGABYTES [predictor|image|random]]\n");
+            return 2;
+        }
+    }
+    const std::string only = argc > 2 ? argv[2] : "";
+    const uint32_t rows = uint32_t{megabytes << 20} / (kWidth * 3) / kRowsPerStrip * kRowsPerStrip;
     const StripLayout rgb{kWidth, rows, 3, 8, false};
     const std::vector<uint8_t> image = imageLikeBytes(kWidth, rows, 3, 1);
     StripLayout predicted = rgb;
     predicted.predictor = true;
-    run({"image RGB, predictor", predicted, image});
-    run({"image RGB", rgb, image});
-    run({"random", rgb, randomBytes(image.size(), 2)});
+    if (only.empty() || only == "predictor")
+        run({"image RGB, predictor", predicted, image});
+    if (only.empty() || only == "image")
+        run({"image RGB", rgb, image});
+    if (only.empty() || only == "random")
+        run({"random", rgb, randomBytes(image.size(), 2)});
     return 0;
 }

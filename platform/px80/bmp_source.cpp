@@ -1,5 +1,6 @@
 #include "bmp_source.h"
 
+#include "byte_order.h"
 #include "px_attributes.h"
 
 #include <algorithm>
@@ -12,12 +13,7 @@
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
+using pw::loadValue;
 
 // Uncompressed Windows bitmaps: 1, 4 and 8 bits through a palette, 24 and
 // 32 bits as RGB; rows stored bottom-up (or top-down for a negative
@@ -38,14 +34,15 @@ public:
         uint8_t h[54] = {};
         if (::pread(fd_, h, sizeof h, 0) != ssize_t(sizeof h) || h[0] != 'B' || h[1] != 'M')
             return false;
-        const uint32_t dataOffset = le32(h + 10), infoSize = le32(h + 14);
+        const uint32_t dataOffset = loadValue<uint32_t>(h + 10),
+                       infoSize = loadValue<uint32_t>(h + 14);
         if (infoSize != 40 && infoSize != 108 && infoSize != 124)
             return false;
-        const auto width = int32_t(le32(h + 18)), height = int32_t(le32(h + 22));
-        bits_ = le16(h + 28);
-        const uint32_t compression = le32(h + 30);
-        uint32_t colours = le32(h + 46);
-        if (le16(h + 26) != 1 || width <= 0 || height == 0 || height == INT32_MIN)
+        const auto width = loadValue<int32_t>(h + 18), height = loadValue<int32_t>(h + 22);
+        bits_ = loadValue<uint16_t>(h + 28);
+        const uint32_t compression = loadValue<uint32_t>(h + 30);
+        uint32_t colours = loadValue<uint32_t>(h + 46);
+        if (loadValue<uint16_t>(h + 26) != 1 || width <= 0 || height == 0 || height == INT32_MIN)
             return false;
         uint32_t masks[3] = {0, 0, 0};
         if (compression == 3 && bits_ == 32) {
@@ -53,7 +50,7 @@ public:
             if (::pread(fd_, m, 12, 54) != 12)
                 return false;
             for (int i = 0; i < 3; ++i)
-                masks[i] = le32(m + 4 * i);
+                masks[i] = loadValue<uint32_t>(m + 4 * i);
             if (masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF)
                 return false;
         } else if (compression != 0) {

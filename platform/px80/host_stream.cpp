@@ -5,6 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Repeats the call (::read or ::write) until count bytes are moved, the call
+// moves nothing or fails; a call cut short by a signal is repeated. Answers
+// the bytes moved.
+template <class Bytes, class Transfer>
+int transferAll(int fd, Bytes* bytes, int count, Transfer transfer) {
+    if (fd < 0 || count <= 0)
+        return 0;
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = transfer(fd, bytes + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+} // namespace
+
 HostStream::~HostStream() {
     close();
 }
@@ -16,35 +39,11 @@ int HostStream::open(int mode) {
 }
 
 int HostStream::read(void* buffer, int count) {
-    if (fd_ < 0 || count <= 0)
-        return 0;
-    auto* bytes = static_cast<char*>(buffer);
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
-    }
-    return done;
+    return transferAll(fd_, static_cast<char*>(buffer), count, ::read);
 }
 
 int HostStream::write(const void* buffer, int count) {
-    if (fd_ < 0 || count <= 0)
-        return 0;
-    const auto* bytes = static_cast<const char*>(buffer);
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
-    }
-    return done;
+    return transferAll(fd_, static_cast<const char*>(buffer), count, ::write);
 }
 
 void HostStream::seek(int64_t offset, int whence) {

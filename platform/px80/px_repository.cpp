@@ -1,5 +1,7 @@
 #include "px_repository.h"
 
+#include "ascii_case.h"
+#include "executable_folder.h"
 #include "px_codec_interface.h"
 #include "px_format.h"
 #include "px_module.h"
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
-#include <unistd.h>
 
 PxRepository* pxRep = nullptr;
 
@@ -24,21 +25,6 @@ std::string& chosenFolder() {
     return folder;
 }
 
-std::string executableFolder() {
-    std::string path(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<size_t>(n) >= path.size())
-        return {};
-    path.resize(static_cast<size_t>(n));
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool endsWithNoCase(const std::string& text, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && strncasecmp(text.c_str() + text.size() - n, suffix, n) == 0;
-}
-
 // "name.dll" -> "name.so"; a name with a folder part is refused.
 std::string moduleFileName(const char* fileName) {
     if (!fileName || !*fileName || std::strchr(fileName, '/') || std::strchr(fileName, '\\'))
@@ -46,9 +32,9 @@ std::string moduleFileName(const char* fileName) {
     std::string name(fileName);
     if (name == "." || name == "..")
         return {};
-    if (endsWithNoCase(name, ".dll"))
+    if (pw::endsWithIgnoringAsciiCase(name, ".dll"))
         name.resize(name.size() - 4);
-    else if (endsWithNoCase(name, ".so"))
+    else if (pw::endsWithIgnoringAsciiCase(name, ".so"))
         name.resize(name.size() - 3);
     return name.empty() ? std::string() : name + ".so";
 }
@@ -64,7 +50,7 @@ std::string pxModuleFolder() {
     std::lock_guard guard(folderMutex());
     if (!chosenFolder().empty())
         return chosenFolder();
-    const std::string exe = executableFolder();
+    const std::string exe = pw::executableFolder();
     return exe.empty() ? std::string() : exe + "/plugins";
 }
 
@@ -83,7 +69,7 @@ void PxRepository::enter() {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 3 && endsWithNoCase(name, ".so"))
+        if (name.size() > 3 && pw::endsWithIgnoringAsciiCase(name, ".so"))
             names.push_back(name);
     }
     ::closedir(dir);

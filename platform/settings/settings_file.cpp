@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "ascii_case.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -24,20 +26,6 @@ std::string_view withoutTrailingBackslashes(std::string_view key) {
     return key;
 }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string settingsFilePath() {
@@ -60,14 +48,14 @@ std::optional<std::string> readValue(std::string_view key, std::string_view name
         if (text.front() == '[') {
             const auto close = text.rfind(']');
             inKey = close != std::string_view::npos &&
-                    sameIgnoringCase(withoutTrailingBackslashes(trimmed(text.substr(1, close - 1))),
-                                     wantedKey);
+                    sameIgnoringAsciiCase(
+                        withoutTrailingBackslashes(trimmed(text.substr(1, close - 1))), wantedKey);
             continue;
         }
         const auto equals = text.find('=');
         if (!inKey || equals == std::string_view::npos)
             continue;
-        if (sameIgnoringCase(trimmed(text.substr(0, equals)), name))
+        if (sameIgnoringAsciiCase(trimmed(text.substr(0, equals)), name))
             found = std::string(trimmed(text.substr(equals + 1))); // the last one holds
     }
     return found;

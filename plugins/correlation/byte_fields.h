@@ -1,27 +1,18 @@
 #pragma once
 
-#include <bit>
+#include "byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-// Fixed-width values in stored bytes, in either byte order, whatever the
-// host's own order.
+// Fixed-width values in stored bytes: loads in either byte order, stores
+// little-endian, for the layouts the plug-in writes.
 namespace correlation {
 
-enum class Order { Little, Big };
-
-template <class T> T loadValue(const uint8_t* bytes, Order order = Order::Little) {
-    static_assert(sizeof(T) <= 8);
-    uint8_t ordered[sizeof(T)];
-    const bool reverse = (order == Order::Big) != (std::endian::native == std::endian::big);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        ordered[i] = bytes[reverse ? sizeof(T) - 1 - i : i];
-    T value;
-    std::memcpy(&value, ordered, sizeof(T));
-    return value;
-}
+using Order = pw::ByteOrder;
+using pw::loadValue;
+using pw::storeValue;
 
 inline uint16_t loadU16(const uint8_t* bytes, Order order = Order::Little) {
     return loadValue<uint16_t>(bytes, order);
@@ -31,15 +22,6 @@ inline uint32_t loadU32(const uint8_t* bytes, Order order = Order::Little) {
 }
 inline double loadDouble(const uint8_t* bytes, Order order = Order::Little) {
     return loadValue<double>(bytes, order);
-}
-
-// Little-endian stores, for the layouts the plug-in writes.
-template <class T> void storeValue(uint8_t* bytes, T value) {
-    uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    const bool reverse = std::endian::native == std::endian::big;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = raw[reverse ? sizeof(T) - 1 - i : i];
 }
 
 // Appends little-endian values to a byte buffer.

@@ -3,6 +3,8 @@
 #include "correlation_file.h"
 #include "sibling_files.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,20 +19,6 @@ constexpr const char* kPlacementKeys[] = {"XDIM", "YDIM", "ULXMAP", "ULYMAP"};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::string_view skipSpace(std::string_view text) {
@@ -51,11 +39,11 @@ std::optional<std::string> companionText(const CorrelationFile& file, const char
 }
 
 int32_t groundUnitsOf(const std::string& word) {
-    if (sameIgnoringCase(word, "inches"))
+    if (pw::sameIgnoringAsciiCase(word, "inches"))
         return GroundUnitsInches;
-    if (sameIgnoringCase(word, "feet"))
+    if (pw::sameIgnoringAsciiCase(word, "feet"))
         return GroundUnitsFeet;
-    if (sameIgnoringCase(word, "meters"))
+    if (pw::sameIgnoringAsciiCase(word, "meters"))
         return GroundUnitsMeters;
     return GroundUnitsNotStated;
 }
@@ -97,7 +85,7 @@ std::optional<std::string_view> findHeaderKey(std::string_view key, std::string_
     };
     size_t line = 0;
     while (line < text.size()) {
-        if (sameIgnoringCase(text.substr(line, key.size()), key))
+        if (pw::sameIgnoringAsciiCase(text.substr(line, key.size()), key))
             return valueAfter(line);
         const size_t feed = text.find('\n', line);
         if (feed == std::string_view::npos) {

@@ -1,5 +1,7 @@
 #include "sibling_files.h"
 
+#include "ascii_case.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,12 +22,8 @@ std::string otherLetterCase(const std::string& extension) {
     for (char c : extension)
         hasLower = hasLower || (c >= 'a' && c <= 'z');
     std::string other = extension;
-    for (char& c : other) {
-        if (hasLower && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (!hasLower && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : other)
+        c = hasLower ? pw::asciiUpper(c) : pw::asciiLower(c);
     return other;
 }
 

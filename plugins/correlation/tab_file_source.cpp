@@ -3,6 +3,8 @@
 #include "correlation_file.h"
 #include "sibling_files.h"
 
+#include "ascii_case.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -87,7 +89,7 @@ std::string normalisedLine(std::string_view line) {
     std::string text;
     for (char c : line) {
         if (c != '\r')
-            text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            text.push_back(pw::asciiLower(c));
     }
     const auto first = text.find_first_not_of(kSpace);
     return first == std::string::npos ? std::string() : text.substr(first);

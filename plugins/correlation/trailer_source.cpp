@@ -31,11 +31,25 @@ bool namedBodiesAreLong(const CorrelationFile& file, uint16_t type) {
     return type == NamedLongBodyType || isQds(file);
 }
 
+// The bodies of a named-record entry, all long or all short.
+struct NamedBodies {
+    std::vector<uint8_t> bytes;
+    bool areLong = false;
+
+    const uint8_t* body(size_t index) const {
+        return bytes.data() + index * (areLong ? kLongBodySize : kShortBodySize);
+    }
+};
+
 // The bodies of a named-record entry, bounded by the file; nothing when
 // they do not all lie inside it.
-std::optional<std::vector<uint8_t>> namedBodies(PxStream& stream, const TrailerEntry& entry,
-                                                size_t bodySize) {
-    return readBytesAt(stream, entry.offset, uint64_t{entry.items} * bodySize);
+std::optional<NamedBodies> namedBodies(const CorrelationFile& file, const TrailerEntry& entry) {
+    const bool areLong = namedBodiesAreLong(file, entry.type);
+    const size_t bodySize = areLong ? kLongBodySize : kShortBodySize;
+    auto bytes = readBytesAt(*file.stream(), entry.offset, uint64_t{entry.items} * bodySize);
+    if (!bytes)
+        return std::nullopt;
+    return NamedBodies{std::move(*bytes), areLong};
 }
 
 std::optional<std::vector<uint8_t>> recordAt(PxStream& stream, const TrailerEntry& entry,
@@ -58,14 +72,12 @@ struct TrailerRead {
 
 bool applyNamed(CorrelationFile& file, const TrailerEntry& entry, CorrelationRecord& record,
                 TrailerRead& state) {
-    const bool longBodies = namedBodiesAreLong(file, entry.type);
-    const size_t size = longBodies ? kLongBodySize : kShortBodySize;
-    const auto bodies = namedBodies(*file.stream(), entry, size);
+    const auto bodies = namedBodies(file, entry);
     if (!bodies)
         return false;
     for (size_t i = 0; i < entry.items; ++i) {
-        const uint8_t* bytes = bodies->data() + i * size;
-        if (longBodies) {
+        const uint8_t* bytes = bodies->body(i);
+        if (bodies->areLong) {
             const LongBody body = decodeLongBody(bytes);
             if (body.name != record.entryName)
                 continue;
@@ -231,14 +243,13 @@ bool TrailerSource::entryNames(CorrelationFile& file, CorrelationNameList& names
     for (const TrailerEntry& entry : trailer->entries) {
         if (!isNamedEntry(entry.type))
             continue;
-        const bool longBodies = namedBodiesAreLong(file, entry.type);
-        const size_t size = longBodies ? kLongBodySize : kShortBodySize;
-        const auto bodies = namedBodies(*file.stream(), entry, size);
+        const auto bodies = namedBodies(file, entry);
         if (!bodies)
             return false;
         for (size_t i = 0; i < entry.items; ++i) {
-            const uint8_t* bytes = bodies->data() + i * size;
-            names.push_back(longBodies ? decodeLongBody(bytes).name : decodeShortBody(bytes).name);
+            const uint8_t* bytes = bodies->body(i);
+            names.push_back(bodies->areLong ? decodeLongBody(bytes).name
+                                            : decodeShortBody(bytes).name);
         }
     }
     return true;

@@ -5,6 +5,8 @@
 #include "sibling_files.h"
 #include "world_file.h"
 
+#include "ascii_case.h"
+
 #include <cmath>
 
 namespace correlation {
@@ -18,16 +20,6 @@ constexpr const char* kWorldExtensionFormats[] = {
 };
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-bool sameIgnoringCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 std::optional<pw::WorldFileTerms> readTerms(const std::string& path) {
     if (path.empty())
@@ -52,7 +44,7 @@ pw::WorldFileTerms termsOf(const CorrelationRecord& record) {
 std::string worldFileExtension(const std::string& formatName) {
     int id = FirstWorldExtensionText;
     for (const char* format : kWorldExtensionFormats) {
-        if (sameIgnoringCase(formatName, format))
+        if (pw::sameIgnoringAsciiCase(formatName, format))
             return correlationText(id);
         ++id;
     }

@@ -18,7 +18,9 @@ namespace {
 // is then exactly 8 bytes, as its ancestor. Writing a string costs one
 // store per 8 bytes; every ancestor is a lower code, so a chain always ends.
 // `meta` packs the length (bits 0-15), the ancestor (16-31) and the first
-// byte (32-39); 0 stands for no string.
+// byte (32-39); 0 stands for no string. The codes CLEAR and END and every
+// code not yet defined keep meta 0, so one test on a code's length tells a
+// short string from everything that needs a closer look.
 } // namespace
 
 struct LzwDecoder::Entry {
@@ -51,24 +53,39 @@ constexpr size_t kChunkSlack = 8;
 
 } // namespace
 
+// Tails and metas apart, so that both are reached from one base address.
+// Each has a spare entry past the last code for a full table.
 struct LzwDecoder::Tables {
-    Entry entries[kCodeLimit + 1]; // and a spare entry for a full table
+    uint64_t tails[kCodeLimit + 1];
+    uint64_t metas[kCodeLimit + 1];
     uint8_t held[kMaxStringLength + kChunkSlack];
+
+    Entry operator[](unsigned code) const { return {tails[code], metas[code]}; }
+    void define(unsigned code, const Entry& e) {
+        tails[code] = e.tail;
+        metas[code] = e.meta;
+    }
 };
 
 namespace {
 
 // Writes the string of entry `string` to out[0, length); may write up to 7
 // bytes beyond it.
-inline void writeString(const Entry* table, const Entry& string, uint8_t* out) {
+inline void writeString(const LzwDecoder::Tables& table, const Entry& string, uint8_t* out) {
     uint8_t* chunk = out + ((lengthOf(string.meta) - 1) & ~size_t{7});
     store64LittleEndian(chunk, string.tail);
     unsigned ancestor = ancestorOf(string.meta);
     while (chunk != out) {
         chunk -= 8;
-        store64LittleEndian(chunk, table[ancestor].tail);
-        ancestor = ancestorOf(table[ancestor].meta);
+        store64LittleEndian(chunk, table.tails[ancestor]);
+        ancestor = ancestorOf(table.metas[ancestor]);
     }
+}
+
+// Undefines the codes from the first free one up to `next`.
+inline void forgetStrings(LzwDecoder::Tables& table, unsigned next) {
+    if (next > kFirstFreeCode)
+        std::fill(table.metas + kFirstFreeCode, table.metas + std::min(next, kCodeLimit), 0);
 }
 
 // The string of `prefix` (its entry `p`) followed by `last`.
@@ -80,30 +97,31 @@ inline Entry extendString(const Entry& p, unsigned prefix, uint8_t last) {
     return {last, ((p.meta & ~uint64_t{0xffff0000}) | (uint64_t{prefix} << 16)) + 1};
 }
 
-// Loads whole bytes into the bit buffer until it holds at least 57 bits or
-// the input ends. Bits past the end stay zero and are never counted.
+// Codes are read straight from the input at a bit position: the 8 bytes
+// from the position's byte hold the whole code, as a code is at most 12 bits
+// and starts at most 7 bits into its first byte.
+template <bool LsbFirst> inline uint64_t wordAt(const uint8_t* bytes) {
+    if constexpr (LsbFirst)
+        return load64LittleEndian(bytes);
+    else
+        return load64BigEndian(bytes);
+}
+
+template <bool LsbFirst> inline unsigned codeIn(uint64_t word, uint64_t bitPos, unsigned width) {
+    const unsigned skip = static_cast<unsigned>(bitPos & 7);
+    if constexpr (LsbFirst)
+        return static_cast<unsigned>((word >> skip) & ((1u << width) - 1));
+    else
+        return static_cast<unsigned>((word << skip) >> (64 - width));
+}
+
+// The word at byteOffset when fewer than 8 bytes follow it: bytes past the
+// end read as zero.
 template <bool LsbFirst>
-inline void refill(uint64_t& bits, unsigned& count, const uint8_t*& in, const uint8_t* end) {
-    if (end - in >= 8) {
-        // Extra bits beyond the counted bytes are the next input bits, so
-        // loading them again later changes nothing.
-        if constexpr (LsbFirst)
-            bits |= load64LittleEndian(in) << count;
-        else
-            bits |= load64BigEndian(in) >> count;
-        const unsigned bytes = (63 - count) >> 3;
-        in += bytes;
-        count += bytes * 8;
-        return;
-    }
-    while (count <= 56 && in != end) {
-        if constexpr (LsbFirst)
-            bits |= uint64_t{*in} << count;
-        else
-            bits |= uint64_t{*in} << (56 - count);
-        ++in;
-        count += 8;
-    }
+uint64_t wordNearEnd(const uint8_t* input, size_t size, size_t byteOffset) {
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, input + byteOffset, std::min<size_t>(8, size - byteOffset));
+    return wordAt<LsbFirst>(bytes);
 }
 
 } // namespace
@@ -118,23 +136,22 @@ void LzwDecoder::begin(int widthPixels, int bitsPerPixel) {
     if (rowLength < 0)
         return;
     if (!tables_) {
-        tables_.reset(new (std::nothrow) Tables);
+        tables_.reset(new (std::nothrow) Tables{});
         if (!tables_)
             return;
         for (unsigned c = 0; c < 256; ++c)
-            tables_->entries[c] = literal(static_cast<uint8_t>(c));
+            tables_->define(c, literal(static_cast<uint8_t>(c)));
     }
     rowLength_ = static_cast<size_t>(rowLength);
     pixelBytes_ = predictorPixelBytes(bitsPerPixel);
-    inputPos_ = 0;
-    bits_ = 0;
-    bitCount_ = 0;
+    bitPos_ = 0;
     pendingPos_ = pendingLength_ = 0;
     resetTable();
     state_ = State::Running;
 }
 
 void LzwDecoder::resetTable() {
+    forgetStrings(*tables_, nextCode_);
     nextCode_ = kFirstFreeCode;
     codeWidth_ = kMinCodeWidth;
     widthThreshold_ = (1u << kMinCodeWidth) - ((flags_ & kNoEarlyChange) ? 1 : 2);
@@ -150,7 +167,7 @@ bool LzwDecoder::deliverPending(uint8_t*& out, uint8_t* rowEnd) {
 }
 
 uint8_t* LzwDecoder::holdString(Entry string, uint8_t* out, uint8_t* rowEnd) {
-    writeString(tables_->entries, string, tables_->held);
+    writeString(*tables_, string, tables_->held);
     pendingLength_ = lengthOf(string.meta);
     pendingPos_ = 0;
     deliverPending(out, rowEnd);
@@ -159,12 +176,14 @@ uint8_t* LzwDecoder::holdString(Entry string, uint8_t* out, uint8_t* rowEnd) {
 
 template <bool LsbFirst, bool EarlyChange>
 bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
-    Entry* const table = tables_->entries;
-    const uint8_t* in = input_ + inputPos_;
-    const uint8_t* const inEnd = input_ + inputSize_;
+    Tables& table = *tables_;
+    const uint8_t* const input = input_;
     constexpr unsigned widthLag = EarlyChange ? 2 : 1;
-    uint64_t bits = bits_;
-    unsigned count = bitCount_;
+    // Below fastEnd a whole word follows the position's byte; below
+    // bitsEnd a code of the current width still fits.
+    const uint64_t bitsEnd = uint64_t{inputSize_} * 8;
+    const uint64_t fastEnd = inputSize_ >= 8 ? uint64_t{inputSize_ - 7} * 8 : 0;
+    uint64_t bitPos = bitPos_;
     unsigned next = nextCode_;
     unsigned width = codeWidth_;
     unsigned threshold = widthThreshold_;
@@ -173,11 +192,19 @@ bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
     unsigned previous = previousCode_ < 0 ? 0 : static_cast<unsigned>(previousCode_);
     Entry last = previousCode_ < 0 ? Entry{} : table[previous];
     bool filled = false;
+    // The short way below needs a previous string and room for a whole
+    // chunk: out at most rowLimit. Without a previous string the limit is
+    // 0, which sends every code the long way.
+    const uintptr_t rowLimit =
+        rowEnd - out >= 8 ? reinterpret_cast<uintptr_t>(rowEnd) - 8 : uintptr_t{0};
+    auto shortWayLimit = [&] { return last.meta ? rowLimit : uintptr_t{0}; };
+    uintptr_t fastLimit = shortWayLimit();
 
-    // Defines the next code. Once every code is defined, the strings go to
-    // the spare entry past the last code, which no code can name.
-    auto define = [&](const Entry& e) {
-        table[next] = e;
+    // Defines the next code as the previous string plus `byte`. Once every
+    // code is defined, the strings go to the spare entry past the last
+    // code, which no code can name.
+    auto define = [&](uint8_t byte) {
+        table.define(next, extendString(last, previous, byte));
         if (++next > threshold) [[unlikely]] {
             if (width < kMaxCodeWidth) {
                 ++width;
@@ -191,68 +218,59 @@ bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
     };
 
     for (;;) {
-        if (count < width) {
-            refill<LsbFirst>(bits, count, in, inEnd);
-            if (count < width) [[unlikely]] // too few bits left for a code: the data ended
-                break;
-        }
-        unsigned code;
-        if constexpr (LsbFirst) {
-            code = static_cast<unsigned>(bits & ((1u << width) - 1));
-            bits >>= width;
+        uint64_t word;
+        if (bitPos < fastEnd) [[likely]] {
+            word = wordAt<LsbFirst>(input + (bitPos >> 3));
         } else {
-            code = static_cast<unsigned>(bits >> (64 - width));
-            bits <<= width;
-        }
-        count -= width;
-
-        // Literals take the short way: no table entry to read.
-        if (code < 256) {
-            const uint8_t byte = static_cast<uint8_t>(code);
-            if (last.meta)
-                define(extendString(last, previous, byte));
-            last = literal(byte);
-            previous = code;
-            *out++ = byte;
-            if (out == rowEnd) {
-                filled = true;
+            if (bitPos + width > bitsEnd) [[unlikely]] // the data ended
                 break;
-            }
+            word = wordNearEnd<LsbFirst>(input, inputSize_, static_cast<size_t>(bitPos >> 3));
+        }
+        const unsigned code = codeIn<LsbFirst>(word, bitPos, width);
+        bitPos += width;
+
+        // Literals and defined strings of up to 8 bytes: one store. The
+        // tail holds the whole string, its first byte lowest.
+        Entry current{table.tails[code], table.metas[code]};
+        const size_t length = lengthOf(current.meta);
+        if (length - 1 < 8 && reinterpret_cast<uintptr_t>(out) <= fastLimit) [[likely]] {
+            define(static_cast<uint8_t>(current.tail));
+            store64LittleEndian(out, current.tail);
+            out += length;
+            last = current;
+            previous = code;
             continue;
         }
+
         if (code - kClearCode < 2) [[unlikely]] {
             if (code == kEndCode)
                 break;
+            forgetStrings(table, next);
             next = kFirstFreeCode;
             width = kMinCodeWidth;
             threshold = (1u << kMinCodeWidth) - widthLag;
             last = Entry{};
+            fastLimit = 0;
             continue;
         }
-        // A string code. It is defined only once a previous string exists
-        // (the next code is 258 until then), and the new string is the
-        // previous one plus this one's first byte.
-        Entry current;
-        if (code < next) [[likely]] {
-            // Two scalar loads keep the entry in registers.
-            current.tail = table[code].tail;
-            current.meta = table[code].meta;
-            define(extendString(last, previous, firstOf(current.meta)));
+        if (code < next) {
+            if (last.meta)
+                define(firstOf(current.meta));
         } else {
             // Only the code being defined may follow: the previous string
             // plus its own first byte.
             if (code > next || !last.meta)
                 break;
             current = extendString(last, previous, firstOf(last.meta));
-            define(current);
+            define(firstOf(last.meta));
         }
         last = current;
         previous = code;
+        fastLimit = shortWayLimit();
 
-        const size_t length = lengthOf(current.meta);
-        if (static_cast<size_t>(rowEnd - out) >= length + kChunkSlack) [[likely]] {
+        if (static_cast<size_t>(rowEnd - out) >= lengthOf(current.meta) + kChunkSlack) [[likely]] {
             writeString(table, current, out);
-            out += length;
+            out += lengthOf(current.meta);
             continue;
         }
         out = holdString(current, out, rowEnd);
@@ -262,9 +280,7 @@ bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
         }
     }
 
-    bits_ = bits;
-    bitCount_ = count;
-    inputPos_ = static_cast<size_t>(in - input_);
+    bitPos_ = bitPos;
     nextCode_ = next;
     codeWidth_ = width;
     widthThreshold_ = threshold;
@@ -309,9 +325,7 @@ int LzwDecoder::end() {
 void LzwDecoder::setData(uint8_t* data, int bytes) {
     input_ = data;
     inputSize_ = data && bytes > 0 ? static_cast<size_t>(bytes) : 0;
-    inputPos_ = 0;
-    bits_ = 0;
-    bitCount_ = 0;
+    bitPos_ = 0;
 }
 
 int LzwDecoder::byteCount() {

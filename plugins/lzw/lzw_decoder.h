@@ -53,9 +53,7 @@ private:
 
     const uint8_t* input_ = nullptr;
     size_t inputSize_ = 0;
-    size_t inputPos_ = 0; // next byte to load into the bit buffer
-    uint64_t bits_ = 0;   // loaded bits not yet read as codes
-    unsigned bitCount_ = 0;
+    uint64_t bitPos_ = 0; // of the next code in the input
 
     unsigned nextCode_ = 0;
     unsigned codeWidth_ = 0;

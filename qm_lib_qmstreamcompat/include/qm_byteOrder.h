@@ -1,7 +1,8 @@
 #pragma once
 
+#include "byte_order.h"
+
 #include <concepts>
-#include <cstddef>
 #include <cstdint>
 
 namespace Quillmark {
@@ -31,21 +32,12 @@ inline void reverseBytes8(uint64_t& value) {
 
 // The unsigned value stored in sizeof(T) bytes in the given order.
 template <std::unsigned_integral T> T loadUnsigned(const uint8_t* bytes, bool bigEndian) {
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        const size_t index = bigEndian ? i : sizeof(T) - 1 - i;
-        value = T(value << 8) | T(bytes[index]);
-    }
-    return value;
+    return pw::loadValue<T>(bytes, bigEndian ? pw::ByteOrder::Big : pw::ByteOrder::Little);
 }
 
 // Stores value in sizeof(T) bytes in the given order.
 template <std::unsigned_integral T> void storeUnsigned(uint8_t* bytes, T value, bool bigEndian) {
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        const size_t index = bigEndian ? sizeof(T) - 1 - i : i;
-        bytes[index] = uint8_t(value);
-        value = T(value >> 8);
-    }
+    pw::storeValue<T>(bytes, value, bigEndian ? pw::ByteOrder::Big : pw::ByteOrder::Little);
 }
 
 } // namespace Quillmark

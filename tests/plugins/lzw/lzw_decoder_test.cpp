@@ -218,6 +218,31 @@ TEST(LzwDecoder, CraftedStripsEndTheRowWithZero) {
     }
 }
 
+TEST(LzwDecoder, CodesDefinedBeforeClearOrBeginAreUndefinedAgain) {
+    // 258 = "AB" and 259 = "BC" are defined, then forgotten; naming 259 again
+    // must end the row, not repeat "BC" (which, with the literals after it,
+    // would fill the row exactly). The rows are long enough for the decoder's
+    // short way.
+    auto msb = [](std::vector<unsigned> codes) { return packCodes(codes, 9, BitOrder::MsbFirst); };
+    const std::vector<unsigned> eightLiterals = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto withLiterals = [&](std::vector<unsigned> codes) {
+        codes.insert(codes.end(), eightLiterals.begin(), eightLiterals.end());
+        codes.push_back(kEnd);
+        return msb(codes);
+    };
+    for (const unsigned variant : {kTiff, kNoEarlyChange}) {
+        LzwDecoder decoder(variant);
+        const Decoded afterClear =
+            decodeRows(decoder, withLiterals({kClear, 65, 66, 67, kClear, 65, 259}), {14, 8, 1});
+        EXPECT_FALSE(afterClear.complete) << variant;
+
+        EXPECT_TRUE(decodeRows(decoder, msb({kClear, 65, 66, 67, kEnd}), {3, 8, 1}).complete)
+            << variant;
+        const Decoded nextStrip = decodeRows(decoder, withLiterals({65, 259}), {11, 8, 1});
+        EXPECT_FALSE(nextStrip.complete) << variant;
+    }
+}
+
 TEST(LzwDecoder, RandomBytesNeverWriteBeyondTheRow) {
     // Garbage as compressed data; a guard after each row catches stray writes.
     const std::vector<uint8_t> noise = randomBytes(1 << 20, 11);

@@ -1,17 +1,16 @@
-#include "program_folder.h"
+#include "executable_folder.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace raster {
+namespace pw {
 
-std::string programFolder() {
+std::string executableFolder() {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    if (error)
         return {};
-    }
     return executable.parent_path().string();
 }
 
-} // namespace raster
+} // namespace pw
