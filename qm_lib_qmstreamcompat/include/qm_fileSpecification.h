@@ -21,10 +21,10 @@ public:
     const char* path() const { return path_.c_str(); }
     // The part after the last separator, or the whole path.
     std::string fileName() const;
-    // True when the path is the marker of an uninitialised specification.
+    // True when the path is the marker of a path never set.
     bool isUninitialised() const;
     // Replaces the text after the last "/" (the whole path when there is
-    // none or the specification is uninitialised) by name.
+    // none or the path was never set) by name.
     void replaceName(const char* name);
     // A copy whose file name has lost its last "." and what follows.
     FileSpecification withoutExtension() const;

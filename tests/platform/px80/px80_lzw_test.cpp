@@ -1,5 +1,5 @@
-#include "lzw_old_style.h"
 #include "px80_test_support.h"
+#include "reference_lzw_encoder.h"
 #include "tiff_fixture.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +137,9 @@ TEST_P(OldStyleLzw, DecodesLikeLibtiff) {
         for (uint32_t strip = 0; strip * 16 < s.height; ++strip) {
             const size_t first = size_t(strip) * 16 * s.width;
             const size_t n = std::min<size_t>(16 * s.width, rows.size() - first);
-            auto raw = encodeOldStyleLzw(&rows[first], n);
+            const std::vector<uint8_t> bytes(rows.begin() + first, rows.begin() + first + n);
+            auto raw = lzwtest::referenceLzwEncode(
+                bytes, {.order = lzwtest::BitOrder::LsbFirst, .earlyChange = false});
             ASSERT_EQ(raw[0], 0); // the mark of old-style data
             ASSERT_EQ(raw[1] & 1, 1);
             ASSERT_GE(TIFFWriteRawStrip(t, strip, raw.data(), tmsize_t(raw.size())), 0);
