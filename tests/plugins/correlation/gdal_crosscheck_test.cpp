@@ -179,22 +179,28 @@ TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
     }
 }
 
-// GeoTIFFs GDAL writes (a tie point and a pixel scale, PixelIsArea) in
-// both byte orders: the "Image File" source gives GDAL's lower-left corner
-// and pixel size.
+// GeoTIFFs GDAL writes (a tie point and a pixel scale) in both byte orders
+// and both raster types: for PixelIsPoint GDAL puts the tie point at the
+// centre of the upper-left pixel. The "Image File" source gives GDAL's
+// lower-left corner and pixel size.
 TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
-    for (const char* endianness : {"LITTLE", "BIG"}) {
-        const std::string image = folder_.path(std::string("geo_") + endianness + ".tif");
-        gdal("gdal_translate -q -a_ullr 452000.5 5410040.25 452080.5 5410000.25 -a_srs "
-             "EPSG:32633 -co ENDIANNESS=" +
-             std::string(endianness) + " " + shellQuoted(templateTiff_) + " " + shellQuoted(image));
-        const auto info = correlation_test::gdalGeoInfo(image);
-        ASSERT_TRUE(info) << endianness;
-        const CorrelationRecord record = ours(image, "TIFF");
-        EXPECT_EQ(record.sourceName, "Image File") << endianness;
-        expectSamePlacement(record, *info, endianness);
-        EXPECT_NEAR(record.originX, 452000.5, 1e-9) << endianness;
-        EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << endianness;
+    for (const char* rasterType : {"Area", "Point"}) {
+        for (const char* endianness : {"LITTLE", "BIG"}) {
+            const std::string where = std::string(rasterType) + ", " + endianness;
+            const std::string image =
+                folder_.path(std::string("geo_") + rasterType + endianness + ".tif");
+            gdal("gdal_translate -q -a_ullr 452000.5 5410040.25 452080.5 5410000.25 -a_srs "
+                 "EPSG:32633 -mo AREA_OR_POINT=" +
+                 std::string(rasterType) + " -co ENDIANNESS=" + endianness + " " +
+                 shellQuoted(templateTiff_) + " " + shellQuoted(image));
+            const auto info = correlation_test::gdalGeoInfo(image);
+            ASSERT_TRUE(info) << where;
+            const CorrelationRecord record = ours(image, "TIFF");
+            EXPECT_EQ(record.sourceName, "Image File") << where;
+            expectSamePlacement(record, *info, where);
+            EXPECT_NEAR(record.originX, 452000.5, 1e-9) << where;
+            EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << where;
+        }
     }
 }
 
