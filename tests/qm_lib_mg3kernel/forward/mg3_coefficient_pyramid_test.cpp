@@ -249,6 +249,27 @@ TEST(CoefficientPyramid, LossyDecodeApproachesTheImage) {
     EXPECT_GT(error(29), 0);
 }
 
+TEST(CoefficientPyramid, ExpectedLevelsClampToTheRangeAndTheType) {
+    // Samples beyond the header's range are clamped to it; a header range
+    // wider than the output type is limited to the type.
+    const std::vector<Plane> image = {Plane(3, 3, 300), Plane(3, 3, -7)};
+    const struct {
+        std::int32_t min, max;
+        unsigned bits;
+        std::int32_t first, second;
+    } cases[] = {{0, 255, 8, 255, 0},     {0, 1000, 8, 255, 0},     {0, 100, 16, 100, 0},
+                 {-5, 70000, 16, 300, 0}, {-100, 200, 15, 200, -7}, {-50000, 50000, 15, 300, -7}};
+    for (const auto& c : cases) {
+        PyramidSpec s = spec(1, 1);
+        s.sampleMin = c.min;
+        s.sampleMax = c.max;
+        s.bitsPerSample = c.bits;
+        const auto level = mg3test::expectedLevel(mg3test::buildPyramid(image, s), 0);
+        EXPECT_EQ(level[0], Plane(3, 3, c.first)) << c.min << " " << c.max << " " << c.bits;
+        EXPECT_EQ(level[1], Plane(3, 3, c.second)) << c.min << " " << c.max << " " << c.bits;
+    }
+}
+
 TEST(CoefficientPyramid, RefusesWhatNoDecoderTakes) {
     std::mt19937 rng(1);
     const auto grey = randomImage(4, 4, 1, 0, 255, rng);

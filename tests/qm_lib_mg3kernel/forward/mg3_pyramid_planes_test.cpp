@@ -64,7 +64,8 @@ TEST(MG3PyramidPlanes, EveryOrderingAndKindDecodesToTheStoredCoefficients) {
         std::int32_t maximum;
     } images[] = {
         {37, 29, 3, 3, 8, 10, 255},   {20, 45, 1, 2, 16, 19, 65535}, {9, 9, 4, 4, 4, 20, 255},
-        {64, 33, 3, 1, 32, 4, 65535}, {1, 1, 1, 2, 4, 1, 255},       {5, 70, 3, 6, 8, 16, 255},
+        {64, 33, 3, 1, 32, 4, 65535}, {1, 1, 1, 2, 4, 1, 255},       {2, 3, 3, 6, 4, 13, 255},
+        {5, 70, 3, 6, 8, 16, 255},
     };
     for (const auto& im : images) {
         mg3test::PyramidSpec spec;

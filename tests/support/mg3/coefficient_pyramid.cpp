@@ -42,6 +42,19 @@ std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return std::min(std::max(v, lo), hi);
 }
 
+// The sample range of the output type limited to what the type can hold.
+std::pair<std::int32_t, std::int32_t> outputRange(const PyramidSpec& spec) {
+    std::int32_t lo = spec.sampleMin, hi = spec.sampleMax;
+    if (spec.bitsPerSample == 8 || spec.bitsPerSample == 16) {
+        lo = std::max(lo, 0);
+        hi = std::min(hi, spec.bitsPerSample == 8 ? 255 : 65535);
+    } else if (spec.bitsPerSample == 15) {
+        lo = std::max(lo, -32768);
+        hi = std::min(hi, 32767);
+    }
+    return {lo, hi};
+}
+
 } // namespace
 
 CoefficientPyramid buildPyramid(const std::vector<Plane>& image, const PyramidSpec& spec) {
@@ -202,9 +215,11 @@ std::vector<Plane> referenceDecode(const CoefficientPyramid& p, const Subbands& 
         for (const std::vector<Plane>& subband : coefficients)
             band.push_back(subband.at(b));
         out.push_back(referenceSynthesis(band, p.spec.levels, reducedLevel));
-        if (clamp)
+        if (clamp) {
+            const auto [lo, hi] = outputRange(p.spec);
             for (std::int32_t& v : out.back().samples)
-                v = clampTo(v, p.spec.sampleMin, p.spec.sampleMax);
+                v = clampTo(v, lo, hi);
+        }
     }
     return out;
 }

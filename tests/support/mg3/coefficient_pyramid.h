@@ -123,7 +123,9 @@ std::vector<std::vector<Plane>> decodedSubbands(const CoefficientPyramid& p,
 
 // The decoder's answer at reduced level r for given decoded coefficients:
 // level shift, inverse colour transform, reference synthesis, then (when
-// clamp is set) every sample limited to the sample range. [band].
+// clamp is set) every sample limited to the sample range and to what the
+// output type holds (8 bits 0..255, 16 bits 0..65535, 15 bits signed 16-bit);
+// [band]. The CMYK rebuild is not applied (forward_colour.h has it).
 std::vector<Plane> referenceDecode(const CoefficientPyramid& p,
                                    const std::vector<std::vector<Plane>>& decoded,
                                    unsigned reducedLevel, bool clamp = true);
