@@ -89,7 +89,7 @@ MG3StripDecoder::MG3StripDecoder(const MG3Rectangle& rect, unsigned levels, std:
 MG3StripDecoder::~MG3StripDecoder() = default;
 
 int MG3StripDecoder::checkConfiguration() const {
-    TypeRange type;
+    TypeRange type{};
     if (!outputType(config_.dataType, type))
         return MG3Status::unsupportedValue;
     if (config_.inputBands != bands_ || config_.outputBands != bands_ || config_.byteSwap)
@@ -116,7 +116,7 @@ int MG3StripDecoder::prepare() {
         return status;
     if (stripHeight_ <= 0 || rows_.size() != bands_)
         return MG3Status::notFound;
-    TypeRange type;
+    TypeRange type{};
     outputType(config_.dataType, type);
     rowBytes_ = std::size_t{bands_} * width_ * type.bytes;
     capacity_ = static_cast<std::size_t>(stripHeight_) + 3;
@@ -172,7 +172,7 @@ int MG3StripDecoder::produce(std::int32_t first, std::int32_t last, std::size_t 
     if (const int status = synthesis_->produceRows(first, last, planes.data(), width_);
         status != MG3Status::ok)
         return status;
-    TypeRange type;
+    TypeRange type{};
     if (!outputType(config_.dataType, type))
         return MG3Status::unsupportedValue;
     std::int32_t minimum = 0, maximum = 0;
