@@ -79,8 +79,13 @@ MG3StripDecoder::MG3StripDecoder(const MG3Rectangle& rect, unsigned levels, std:
     : base_(base), rect_(rect), bands_(bands),
       width_(rect.x1 >= rect.x0 ? static_cast<std::size_t>(std::int64_t{rect.x1} - rect.x0 + 1)
                                 : 0) {
-    synthesis_ = std::make_unique<MG3LineSynthesis>(base, levels, width, height, bands, rect,
-                                                    adjustedLevel, false);
+    try {
+        synthesis_ = std::make_unique<MG3LineSynthesis>(base, levels, width, height, bands, rect,
+                                                        adjustedLevel, false);
+    } catch (const std::bad_alloc&) {
+        status = MG3Status::noMemory; // row buffers of a damaged image's width
+        return;
+    }
     status = synthesis_->status();
     if (status == MG3Status::ok && wrapFlag != 0)
         status = MG3Status::unsupportedValue; // no strips for wrapping images
@@ -110,6 +115,8 @@ int MG3StripDecoder::allocateRows() {
 }
 
 int MG3StripDecoder::prepare() {
+    if (!synthesis_)
+        return MG3Status::wrongState;
     if (const int status = synthesis_->status(); status != MG3Status::ok)
         return status;
     if (const int status = checkConfiguration(); status != MG3Status::ok)
@@ -166,6 +173,14 @@ int MG3StripDecoder::nextStrip(const MG3Rectangle& strip, const std::uint8_t*& s
 }
 
 int MG3StripDecoder::produce(std::int32_t first, std::int32_t last, std::size_t rowOffset) {
+    try {
+        return produceRows(first, last, rowOffset);
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
+    }
+}
+
+int MG3StripDecoder::produceRows(std::int32_t first, std::int32_t last, std::size_t rowOffset) {
     std::vector<std::int32_t*> planes(bands_);
     for (std::uint16_t b = 0; b < bands_; ++b)
         planes[b] = rows_[b].data();
