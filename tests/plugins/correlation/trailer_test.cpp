@@ -367,6 +367,155 @@ TEST_F(TrailerTest, QdsColour) {
     EXPECT_EQ(record.colourFlag, 5);
 }
 
+// Which body and which colour block give a QDS image its colour: the
+// type-14 body for the image's own record; for a named one the matching
+// type-18 body (which sets the long-record flag) or, after it, the last
+// long body read; the last type-12 block wherever it stands. Levels go
+// through the body's gamma and brightness, limited to 0..255.
+TEST_F(TrailerTest, QdsColourOfNamedRecordsAndColourBlocks) {
+    std::array<uint8_t, 256> table{};
+    table[9] = 100;
+    table[20] = 50;
+    table[30] = 255;
+    const auto body = [](int16_t colourIndex, const std::string& name = {}, int16_t flags = 0,
+                         double gamma = 1.5) {
+        LongBodyFields b;
+        b.gamma = gamma;
+        b.words[0] = 10; // brightness
+        b.words[3] = flags;
+        b.words[5] = colourIndex;
+        b.name = name;
+        return b;
+    };
+    const auto block = [&](int16_t flagWord) {
+        return colourBlockBytes(flagWord, table, ByteOrder::Little);
+    };
+    const auto unnamedLong = [](const LongBodyFields& b) {
+        return unnamedLongRecordBytes(0x4949, 50, 100, b, ByteOrder::Little);
+    };
+    const auto named = [](const LongBodyFields& b) { return longBodyBytes(b, ByteOrder::Little); };
+    using Build = std::function<void(TrailerImageBuilder&)>;
+    // Level of table entry t: (t - 117) x 1.5 + 127, limited to 0..255.
+    const struct {
+        const char* name;
+        std::string entry;
+        Build build;
+        int result;
+        int colourFlag;
+        std::array<uint8_t, 4> colour;
+    } cases[] = {
+        {"own record",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9))); },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"named type-18 record",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(20, "n"))); },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"named type-18 record, transparent",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "n", 0x10))); },
+         1,
+         1,
+         {101, 101, 101, 0}},
+        {"the own record's body is not a named one's",
+         "n",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9)));
+             b.add(18, 1, named(body(20, "n")));
+         },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"named type-4 long body: no long-record flag",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(4, 1, named(body(9, "n"))); },
+         1,
+         0,
+         {}},
+        {"named type-18 without a match",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "m"))); },
+         1,
+         0,
+         {}},
+        {"the last long body read after the type-18 match",
+         "n",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "n")));
+             b.add(4, 1, named(body(20, "n")));
+         },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"block after the body",
+         "",
+         [&](auto& b) { b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(-1)); },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"a later block without colour",
+         "",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(0));
+         },
+         1,
+         0,
+         {}},
+        {"a later block with colour",
+         "",
+         [&](auto& b) {
+             b.add(12, 1, block(0)), b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(1));
+         },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"levels limited to 255",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(30))); },
+         1,
+         1,
+         {255, 255, 255, 255}},
+        {"levels limited to 0",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(0, "", 0, 2))); },
+         1,
+         1,
+         {0, 0, 0, 255}},
+        {"no block", "", [&](auto& b) { b.add(14, 1, unnamedLong(body(9))); }, 1, 0, {}},
+        {"block beyond the end",
+         "",
+         [&](auto& b) {
+             b.add(14, 1, unnamedLong(body(9)));
+             b.addEntry({12, 0, 2, 1, 0xFFFFFF00u, 258});
+         },
+         0,
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        TrailerImageBuilder b(kDataSize);
+        b.add(2, 1, unnamedShort(placement(1, 2, 3)));
+        c.build(b);
+        store(b.bytes());
+        CorrelationRecord record = wanted(c.entry);
+        record.colourFlag = 7;
+        ASSERT_EQ(read("QDS", record), c.result) << c.name;
+        if (c.result == 0)
+            continue;
+        EXPECT_EQ(record.colourFlag, c.colourFlag) << c.name;
+        if (c.colourFlag == 1) {
+            EXPECT_EQ(std::vector<uint8_t>(record.colourBytes, record.colourBytes + 4),
+                      std::vector<uint8_t>(c.colour.begin(), c.colour.end()))
+                << c.name;
+        }
+    }
+}
+
 TEST_F(TrailerTest, ClipBoundaries) {
     TrailerImageBuilder b(kDataSize);
     b.add(2, 1, unnamedShort(placement(1, 2, 3)));
