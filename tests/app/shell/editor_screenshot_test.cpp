@@ -3,6 +3,7 @@
 // small for their texts at the current scale.
 #include "editor_page_fixture.h"
 
+#include "properties_dialogs.h"
 #include "raster_property_sheet.h"
 #include "tiff_converter_page.h"
 
@@ -23,13 +24,16 @@ namespace {
 
 using namespace editor;
 
-std::string artefactPath() {
+std::string artefactPath(const std::string& what) {
     const char* scale = std::getenv("QT_SCALE_FACTOR");
-    std::string name = "editor_page_" + QGuiApplication::platformName().toStdString() + "_" +
+    std::string name = what + "_" + QGuiApplication::platformName().toStdString() + "_" +
                        (scale && *scale ? std::string(scale) : std::string("1")) + ".png";
     std::filesystem::create_directories(PW_ARTEFACT_DIR);
     return std::string(PW_ARTEFACT_DIR) + "/" + name;
 }
+
+void save(QWidget& window, const std::string& what);
+void expectNothingClipped(QWidget& window);
 
 TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     FakeCatalogue changes;
@@ -54,13 +58,36 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     select({3, 4, 5});
     QCoreApplication::processEvents();
 
-    const QPixmap shot = sheet.grab();
-    const std::string path = artefactPath();
+    save(sheet, "editor_page");
+    expectNothingClipped(page());
+
+    CEntryPropertiesDlg entry(&page(), messages_, tools_);
+    const CRasterCatalogueEntry& first = *documents_.Current()->GetAt(0);
+    entry.Set(first.GetBox(), first.GetStoredPath(), first.GetFullPath());
+    entry.createModeless();
+    save(entry, "entry_properties");
+    expectNothingClipped(entry);
+    entry.hide();
+
+    CCataloguePropertiesDlg whole(documents_.Current(), &page(), messages_);
+    whole.createModeless();
+    save(whole, "catalogue_properties");
+    expectNothingClipped(whole);
+    whole.hide();
+    sheet.hide();
+}
+
+void save(QWidget& window, const std::string& what) {
+    QCoreApplication::processEvents();
+    const QPixmap shot = window.grab();
+    const std::string path = artefactPath(what);
     EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
     std::cout << "screenshot: " << path << "\n";
+}
 
-    // Every text fits its control.
-    for (QWidget* control : page().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+// Every text fits its control.
+void expectNothingClipped(QWidget& window) {
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             EXPECT_GE(button->width(), button->sizeHint().width())
                 << "button " << button->text().toStdString();
@@ -75,7 +102,6 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
             EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->title().toStdString();
         }
     }
-    sheet.hide();
 }
 
 } // namespace
