@@ -28,8 +28,7 @@ protected:
         }
         for (const auto& [name, photometric, samples] :
              {std::tuple{"gray.tif", PHOTOMETRIC_MINISBLACK, 1},
-              std::tuple{"rgb.tif", PHOTOMETRIC_RGB, 3},
-              std::tuple{"palette.tif", PHOTOMETRIC_PALETTE, 1}}) {
+              std::tuple{"rgb.tif", PHOTOMETRIC_RGB, 3}}) {
             TiffSpec spec;
             spec.width = kWidth;
             spec.height = kHeight;
@@ -135,27 +134,25 @@ TEST_F(GdalImages, AJpegWithItsWorldFileIsPlacedToo) {
     EXPECT_NEAR(box.maxY, expected.maxY, 1e-6);
 }
 
-TEST_F(GdalImages, ImagesOfAnotherKindThanTheFirstAreRefused) {
-    const std::string gray =
-        translate("-of GTiff -a_ullr 0 30 40 0", "gray.tif", "gray_placed.tif");
-    const std::string rgb = translate("-of GTiff -a_ullr 40 30 80 0", "rgb.tif", "rgb_placed.tif");
+TEST_F(EditorPage, ImagesOfAnotherKindThanTheFirstAreRefused) {
+    using editor_test::Pixels;
+    const std::string gray = editor_test::placedTiff(dir_, "gray.tif", 0, 0, 1, Pixels::Gray);
+    const std::string rgb = editor_test::placedTiff(dir_, "rgb.tif", 40, 0, 1, Pixels::Rgb);
     const std::string palette =
-        translate("-of GTiff -a_ullr 80 30 120 0", "palette.tif", "palette_placed.tif");
+        editor_test::placedTiff(dir_, "palette.tif", 80, 0, 1, Pixels::Palette);
     show();
     click(kNew);
     messages_.expect(190).expect(191, pw::ui::Answer::Ok);
     messages_.expect(203).expect(191, pw::ui::Answer::Ok);
     addThroughPage({gray, rgb, palette});
-    EXPECT_EQ(rows(), std::vector<std::string>{"gray_placed.tif"});
+    EXPECT_EQ(rows(), std::vector<std::string>{"gray.tif"});
 }
 
-TEST_F(GdalImages, SavingAReopenedCatalogueWritesTheSameBytes) {
+TEST_F(EditorPage, SavingAReopenedCatalogueWritesTheSameBytes) {
     std::vector<std::string> images;
     for (int i = 0; i < 3; ++i) {
-        const double x = 1000.125 * i;
-        images.push_back(translate("-of GTiff -a_ullr " + std::to_string(x) + " 300.5 " +
-                                       std::to_string(x + 40) + " 0.25",
-                                   "gray.tif", "tile" + std::to_string(i) + ".tif"));
+        images.push_back(editor_test::placedTiff(dir_, "tile" + std::to_string(i) + ".tif",
+                                                 1000.125 * i, 0.25, 0.5 + i));
     }
     show();
     click(kNew);

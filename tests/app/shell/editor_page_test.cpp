@@ -2,6 +2,7 @@
 #include "editor_page_fixture.h"
 
 #include "history_combo_box.h"
+#include "message_progress_dialog.h"
 #include "properties_dialogs.h"
 
 #include "file_bytes.h"
@@ -541,6 +542,19 @@ TEST_F(EditorPage, TheContextMenuOffersWhatTheSelectionAllows) {
     messages_.expect(126, Answer::Yes);
     menuPage.ShowContextMenu(1, 1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"image0.tif", "image3.tif"}));
+}
+
+TEST(MessageProgress, RangeIsNotCutToSixteenBits) {
+    pw::ui::testing::ScriptedMessageBoxes messages;
+    CMessageProgressDlg progress(0, 70000, "Plattwerk", "Adding file references...", nullptr,
+                                 messages);
+    progress.SetPos(69999);
+    EXPECT_EQ(progress.maximum(), 70000);
+    EXPECT_EQ(progress.position(), 69999);
+    EXPECT_EQ(progress.windowTitle(), "Plattwerk");
+    EXPECT_EQ(progress.itemText(1171), "Adding file references...");
+    progress.SetMessage("Another step");
+    EXPECT_EQ(progress.itemText(1171), "Another step");
 }
 
 } // namespace
