@@ -1,6 +1,7 @@
 // Every strip and tile of LZW files written by gdal_translate and tiffcp,
 // from a varied set of pictures, decoded by the decoders of both modules as
-// the host loads them, and compared with libtiff's own decode.
+// the host loads them and compared with libtiff's own decode; and libtiff's
+// pixels of each encoded again to the very bytes stored.
 #include "codec_runner.h"
 #include "loaded_module.h"
 #include "other_writers.h"
@@ -43,15 +44,15 @@ protected:
 
 using NewCodec = PxCodecInterface* (*)(int, unsigned);
 
-// Decodes every strile of every file with the module's decoders; answers the
-// number of striles and adds a failure for each that differs from libtiff's.
-size_t checkEveryStrile(const std::vector<WrittenFile>& files, NewCodec newCodec,
-                        const std::string& module) {
+// Decodes every strile of every file with the module's decoders; adds a
+// failure for each that differs from libtiff's.
+void checkEveryStrile(const std::vector<WrittenFile>& files, NewCodec newCodec,
+                      const std::string& module) {
     const std::unique_ptr<PxCodecInterface> plain(newCodec(1, 0));
     const std::unique_ptr<PxCodecInterface> predictor(newCodec(1, 1));
     if (!plain || !predictor) {
         ADD_FAILURE() << module << " gives no TIFF LZW decoders";
-        return 0;
+        return;
     }
     size_t striles = 0, failures = 0;
     for (const WrittenFile& file : files) {
@@ -73,7 +74,34 @@ size_t checkEveryStrile(const std::vector<WrittenFile>& files, NewCodec newCodec
         }
     }
     EXPECT_EQ(failures, 0u) << module << ": of " << striles << " striles";
-    return striles;
+}
+
+// The writers use libtiff's LZW, which the encoder matches byte for byte:
+// libtiff's pixels of every strile encode to the stored bytes.
+void checkEncoderOnEveryStrile(const std::vector<WrittenFile>& files, NewCodec newCodec) {
+    const std::unique_ptr<PxCodecInterface> plain(newCodec(0, 0));
+    const std::unique_ptr<PxCodecInterface> predictor(newCodec(0, 1));
+    if (!plain || !predictor) {
+        ADD_FAILURE() << "no TIFF LZW encoders";
+        return;
+    }
+    size_t striles = 0, failures = 0;
+    for (const WrittenFile& file : files) {
+        for (const StoredStrile& s : libtiffStriles(file.path)) {
+            ++striles;
+            PxCodecInterface& encoder = s.predictor ? *predictor : *plain;
+            const auto encoded =
+                encodeRows(encoder, s.pixels, {int(s.width), s.bitsPerPixel, int(s.rows)});
+            if (encoded && *encoded == s.raw)
+                continue;
+            if (++failures <= 20)
+                ADD_FAILURE() << file.what << ": " << (s.tile ? "tile " : "strip ") << s.index
+                              << " (" << s.width << " x " << s.rows
+                              << "): " << (encoded ? std::to_string(encoded->size()) : "no")
+                              << " bytes, " << s.raw.size() << " stored";
+        }
+    }
+    EXPECT_EQ(failures, 0u) << "of " << striles << " striles";
 }
 
 TEST_F(OtherWritersFiles, WritersMakeLzwFilesOfEveryKind) {
@@ -103,6 +131,14 @@ TEST_F(OtherWritersFiles, BothModulesDecodeEveryStrileAsLibtiffDoes) {
         ASSERT_NE(newCodec, nullptr) << name;
         checkEveryStrile(files_, newCodec, name);
     }
+}
+
+TEST_F(OtherWritersFiles, EncoderWritesTheStoredBytesOfEveryStrile) {
+    LoadedModule module(productModulePath("pxlzwcod80"));
+    ASSERT_TRUE(module.loaded()) << module.error();
+    const auto newCodec = module.function<PxNewCodecInterfaceFn>("newPxCodecInterface");
+    ASSERT_NE(newCodec, nullptr);
+    checkEncoderOnEveryStrile(files_, newCodec);
 }
 
 } // namespace

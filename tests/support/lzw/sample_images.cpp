@@ -27,10 +27,22 @@ std::vector<uint8_t> imageLikeBytes(size_t width, size_t rows, size_t samples, u
 namespace {
 
 // Colours of a document: index into kDocumentColours.
-enum DocumentColour : uint8_t { Desktop, Paper, Frame, Title, Ink, Box, Link, Highlight, kColours };
+enum DocumentColour : uint8_t {
+    Desktop,
+    Paper,
+    Frame,
+    Title,
+    Ink,
+    Box,
+    Link,
+    Highlight,
+    Fringe,
+    kColours
+};
 constexpr uint8_t kDocumentColours[kColours][4] = {
-    {58, 110, 165, 255},  {255, 255, 255, 255}, {160, 160, 160, 255}, {0, 84, 147, 255},
-    {20, 20, 20, 255},    {230, 240, 250, 255}, {120, 60, 20, 255},   {255, 240, 160, 255}};
+    {58, 110, 165, 255}, {255, 255, 255, 255}, {160, 160, 160, 255},
+    {0, 84, 147, 255},   {20, 20, 20, 255},    {230, 240, 250, 255},
+    {120, 60, 20, 255},  {255, 240, 160, 255}, {150, 145, 160, 255}};
 
 struct DocumentCanvas {
     size_t width, rows;
@@ -38,8 +50,7 @@ struct DocumentCanvas {
     void fill(size_t x0, size_t y0, size_t x1, size_t y1, uint8_t colour) {
         x1 = std::min(x1, width), y1 = std::min(y1, rows);
         for (size_t y = y0; y < y1; ++y)
-            std::memset(cells.data() + y * width + std::min(x0, x1), colour,
-                        x1 - std::min(x0, x1));
+            std::memset(cells.data() + y * width + std::min(x0, x1), colour, x1 - std::min(x0, x1));
     }
     void frame(size_t x0, size_t y0, size_t x1, size_t y1, uint8_t colour) {
         fill(x0, y0, x1, y0 + 1, colour);
@@ -57,10 +68,15 @@ void drawText(DocumentCanvas& c, const uint64_t (&font)[64], std::mt19937& rando
     while (x + 6 < x1) {
         const size_t letters = 1 + random() % 9;
         for (size_t l = 0; l < letters && x + 6 < x1; ++l, x += 6) {
+            // Inked cells, and a fringe right of each stroke, as smoothed
+            // text has.
             const uint64_t glyph = font[random() % 64];
-            for (unsigned b = 0; b < 35; ++b)
-                if (glyph >> b & 1)
-                    c.fill(x + b % 5, y + b / 5, x + b % 5 + 1, y + b / 5 + 1, colour);
+            for (unsigned b = 0; b < 35; ++b) {
+                const bool inked = glyph >> b & 1;
+                if (inked || (b % 5 && glyph >> (b - 1) & 1))
+                    c.fill(x + b % 5, y + b / 5, x + b % 5 + 1, y + b / 5 + 1,
+                           inked ? colour : uint8_t{Fringe});
+            }
         }
         x += 6;
     }
@@ -76,7 +92,7 @@ std::vector<uint8_t> documentLikeBytes(size_t width, size_t rows, size_t samples
     for (auto& glyph : font) // about a quarter of the cells inked
         glyph = bits() & bits() & 0x7ffffffffull;
     DocumentCanvas c{width, rows, std::vector<uint8_t>(width * rows, Desktop)};
-    const size_t windows = 2 + width * rows / 400000;
+    const size_t windows = 2 + width * rows / 150000;
     for (size_t w = 0; w < windows; ++w) {
         const size_t ww = std::min(width, 120 + below(width / 2 + 1));
         const size_t wh = std::min(rows, 80 + below(rows / 2 + 1));
@@ -105,8 +121,8 @@ std::vector<uint8_t> documentLikeBytes(size_t width, size_t rows, size_t samples
             continue;
         }
         // Lines of text, now and then a highlighted one.
-        for (size_t y = y0 + 28; y + 10 < y1; y += 14) {
-            const size_t end = x0 + 8 + below(ww > 16 ? ww - 16 : 1);
+        for (size_t y = y0 + 28; y + 10 < y1; y += 11) {
+            const size_t end = x0 + 8 + ww / 3 + below(ww > 16 ? ww * 2 / 3 - 16 : 1);
             if (below(12) == 0)
                 c.fill(x0 + 6, y - 2, end + 2, y + 10, Highlight);
             drawText(c, font, random, x0 + 8, end, y, Ink);
