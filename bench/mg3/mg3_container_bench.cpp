@@ -183,6 +183,8 @@ void benchTileLookup(std::uint32_t tiles) {
 } // namespace
 
 int main() {
+    std::printf("No other reader of this container exists; beside each figure: a plain loop\n"
+                "over the same bytes in memory, and a hash map of the entries it built.\n");
     for (const std::uint32_t packets : {1000u, 10000u, 100000u})
         benchOpen(packets);
     for (const std::uint32_t tiles : {1000u, 10000u, 100000u})
