@@ -546,6 +546,21 @@ TEST_F(EditorPage, TheContextMenuOffersWhatTheSelectionAllows) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"image0.tif", "image3.tif"}));
 }
 
+TEST_F(EditorPage, LeavingTheProgramKnowsOfUnsavedChangesAndSavesThem) {
+    show();
+    EXPECT_FALSE(page().isCatalogueModified());
+    newCatalogueWith(1);
+    EXPECT_TRUE(page().isCatalogueModified());
+    files_.answer({});
+    EXPECT_FALSE(page().saveCatalogueAs());
+    const std::string path = dir_.path("kept.ric");
+    files_.answer(chose({path}));
+    EXPECT_TRUE(page().saveCatalogueAs());
+    EXPECT_FALSE(page().isCatalogueModified());
+    EXPECT_EQ(page().history().currentText(), pw::ui::toQString(path));
+    EXPECT_EQ(page().history().getCount(), 1); // the placeholder went
+}
+
 TEST(ArrowCursor, AMessageInALongStepShowsThePointer) {
     struct CursorWatch : pw::ui::MessageBoxes {
         pw::ui::Answer show(const pw::ui::MessageRequest&) override {
