@@ -391,7 +391,7 @@ void CRasterCatalogueEditorDlg::OnAddSearchFolder() {
 
 void CRasterCatalogueEditorDlg::OnAddReferences(bool insert) {
     const std::vector<int> selected = references_->getSelItems();
-    CAddRefDialog dialog(true, text(kImageFilterString), entryStyle_, nullptr, services_.files);
+    CAddRefDialog dialog(true, text(kImageFilterString), entryStyle_, this, services_.files);
     const int result = dialog.DoModal();
     entryStyle_ = dialog.entryStyle();
     if (result != pw::ui::kIdOk || !services_.documents.Current()) {

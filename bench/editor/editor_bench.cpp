@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             status = 1;
         report("ours: save the RIC file", secondsSince(start), kAdded);
 
-        std::vector<std::string> gdalArgs = {"gdaltindex", "-q", folder.path("index.shp")};
+        std::vector<std::string> gdalArgs = {"gdaltindex", folder.path("index.shp")};
         gdalArgs.insert(gdalArgs.end(), added.begin(), added.end());
         const pwbench::ChildMeasure gdal = pwbench::measureProgram(gdalArgs, true);
         if (gdal.ok)
@@ -147,7 +147,12 @@ int main(int argc, char** argv) {
             }
             big.WriteCatalogue(folder.path("big.ric"));
         }
-        documents.OpenCatalogue(folder.path("big.ric"));
+        documents.Current()->SetModified(false);
+        if (!documents.OpenCatalogue(folder.path("big.ric")) || !documents.Current() ||
+            documents.Current()->GetCount() != kVerified) {
+            std::fprintf(stderr, "cannot open the 10,000-entry catalogue\n");
+            return 1;
+        }
         start = std::chrono::steady_clock::now();
         const bool verified = documents.VerifyCatalogue("");
         report("ours: VerifyCatalogue, 10,000 entries", secondsSince(start), kVerified);

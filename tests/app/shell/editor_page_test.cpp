@@ -1,6 +1,7 @@
 // The catalogue editor page driven through its controls.
 #include "editor_page_fixture.h"
 
+#include "arrow_cursor_messages.h"
 #include "history_combo_box.h"
 #include "message_progress_dialog.h"
 #include "properties_dialogs.h"
@@ -9,6 +10,7 @@
 #include "qt_text.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -542,6 +544,39 @@ TEST_F(EditorPage, TheContextMenuOffersWhatTheSelectionAllows) {
     messages_.expect(126, Answer::Yes);
     menuPage.ShowContextMenu(1, 1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"image0.tif", "image3.tif"}));
+}
+
+TEST_F(EditorPage, LeavingTheProgramKnowsOfUnsavedChangesAndSavesThem) {
+    show();
+    EXPECT_FALSE(page().isCatalogueModified());
+    newCatalogueWith(1);
+    EXPECT_TRUE(page().isCatalogueModified());
+    files_.answer({});
+    EXPECT_FALSE(page().saveCatalogueAs());
+    const std::string path = dir_.path("kept.ric");
+    files_.answer(chose({path}));
+    EXPECT_TRUE(page().saveCatalogueAs());
+    EXPECT_FALSE(page().isCatalogueModified());
+    EXPECT_EQ(page().history().currentText(), pw::ui::toQString(path));
+    EXPECT_EQ(page().history().getCount(), 1); // the placeholder went
+}
+
+TEST(ArrowCursor, AMessageInALongStepShowsThePointer) {
+    struct CursorWatch : pw::ui::MessageBoxes {
+        pw::ui::Answer show(const pw::ui::MessageRequest&) override {
+            overridden = QGuiApplication::overrideCursor() != nullptr;
+            return pw::ui::Answer::Yes;
+        }
+        bool overridden = true;
+    } watch;
+    ArrowCursorMessages messages(watch);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    EXPECT_EQ(messages.ask(nullptr, 125, pw::ui::Buttons::YesNo), pw::ui::Answer::Yes);
+    EXPECT_FALSE(watch.overridden);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(MessageProgress, RangeIsNotCutToSixteenBits) {
