@@ -21,6 +21,9 @@ bool CreateDirectoryChain(std::string_view path);
 // True when the two paths name the same file, compared as cleaned
 // absolute paths without regard to letter case.
 bool SamePathIgnoringCase(const std::string& a, const std::string& b);
+// The cleaned absolute path with its ASCII letters in lower case: two paths
+// have the same key exactly when SamePathIgnoringCase holds for them.
+std::string PathIdentityKey(const std::string& path);
 
 // True when path is empty, there is no catalogue, or no entry other than
 // the one at exclude (-1 for none) has this full path (SamePathIgnoringCase).
@@ -38,6 +41,8 @@ std::string FindImageFile(std::string_view storedPath, const std::string& catalo
 // The absolute folder of the catalogue's file, against which its relative
 // entries resolve.
 std::string CatalogueFolder(const CRasterCatalogue& catalogue);
+// The absolute folder of a file path (the working folder for a bare name).
+std::string AbsoluteFolderOf(std::string_view filePath);
 
 // Gives every entry an existing full path: one that exists already stays,
 // the others are found by FindImageFile from the catalogue's folder. Stops

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace catalogue {
 
@@ -36,18 +35,20 @@ bool ForEachLine(const std::string& path, const std::function<bool(std::string_v
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return false;
-    std::vector<char> chunk(size_t{1} << 20);
+    char chunk[16384];
     // The start of a line that continues in the next chunk.
     std::string pending;
     for (;;) {
-        const ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
+        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
             return false;
         if (count == 0)
             break;
-        const std::string_view data(chunk.data(), static_cast<size_t>(count));
+        std::string_view data(chunk, static_cast<size_t>(count));
+        const size_t endOfText = data.find('\x1A');
+        data = data.substr(0, endOfText);
         size_t start = 0;
         for (size_t end; (end = data.find('\n', start)) != std::string_view::npos;
              start = end + 1) {
@@ -63,6 +64,8 @@ bool ForEachLine(const std::string& path, const std::function<bool(std::string_v
             pending.clear();
         }
         pending.append(data.substr(start));
+        if (endOfText != std::string_view::npos)
+            break;
     }
     return pending.empty() || handle(WithoutCarriageReturn(pending));
 }

@@ -41,6 +41,13 @@ bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
     return IsCleanAbsolute(b) ? SameAsClean(a, b) : SameAsClean(a, CleanAbsolute(b));
 }
 
+std::string PathIdentityKey(const std::string& path) {
+    std::string key = CleanAbsolute(path);
+    for (char& c : key)
+        c = pw::asciiLower(c);
+    return key;
+}
+
 bool IsPathUnique(const CRasterCatalogue* catalogue, const std::string& path, int exclude) {
     if (path.empty() || catalogue == nullptr)
         return true;

@@ -40,6 +40,16 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return joined;
 }
 
+std::string WithExtension(std::string_view path, std::string_view extension) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t end = dot == std::string_view::npos || dot < nameStart ? path.size() : dot;
+    std::string named(path.substr(0, end));
+    named += extension;
+    return named;
+}
+
 std::string_view StoredFileName(std::string_view storedPath) {
     if (HasDrivePrefix(storedPath))
         storedPath.remove_prefix(2);

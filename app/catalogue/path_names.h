@@ -16,6 +16,10 @@ std::string_view BaseNameOf(std::string_view path);
 // folder + '/' + name, without doubling a '/' that ends folder; name alone
 // when folder is empty.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// The path with its file name's extension (from the name's last '.' on)
+// replaced by extension, or extension appended when the name has none: a
+// '.' in a folder name is no extension.
+std::string WithExtension(std::string_view path, std::string_view extension);
 
 // Stored paths may have been written on Windows: '\' and a drive prefix
 // "X:" also separate names there.

@@ -47,8 +47,9 @@ public:
 
     // Replaces the entries with those of the RIC file at GetPath(). On
     // failure (no path, unreadable file, a line that is not an entry or a
-    // comment) the catalogue is left empty and unmodified. Success leaves
-    // the modified flag as it was.
+    // comment, an entry that WriteCatalogue could not write back) the
+    // catalogue is left empty and unmodified. Success leaves the modified
+    // flag as it was.
     bool ReadCatalogue();
 
     // Writes the entries as a RIC file. The file is replaced only when

@@ -1,14 +1,14 @@
 // RIC files: one line per entry, "\"path\",minX,minY,maxX,maxY" with the
 // numbers in fixed notation with six decimals, CR LF line ends. Readers
-// also accept LF line ends, comment lines starting with "//", unquoted
-// paths and blanks around numbers and commas.
+// also accept LF line ends, a Ctrl-Z ending the file, comment lines
+// starting with "//", unquoted paths, blanks around paths, numbers and
+// commas, and any text after the fourth number.
 #include "raster_catalogue.h"
 
 #include "line_reader.h"
 #include "plain_text.h"
 #include "text_file_writer.h"
 
-#include <optional>
 #include <utility>
 
 namespace {
@@ -18,31 +18,6 @@ using catalogue::SkipBlanks;
 
 bool IsComment(std::string_view line) {
     return line.substr(0, 2) == "//";
-}
-
-// The stored path of an entry line and where its numbers start.
-struct PathField {
-    std::string path;
-    size_t numbersStart;
-};
-
-std::optional<PathField> SplitPathField(std::string_view line) {
-    // A quoted path runs to the last quote that a comma follows, so commas
-    // inside it belong to it.
-    const size_t closingQuote = line.starts_with('"') ? line.rfind('"', line.rfind(',')) : 0;
-    const size_t comma = line.find(',', closingQuote);
-    if (comma == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view field = line.substr(0, comma);
-    std::string path;
-    if (closingQuote > 0) {
-        // Both quotes go; text between the closing quote and the comma stays.
-        path.append(field.substr(1, closingQuote - 1)).append(field.substr(closingQuote + 1));
-    } else {
-        // A lone leading quote goes.
-        path = field.substr(field.starts_with('"') ? 1 : 0);
-    }
-    return PathField{std::string(catalogue::TrimBlanks(path)), comma + 1};
 }
 
 // " %lf , %lf , %lf , %lf": blanks around numbers and commas, anything
@@ -61,22 +36,62 @@ bool ParseFourNumbers(std::string_view text, size_t pos, double (&numbers)[4]) {
     return true;
 }
 
+// The stored path and the four numbers of an entry line; false when the
+// numbers do not parse.
+bool SplitEntryLine(std::string_view line, std::string& path, double (&numbers)[4]) {
+    const size_t open = SkipBlanks(line, 0);
+    if (open < line.size() && line[open] == '"') {
+        // A quoted path ends at the first quote that a comma and four
+        // numbers follow: commas inside the path belong to it, quoted text
+        // after the numbers does not.
+        for (size_t close = line.find('"', open + 1); close != std::string_view::npos;
+             close = line.find('"', close + 1)) {
+            const size_t comma = SkipBlanks(line, close + 1);
+            if (comma < line.size() && line[comma] == ',' &&
+                ParseFourNumbers(line, comma + 1, numbers)) {
+                path = catalogue::TrimBlanks(line.substr(open + 1, close - open - 1));
+                return true;
+            }
+        }
+    }
+    // Otherwise the path runs to the first comma. Of a quoted one the
+    // leading quote goes and so does the last quote before that comma, with
+    // any text between it and the comma kept.
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos || !ParseFourNumbers(line, comma + 1, numbers))
+        return false;
+    std::string_view field = catalogue::TrimBlanks(line.substr(0, comma));
+    if (field.starts_with('"')) {
+        field.remove_prefix(1);
+        const size_t close = field.rfind('"');
+        if (close != std::string_view::npos) {
+            path.assign(field.substr(0, close)).append(field.substr(close + 1));
+            path = catalogue::TrimBlanks(path);
+            return true;
+        }
+    }
+    path = catalogue::TrimBlanks(field);
+    return true;
+}
+
 enum class LineKind { Entry, Comment, Bad };
 
 LineKind ParseLine(std::string_view line, std::unique_ptr<CRasterCatalogueEntry>& entry) {
     if (line.find(',') == std::string_view::npos)
         return IsComment(line) ? LineKind::Comment : LineKind::Bad;
-    auto field = SplitPathField(line);
+    std::string path;
     double n[4];
-    if (!field || !ParseFourNumbers(line, field->numbersStart, n))
+    if (!SplitEntryLine(line, path, n))
         return LineKind::Bad;
     if (n[0] > n[2])
         std::swap(n[0], n[2]);
     if (n[1] > n[3])
         std::swap(n[1], n[3]);
-    entry = std::make_unique<CRasterCatalogueEntry>(std::move(field->path),
+    entry = std::make_unique<CRasterCatalogueEntry>(std::move(path),
                                                     CBoundingBox(n[0], n[1], n[2], n[3]));
-    return entry->GetBox().IsFinite() ? LineKind::Entry : LineKind::Bad;
+    // A path or box that a RIC file cannot hold fails the read: a catalogue
+    // that reads can always be written back.
+    return IsStorableEntry(*entry) ? LineKind::Entry : LineKind::Bad;
 }
 
 } // namespace

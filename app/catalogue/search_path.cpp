@@ -54,8 +54,12 @@ std::string FindImageFile(std::string_view storedPath, const std::string& catalo
     return found;
 }
 
+std::string AbsoluteFolderOf(std::string_view filePath) {
+    return AbsoluteFolder(catalogue::FolderOf(filePath));
+}
+
 std::string CatalogueFolder(const CRasterCatalogue& catalogue) {
-    return AbsoluteFolder(catalogue::FolderOf(catalogue.GetPath()));
+    return AbsoluteFolderOf(catalogue.GetPath());
 }
 
 bool ResolveOnSearchPath(CRasterCatalogue& catalogue, std::string_view searchPath,

@@ -1,14 +1,11 @@
 #include "world_file_output.h"
 
+#include "path_names.h"
 #include "raster_image.h"
 #include "world_file.h"
 
 std::string TiffWorldFileName(const std::string& outputPath) {
-    const size_t slash = outputPath.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = outputPath.rfind('.');
-    const size_t end = dot == std::string::npos || dot < nameStart ? outputPath.size() : dot;
-    return outputPath.substr(0, end) + ".tfw";
+    return catalogue::WithExtension(outputPath, ".tfw");
 }
 
 bool CRasterImage::WriteWorldFile(const std::string& outputPath, double originX, double originY,

@@ -1,3 +1,4 @@
+#include "catalogue_tools.h"
 #include "imaging_guard.h"
 #include "px80_imaging_library.h"
 #include "raster_app.h"
@@ -5,6 +6,7 @@
 
 #include "executable_folder.h"
 #include "help_library.h"
+#include "qt_file_dialogs.h"
 #include "qt_message_boxes.h"
 
 #include <QApplication>
@@ -21,7 +23,16 @@ int main(int argc, char* argv[]) {
     pw::ui::QtMessageBoxes messages;
     pw::help::HelpLibrary help(pw::executableFolder(), messages);
 
-    raster::CRasterApp app(imaging, help, messages, recentCatalogues);
+    pw::ui::QtFileDialogs files;
+    pw::ui::QtFolderPicker folders(messages);
+    raster::UnavailableCatalogueTools tools(messages);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+
+    raster::CRasterApp app(imaging, help, messages, recentCatalogues,
+                           raster::ShellServices{files, folders, tools, std::move(arguments)});
     app.InitInstance();
     return 0;
 }

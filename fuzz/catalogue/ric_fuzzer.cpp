@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)catalogue.GetBoundingBox();
     const std::string copyPath = scratch().file("copy.ric");
+    // A catalogue that reads can always be written back.
     if (!catalogue.WriteCatalogue(copyPath))
-        return 0; // an entry that a RIC file cannot hold as it is
+        std::abort();
     CRasterCatalogue copy(copyPath);
     if (!copy.ReadCatalogue() || copy.GetCount() != catalogue.GetCount())
         std::abort();

@@ -35,21 +35,37 @@ std::optional<TiffDirectory> readFirstTiffDirectory(PxStream& stream) {
         entry.tag = loadU16(e, order);
         entry.type = loadU16(e + 2, order);
         entry.count = loadU32(e + 4, order);
-        entry.value = entry.type == TiffShort ? loadU16(e + 8, order) : loadU32(e + 8, order);
+        entry.offset = loadU32(e + 8, order);
+        entry.value = entry.type == TiffShort ? loadU16(e + 8, order) : entry.offset;
         directory.entries.push_back(entry);
     }
     return directory;
 }
 
-std::optional<std::vector<double>> readTiffDoubles(PxStream& stream, Order order, uint32_t offset,
-                                                   uint64_t count) {
-    const auto bytes = readBytesAt(stream, offset, count * 8);
+namespace {
+
+template <class T>
+std::optional<std::vector<T>> readTiffValues(PxStream& stream, Order order, uint32_t offset,
+                                             uint64_t count) {
+    const auto bytes = readBytesAt(stream, offset, count * sizeof(T));
     if (!bytes)
         return std::nullopt;
-    std::vector<double> values(static_cast<size_t>(count));
+    std::vector<T> values(static_cast<size_t>(count));
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = loadDouble(bytes->data() + 8 * i, order);
+        values[i] = loadValue<T>(bytes->data() + sizeof(T) * i, order);
     return values;
+}
+
+} // namespace
+
+std::optional<std::vector<uint16_t>> readTiffShorts(PxStream& stream, Order order, uint32_t offset,
+                                                    uint64_t count) {
+    return readTiffValues<uint16_t>(stream, order, offset, count);
+}
+
+std::optional<std::vector<double>> readTiffDoubles(PxStream& stream, Order order, uint32_t offset,
+                                                   uint64_t count) {
+    return readTiffValues<double>(stream, order, offset, count);
 }
 
 } // namespace correlation

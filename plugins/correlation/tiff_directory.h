@@ -26,6 +26,9 @@ struct TiffEntry {
     // The value field: a SHORT value as 16 bits, anything else as 32 bits
     // (an offset when the values do not fit in 4 bytes).
     uint32_t value = 0;
+    // The value field as 32 bits whatever the type: the offset of SHORT
+    // values that do not fit in it.
+    uint32_t offset = 0;
 };
 
 struct TiffDirectory {
@@ -34,6 +37,11 @@ struct TiffDirectory {
 };
 
 std::optional<TiffDirectory> readFirstTiffDirectory(PxStream& stream);
+
+// `count` SHORT values at `offset` in the file's byte order; nothing when
+// they do not all lie inside the file.
+std::optional<std::vector<uint16_t>> readTiffShorts(PxStream& stream, Order order, uint32_t offset,
+                                                    uint64_t count);
 
 // `count` doubles at `offset` in the file's byte order; nothing when they do
 // not all lie inside the file.

@@ -7,6 +7,7 @@
 #include "stream_bytes.h"
 #include "tiff_directory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace correlation {
@@ -17,6 +18,9 @@ constexpr size_t kPrivateEntrySize = 12;
 constexpr uint64_t kPixelScaleValues = 3;
 constexpr uint64_t kMatrixValues = 16;
 constexpr uint64_t kTiePointValues = 6;
+constexpr size_t kGeoKeySize = 4; // id, location, count, value
+constexpr uint16_t kRasterTypeKey = 1025;
+constexpr uint16_t kPixelIsPoint = 2;
 
 struct PrivateEntry {
     uint16_t type = 0;
@@ -58,10 +62,6 @@ std::optional<PrivateDirectory> readPrivateDirectory(PxStream& stream) {
     return directory;
 }
 
-std::optional<std::vector<uint8_t>> longBodies(PxStream& stream, const PrivateEntry& entry) {
-    return readBytesAt(stream, entry.offset, uint64_t{entry.items} * kLongBodySize);
-}
-
 bool readPrivateRecord(CorrelationFile& file, CorrelationRecord& record) {
     PxStream& stream = *file.stream();
     const auto directory = readPrivateDirectory(stream);
@@ -85,16 +85,13 @@ bool readPrivateRecord(CorrelationFile& file, CorrelationRecord& record) {
             applyLongRecord(*colourBody, record);
             placed = true;
         } else if (entry.type == NamedLongBodyType && !unnamed) {
-            const auto bodies = longBodies(stream, entry);
-            if (!bodies)
+            const auto found =
+                findNamedBody(stream, entry.offset, entry.items, kLongBodySize, record.entryName);
+            if (!found)
                 return false;
-            for (size_t i = 0; i < entry.items; ++i) {
-                const LongBody body = decodeLongBody(bodies->data() + i * kLongBodySize);
-                if (body.name == record.entryName) {
-                    applyLongRecord(body, record);
-                    colourBody = body;
-                    break;
-                }
+            if (!found->empty()) {
+                colourBody = decodeLongBody(found->data());
+                applyLongRecord(*colourBody, record);
             }
         }
     }
@@ -121,11 +118,12 @@ bool privateRecordNames(CorrelationFile& file, CorrelationNameList& names) {
     for (const PrivateEntry& entry : directory->entries) {
         if (entry.type != NamedLongBodyType)
             continue;
-        const auto bodies = longBodies(stream, entry);
+        const auto bodies =
+            readBytesAt(stream, entry.offset, uint64_t{entry.items} * kLongBodySize);
         if (!bodies)
             return false;
         for (size_t i = 0; i < entry.items; ++i)
-            names.push_back(decodeLongBody(bodies->data() + i * kLongBodySize).name);
+            names.push_back(bodyName(bodies->data() + i * kLongBodySize, kLongBodySize));
     }
     return true;
 }
@@ -139,6 +137,25 @@ std::optional<std::vector<double>> geoTiffValues(PxStream& stream, const TiffDir
     return readTiffDoubles(stream, tiff.order, entry.value, least > 0 ? least : entry.count);
 }
 
+// True when the key directory holds the raster type PixelIsPoint, stored in
+// the directory itself (location 0). A directory that is missing, damaged or
+// silent on the raster type means PixelIsArea, the default.
+bool rasterIsPoint(PxStream& stream, const TiffDirectory& tiff, const TiffEntry& entry) {
+    if (entry.type != TiffShort || entry.count < kGeoKeySize)
+        return false;
+    const auto values = readTiffShorts(stream, tiff.order, entry.offset, entry.count);
+    if (!values)
+        return false;
+    // The header is a key's size: version, revision, minor revision, count.
+    const size_t keys = std::min<size_t>((*values)[3], values->size() / kGeoKeySize - 1);
+    for (size_t k = 1; k <= keys; ++k) {
+        const uint16_t* key = values->data() + k * kGeoKeySize;
+        if (key[0] == kRasterTypeKey)
+            return key[1] == 0 && key[3] == kPixelIsPoint;
+    }
+    return false;
+}
+
 bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
     PxStream& stream = *file.stream();
     const auto tiff = readFirstTiffDirectory(stream);
@@ -146,6 +163,7 @@ bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
         return false;
     std::optional<std::vector<double>> scale;
     std::vector<double> tiePoints;
+    bool pixelIsPoint = false;
     for (const TiffEntry& entry : tiff->entries) {
         if (entry.tag == ModelPixelScaleTag) {
             scale = geoTiffValues(stream, *tiff, entry, kPixelScaleValues);
@@ -159,11 +177,17 @@ bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
         } else if (entry.tag == ModelTransformationTag) {
             if (!geoTiffValues(stream, *tiff, entry, kMatrixValues))
                 return false;
+        } else if (entry.tag == GeoKeyDirectoryTag) {
+            pixelIsPoint = rasterIsPoint(stream, *tiff, entry);
         }
     }
     if (tiePoints.size() / kTiePointValues != 1)
         return false; // none, or more than one tie point
-    const double i = tiePoints[0], j = tiePoints[1], x = tiePoints[3], y = tiePoints[4];
+    // Raster positions count from the upper-left corner; a PixelIsPoint
+    // position names a pixel's centre, half a pixel further in.
+    const double inward = pixelIsPoint ? 0.5 : 0.0;
+    const double i = tiePoints[0] + inward, j = tiePoints[1] + inward;
+    const double x = tiePoints[3], y = tiePoints[4];
     const double sx = scale ? (*scale)[0] : 1.0;
     const double sy = scale ? (*scale)[1] : 1.0;
     const double values[] = {1 / sx, 1 / sy, x - i * sx, y + j * sy - record.height * sy};

@@ -7,7 +7,9 @@
 // records (u16 count, then 12-byte entries: u16 record type, u16 unused,
 // u32 item count, u32 offset; in the file's byte order, the record bodies
 // themselves little-endian), or the GeoTIFF tags ModelPixelScale (33550),
-// ModelTiepoint (33922) and ModelTransformation (33920).
+// ModelTiepoint (33922) and ModelTransformation (33920), with the raster
+// type key of the GeoKeyDirectory (34735), which tells whether the tie point
+// names a pixel's corner (PixelIsArea) or its centre (PixelIsPoint).
 namespace correlation {
 
 enum TiffGeoreferenceTag : uint16_t {
@@ -15,6 +17,7 @@ enum TiffGeoreferenceTag : uint16_t {
     ModelPixelScaleTag = 33550,
     ModelTransformationTag = 33920,
     ModelTiepointTag = 33922,
+    GeoKeyDirectoryTag = 34735,
 };
 
 class TiffTagSource final : public CorrelationSource {

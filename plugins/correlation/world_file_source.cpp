@@ -21,16 +21,31 @@ constexpr const char* kWorldExtensionFormats[] = {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
+struct PixelsPerUnit {
+    double x = 0, y = 0;
+};
+
+// The inverses of the pixel sizes; nothing for degenerate terms and for
+// pixel sizes too small for their inverses to be finite.
+std::optional<PixelsPerUnit> pixelsPerUnitOf(const pw::WorldFileTerms& terms) {
+    if (pw::isDegenerate(terms))
+        return std::nullopt;
+    const PixelsPerUnit inverse{1.0 / std::hypot(terms.a, terms.d),
+                                1.0 / std::hypot(terms.b, terms.e)};
+    if (!std::isfinite(inverse.x) || !std::isfinite(inverse.y))
+        return std::nullopt;
+    return inverse;
+}
+
+// The terms of a world file that places the image.
 std::optional<pw::WorldFileTerms> readTerms(const std::string& path) {
     if (path.empty())
         return std::nullopt;
     const auto text = readSmallFile(path);
-    return text ? pw::parseWorldFile(*text) : std::nullopt;
-}
-
-double pixelsPerUnitOf(double pixelSize) {
-    const double pixelsPerUnit = 1.0 / pixelSize;
-    return std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0 ? pixelsPerUnit : 1.0;
+    const auto terms = text ? pw::parseWorldFile(*text) : std::nullopt;
+    if (!terms || !pixelsPerUnitOf(*terms))
+        return std::nullopt;
+    return terms;
 }
 
 pw::WorldFileTerms termsOf(const CorrelationRecord& record) {
@@ -71,12 +86,13 @@ bool WorldFileSource::isPresent(CorrelationFile& file) const {
 bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
     const auto terms = readTerms(file.worldPath());
     const auto geometry = terms ? pw::worldFileGeometry(*terms, record.height) : std::nullopt;
-    if (!geometry)
+    const auto pixelsPerUnit = terms ? pixelsPerUnitOf(*terms) : std::nullopt;
+    if (!geometry || !pixelsPerUnit)
         return false;
     record.originX = geometry->originX;
     record.originY = geometry->originY;
-    record.pixelsPerUnitX = pixelsPerUnitOf(geometry->pixelSizeX);
-    record.pixelsPerUnitY = pixelsPerUnitOf(geometry->pixelSizeY);
+    record.pixelsPerUnitX = pixelsPerUnit->x;
+    record.pixelsPerUnitY = pixelsPerUnit->y;
     record.scaleX = 1.0;
     record.scaleY = 1.0;
     record.groundUnits = GroundUnitsNotStated;

@@ -20,14 +20,21 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The number at the start of a line. Localized programs write a decimal
+// comma: a comma that comes before any point on the line is read as the
+// decimal point.
 std::optional<double> leadingNumber(std::string_view line) {
     size_t at = 0;
     while (at < line.size() && isBlank(line[at]))
         ++at;
     if (at < line.size() && line[at] == '+')
         ++at;
+    std::string number(line.substr(at));
+    const auto separator = number.find_first_of(",.");
+    if (separator != std::string::npos && number[separator] == ',')
+        number[separator] = '.';
     double value = 0;
-    const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), value);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -73,7 +80,17 @@ WorldFileTerms worldFileTerms(double originX, double originY, double pixelSizeX,
     return terms;
 }
 
+bool isDegenerate(const WorldFileTerms& t) {
+    const bool noColumnStep = t.a == 0 && t.d == 0;
+    const bool noRowStep = t.b == 0 && t.e == 0;
+    const bool noXStep = t.a == 0 && t.b == 0;
+    const bool noYStep = t.d == 0 && t.e == 0;
+    return noColumnStep || noRowStep || noXStep || noYStep;
+}
+
 std::optional<WorldFileGeometry> worldFileGeometry(const WorldFileTerms& t, double heightPixels) {
+    if (isDegenerate(t))
+        return std::nullopt;
     WorldFileGeometry geometry;
     // The lower-left corner is the corner of pixel (-0.5, height - 0.5) in
     // the centre-based pixel coordinates of the terms.

@@ -31,10 +31,14 @@ struct WorldFileGeometry {
 WorldFileTerms worldFileTerms(double originX, double originY, double pixelSizeX, double pixelSizeY,
                               double rotationRadians, double heightPixels);
 
+// True when the terms place no image: the column or the row step is zero
+// (a pixel size of 0), or neither step moves along x, or neither along y.
+bool isDegenerate(const WorldFileTerms& terms);
+
 // The inverse of worldFileTerms: lower-left corner, pixel sizes (the lengths
 // of the column and row steps) and the rotation of the column step, from
-// about -45 up to 315 degrees. Nothing for terms or results that are not
-// finite.
+// about -45 up to 315 degrees. Nothing for degenerate terms and for terms or
+// results that are not finite.
 std::optional<WorldFileGeometry> worldFileGeometry(const WorldFileTerms& terms,
                                                    double heightPixels);
 
@@ -45,8 +49,9 @@ inline constexpr size_t kWorldFileSize = 228;
 std::optional<std::string> formatWorldFile(const WorldFileTerms& terms);
 
 // The numbers at the start of the first six lines that are not blank; text
-// after a number on its line is ignored. Nothing when a line is missing or
-// does not start with a finite number.
+// after a number on its line is ignored. A comma before any point on a line
+// is a decimal comma. Nothing when a line is missing or does not start with
+// a finite number.
 std::optional<WorldFileTerms> parseWorldFile(std::string_view text);
 
 // Formats and writes the file safely: the old file stays as it was unless

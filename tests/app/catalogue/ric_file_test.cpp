@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <locale>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,13 +62,36 @@ std::vector<ReadCase> ReadCases() {
         {"CommentWithCommaFails", "// a, b\r\n", false, {}},
         {"UnquotedPathIsTrimmed", "  /maps/a b.tif \t,1,2,3,4\n", true, {{"/maps/a b.tif", box}}},
         {"QuotedPathIsTrimmedInside", "\"  a.tif  \",1,2,3,4\n", true, {{"a.tif", box}}},
-        {"BlanksBeforeTheQuoteKeepTheQuotes", "  \"a.tif\",1,2,3,4\n", true, {{"\"a.tif\"", box}}},
+        {"BlanksBeforeTheQuote", "  \t\"a, b.tif\",1,2,3,4\n", true, {{"a, b.tif", box}}},
+        {"BlanksAfterTheClosingQuote", "\"a.tif\" \t, 1,2,3,4\n", true, {{"a.tif", box}}},
+        {"TextBetweenClosingQuoteAndCommaStays", "\"a.tif\"x,1,2,3,4\n", true, {{"a.tifx", box}}},
         {"LoneLeadingQuoteDropsOnlyIt", "\"abc.tif,1,2,3,4\n", true, {{"abc.tif", box}}},
         {"QuotedPathWithCommas",
          "\"/maps/north, east/a,b.tif\",1,2,3,4\r\n",
          true,
          {{"/maps/north, east/a,b.tif", box}}},
+        {"QuotedPathWithCommasAndNumbers",
+         "\"/maps/1,2,3,4/a.tif\",5,6,7,8\r\n",
+         true,
+         {{"/maps/1,2,3,4/a.tif", {5, 6, 7, 8}}}},
         {"QuoteAfterTheNumbersIsIgnored", "\"a.tif\",1,2,3,4\"\n", true, {{"a.tif", box}}},
+        {"QuotedTextWithCommaAfterTheNumbers",
+         "\"a.tif\",1,2,3,4,\"x,y\"\r\n\"b,c.tif\",5,6,7,8 \"note, more\"\r\n",
+         true,
+         {{"a.tif", box}, {"b,c.tif", {5, 6, 7, 8}}}},
+        {"CtrlZEndsTheFile", "\"a.tif\",1,2,3,4\r\n\x1A", true, {{"a.tif", box}}},
+        {"CtrlZEndsTheLastLine", "\"a.tif\",1,2,3,4\x1A", true, {{"a.tif", box}}},
+        {"TextAfterCtrlZIsIgnored",
+         "\"a.tif\",1,2,3,4\r\n\x1A\r\nnot a line\r\n",
+         true,
+         {{"a.tif", box}}},
+        {"OnlyCtrlZ", "\x1A", true, {}},
+        // Paths a RIC file cannot hold fail the read rather than give an
+        // unsaveable catalogue.
+        {"QuoteInsideTheQuotedPathFails", "\"say \"cheese\".tif\",1,2,3,4\n", false, {}},
+        {"QuoteInsideAnUnquotedPathFails", "a\"b.tif,1,2,3,4\n", false, {}},
+        {"CarriageReturnInsideThePathFails", "\"a\rb.tif\",1,2,3,4\r\n", false, {}},
+        {"NulInsideThePathFails", std::string("\"a\0b.tif\",1,2,3,4\r\n", 19), false, {}},
         {"LongPath", "\"" + kLongPath + "\",1,2,3,4\r\n", true, {{kLongPath, box}}},
         {"SwappedCorners", "\"a.tif\",10,20,5,8\n", true, {{"a.tif", {5, 8, 10, 20}}}},
         {"BlanksAroundNumbersAndTrailingText",
@@ -203,6 +227,88 @@ TEST_F(RicWriteTest, LargeFilesWithLinesAcrossReadChunksReadBack) {
         ASSERT_EQ(read.GetAt(i)->GetStoredPath(), catalogue_.GetAt(i)->GetStoredPath()) << i;
         ASSERT_EQ(read.GetAt(i)->GetBox(), catalogue_.GetAt(i)->GetBox()) << i;
     }
+}
+
+// Lines made of the pieces that matter to the reader: quotes, commas,
+// blanks, numbers, comment marks, line ends, Ctrl-Z and bytes a path cannot
+// hold.
+std::string RandomCatalogueBytes(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {"\"",
+                                                    "\"",
+                                                    "\"",
+                                                    ",",
+                                                    ",",
+                                                    ",",
+                                                    " ",
+                                                    "\t",
+                                                    "1",
+                                                    "-2.5",
+                                                    "+3e2",
+                                                    ".5",
+                                                    "1e999",
+                                                    "nan",
+                                                    "a.tif",
+                                                    "/maps/b c",
+                                                    "x",
+                                                    "//",
+                                                    "\\",
+                                                    "\r",
+                                                    "\x1A",
+                                                    std::string(1, '\0'),
+                                                    ",1,2,3,4",
+                                                    "\",1,2,3,4",
+                                                    "\" , 5 , 6 , 7 , 8 "};
+    auto pick = [&](size_t count) {
+        return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+    };
+    std::string bytes;
+    const size_t lines = 1 + pick(4);
+    for (size_t line = 0; line < lines; ++line) {
+        if (pick(2) == 0)
+            // An entry line as a writer might have made it, then bent.
+            bytes += std::string(pick(3), ' ') + "\"p" + std::to_string(line) + ".tif\",1,2,3,4";
+        for (size_t n = pick(8); n > 0; --n)
+            bytes += pieces[pick(pieces.size())];
+        bytes += pick(2) == 0 ? "\r\n" : "\n";
+    }
+    return bytes;
+}
+
+TEST(RicRoundTrip, WhateverAReadAcceptsIsWrittenAndReadsBackEqual) {
+    TempFolder folder;
+    std::mt19937 random(1103);
+    // Every entry of every catalogue that reads, in one catalogue: each must
+    // be one that a write takes (the same check WriteCatalogue makes).
+    CRasterCatalogue all;
+    std::vector<std::string> sources;
+    int accepted = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string bytes = RandomCatalogueBytes(random);
+        CRasterCatalogue read(folder.write("in.ric", bytes));
+        if (!read.ReadCatalogue())
+            continue;
+        ++accepted;
+        while (read.GetCount() > 0) {
+            ASSERT_TRUE(all.Add(read.TakeAt(0))) << ::testing::PrintToString(bytes);
+            sources.push_back(bytes);
+        }
+    }
+    // The cases must reach the writer often enough to mean something.
+    EXPECT_GT(accepted, 200) << accepted;
+
+    const std::string first = folder.path("first.ric");
+    ASSERT_TRUE(all.WriteCatalogue(first));
+    CRasterCatalogue again(first);
+    ASSERT_TRUE(again.ReadCatalogue());
+    ASSERT_EQ(again.GetCount(), all.GetCount());
+    for (int e = 0; e < all.GetCount(); ++e)
+        ASSERT_EQ(again.GetAt(e)->GetStoredPath(), all.GetAt(e)->GetStoredPath())
+            << ::testing::PrintToString(sources[static_cast<size_t>(e)]);
+    // Six decimals are what the file keeps of a coordinate: the second
+    // write gives the same bytes.
+    const std::string second = folder.path("second.ric");
+    ASSERT_TRUE(again.WriteCatalogue(second));
+    EXPECT_EQ(readFileBytes(second), readFileBytes(first));
 }
 
 // Runs write in a child process whose files may not grow beyond a few

@@ -1,4 +1,5 @@
 #include "about_dialog.h"
+#include "catalogue_documents.h"
 #include "catalogue_editor_page.h"
 #include "raster_property_sheet.h"
 #include "recent_catalogues.h"
@@ -7,6 +8,7 @@
 
 #include "shell_fakes.h"
 
+#include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
 
 #include <QApplication>
@@ -37,7 +39,12 @@ protected:
     pw::ui::testing::ScriptedMessageBoxes messages_;
     testing::FakeCatalogue catalogue_;
     RecentCatalogues recent_;
-    CRasterCatalogueEditorDlg editor_{messages_, recent_};
+    pw::ui::testing::ScriptedFileDialogs files_;
+    pw::ui::testing::ScriptedFolderPicker folders_;
+    testing::RecordingTools tools_;
+    CatalogueDocuments documents_{recent_, messages_, files_};
+    CRasterCatalogueEditorDlg editor_{messages_,
+                                      EditorServices{documents_, files_, folders_, tools_, {}}};
     CRasterTiffConverterDlg tiff_{messages_};
     CRasterPropertySheet sheet_{messages_, help_, catalogue_};
     QSignalSpy finished_{&sheet_, &QDialog::finished};

@@ -1,8 +1,12 @@
+#include "catalogue_documents.h"
 #include "catalogue_editor_page.h"
 #include "history_combo_box.h"
 #include "recent_catalogues.h"
 #include "reference_list_box.h"
 
+#include "shell_fakes.h"
+
+#include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
 
 #include <QFontMetrics>
@@ -126,7 +130,11 @@ protected:
 
     pw::ui::testing::ScriptedMessageBoxes messages_;
     RecentCatalogues recent_;
-    RecordingEditor editor_{messages_, recent_};
+    pw::ui::testing::ScriptedFileDialogs files_;
+    pw::ui::testing::ScriptedFolderPicker folders_;
+    testing::RecordingTools tools_;
+    CatalogueDocuments documents_{recent_, messages_, files_};
+    RecordingEditor editor_{messages_, EditorServices{documents_, files_, folders_, tools_, {}}};
     CReferenceListBox list_{nullptr};
 };
 

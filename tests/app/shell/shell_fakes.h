@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue_changes.h"
+#include "catalogue_tools.h"
 #include "imaging_library.h"
 
 #include "help_service.h"
@@ -66,6 +67,23 @@ struct FakeCatalogue : CatalogueChanges {
         }
         return saveSucceeds;
     }
+};
+
+// Records which tool the page started, with what.
+class RecordingTools : public CatalogueTools {
+public:
+    void SubSample(QWidget*, const std::string& searchPath) override {
+        calls.push_back("SubSample " + searchPath);
+    }
+    void BitonalMerge(QWidget*, const std::string& searchPath) override {
+        calls.push_back("BitonalMerge " + searchPath);
+    }
+    void ImageProperties(CRasterImage&, const std::vector<std::string>& paths, bool readOnly,
+                         QWidget*) override {
+        calls.push_back("ImageProperties " + (paths.empty() ? std::string() : paths.front()) +
+                        (readOnly ? " read-only" : ""));
+    }
+    std::vector<std::string> calls;
 };
 
 } // namespace raster::testing

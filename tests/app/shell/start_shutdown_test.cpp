@@ -7,6 +7,7 @@
 
 #include "shell_fakes.h"
 
+#include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
 
 #include <QApplication>
@@ -29,7 +30,10 @@ CallLog runProgram(testing::RecordingImagingLibrary& imaging, CallLog& log,
     {
         ImagingGuard guard(imaging);
         RecentCatalogues recent;
-        CRasterApp app(imaging, help, messages, recent);
+        pw::ui::testing::ScriptedFileDialogs files;
+        pw::ui::testing::ScriptedFolderPicker folders;
+        testing::RecordingTools tools;
+        CRasterApp app(imaging, help, messages, recent, ShellServices{files, folders, tools, {}});
         QTimer::singleShot(0, [&] {
             auto* sheet = dynamic_cast<CRasterPropertySheet*>(QApplication::activeModalWidget());
             ASSERT_NE(sheet, nullptr);

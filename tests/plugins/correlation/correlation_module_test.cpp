@@ -226,6 +226,18 @@ TEST_F(CorrelationModuleTest, SourceListByCompanionFiles) {
          {{"image.WLD", worldFileText(1, 0, 0, -1, 0, 0)}},
          {"World File"}},
         {"five-line world file", "TIFF", {{"image.tfw", "1\n0\n0\n-1\n0\n"}}, {}},
+        {"world file with decimal commas",
+         "TIFF",
+         {{"image.tfw", "0,5\n0\n0\n-0,5\n1000,25\n2000,75\n"}},
+         {"World File"}},
+        {"world file whose scale terms are all 0",
+         "TIFF",
+         {{"image.tfw", worldFileText(0, 0, 0, 0, 1000, 2000)}},
+         {}},
+        {"world file with a pixel size whose inverse is infinite",
+         "TIFF",
+         {{"image.tfw", "1e-320\n0\n0\n-1\n1000\n2000\n"}},
+         {}},
         {"world and TAB files",
          "TIFF",
          {{"image.tfw", worldFileText(1, 0, 0, -1, 0, 0)}, {"image.tab", tabFileText(kTabCorners)}},
@@ -383,6 +395,42 @@ TEST_F(CorrelationModuleTest, TargetFiles) {
     name = "World File";
     ASSERT_EQ(bare.set(CorrelationTargetFile, &name), 1);
     EXPECT_EQ(name, folder_.path("image.wld"));
+}
+
+// The world file of each image format: found under its own extension (and
+// the other format's not), named as the target, and the ".wld" file for
+// formats without one of their own.
+TEST_F(CorrelationModuleTest, WorldFileExtensionOfEveryFormat) {
+    const struct {
+        const char* format;
+        const char* extension;
+    } cases[] = {
+        {"BMP", ".bpw"},  {"CALS1", ".clw"}, {"FLIC", ".fiw"}, {"GeoSPOT", ".blw"},
+        {"GIF", ".gfw"},  {"QD4", ".q4w"},   {"QDS", ".qsw"},  {"JFIF", ".jgw"},
+        {"PCX", ".pxw"},  {"PICT", ".ptw"},  {"PNG", ".pgw"},  {"RLC", ".rcw"},
+        {"TGA", ".taw"},  {"TIFF", ".tfw"},  {"ECW", ".wld"},  {"Unknown", ".wld"},
+        {"pict", ".ptw"}, {"cals1", ".clw"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder("corr_extensions");
+        const std::string image = folder.path("image.img");
+        writeFileBytes(image, "pixels");
+        const std::string world = folder.path(std::string("image") + c.extension);
+        std::string name = "World File";
+        ASSERT_EQ(session(c.format, image)->set(CorrelationTargetFile, &name), 1) << c.format;
+        EXPECT_EQ(name, world) << c.format;
+
+        writeFileBytes(world, worldFileText(1, 0, 0, -1, 0, 0));
+        EXPECT_EQ(session(c.format, image)->sources(), CorrelationNameList{"World File"})
+            << c.format;
+        // Another format's world file is not this format's (".wld" aside,
+        // which every format falls back to).
+        if (std::string(c.extension) != ".wld") {
+            const char* other = std::string(c.format) == "GIF" ? "PNG" : "GIF";
+            EXPECT_EQ(session(other, image)->sources(), CorrelationNameList{})
+                << c.format << " read as " << other;
+        }
+    }
 }
 
 TEST_F(CorrelationModuleTest, WriteLimited) {

@@ -122,6 +122,45 @@ TEST_F(GdalCrossCheckTest, RotatedWorldFilesWrittenByTheTest) {
     }
 }
 
+// World files as localized programs write them, with decimal commas, and
+// world files that place nothing: the plug-in reads what GDAL reads and
+// refuses what GDAL refuses.
+TEST_F(GdalCrossCheckTest, WorldFilesGdalReadsOrRefuses) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool placed;
+    } cases[] = {
+        {"decimal commas", "0,25\n0\n0\n-0,5\n452000,125\n5410000,75\n", true},
+        {"decimal commas, CR LF", "0,25\r\n0,0\r\n0,0\r\n-0,25\r\n1000,5\r\n2000,5\r\n", true},
+        {"points and commas mixed", "0.25\n0\n0\n-0,25\n1000.5\n2000,5\n", true},
+        {"scale terms all 0", correlation_test::worldFileText(0, 0, 0, 0, 1000, 2000), false},
+        {"no x step", correlation_test::worldFileText(0, 1, 0, -1, 1000, 2000), false},
+        {"no y step", correlation_test::worldFileText(1, 0, 1, 0, 1000, 2000), false},
+    };
+    for (const auto& c : cases) {
+        const std::string image = plainTiff("comma.tif");
+        writeFileBytes(folder_.path("comma.tfw"), c.text);
+        const auto info = correlation_test::gdalGeoInfo(image);
+        EXPECT_EQ(info.has_value(), c.placed) << c.name << ": GDAL";
+        const auto s = preparedSession(module_.analyzer(), image, "TIFF");
+        CorrelationRecord record = recordRequest("World File", kWidth, kHeight);
+        record.originX = 42;
+        record.pixelsPerUnitX = 7;
+        if (!c.placed) {
+            EXPECT_EQ(s->sources(), CorrelationNameList{}) << c.name;
+            EXPECT_EQ(s->read(record), 0) << c.name;
+            EXPECT_EQ(record.originX, 42) << c.name;
+            EXPECT_EQ(record.pixelsPerUnitX, 7) << c.name;
+            continue;
+        }
+        ASSERT_EQ(s->sources(), CorrelationNameList{"World File"}) << c.name;
+        ASSERT_EQ(s->read(record), 1) << c.name;
+        if (info)
+            expectSamePlacement(record, *info, c.name);
+    }
+}
+
 TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
     for (double degrees : {30.0, 180.0}) {
         const std::string image = plainTiff("written.tif");
@@ -140,23 +179,45 @@ TEST_F(GdalCrossCheckTest, GdalReadsTheWorldFilesThePlugInWrites) {
     }
 }
 
-// GeoTIFFs GDAL writes (a tie point and a pixel scale, PixelIsArea) in
-// both byte orders: the "Image File" source gives GDAL's lower-left corner
-// and pixel size.
+// GeoTIFFs GDAL writes (a tie point and a pixel scale) in both byte orders
+// and both raster types: for PixelIsPoint GDAL puts the tie point at the
+// centre of the upper-left pixel. The "Image File" source gives GDAL's
+// lower-left corner and pixel size.
 TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
-    for (const char* endianness : {"LITTLE", "BIG"}) {
-        const std::string image = folder_.path(std::string("geo_") + endianness + ".tif");
-        gdal("gdal_translate -q -a_ullr 452000.5 5410040.25 452080.5 5410000.25 -a_srs "
-             "EPSG:32633 -co ENDIANNESS=" +
-             std::string(endianness) + " " + shellQuoted(templateTiff_) + " " + shellQuoted(image));
-        const auto info = correlation_test::gdalGeoInfo(image);
-        ASSERT_TRUE(info) << endianness;
-        const CorrelationRecord record = ours(image, "TIFF");
-        EXPECT_EQ(record.sourceName, "Image File") << endianness;
-        expectSamePlacement(record, *info, endianness);
-        EXPECT_NEAR(record.originX, 452000.5, 1e-9) << endianness;
-        EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << endianness;
+    for (const char* rasterType : {"Area", "Point"}) {
+        for (const char* endianness : {"LITTLE", "BIG"}) {
+            const std::string where = std::string(rasterType) + ", " + endianness;
+            const std::string image =
+                folder_.path(std::string("geo_") + rasterType + endianness + ".tif");
+            gdal("gdal_translate -q -a_ullr 452000.5 5410040.25 452080.5 5410000.25 -a_srs "
+                 "EPSG:32633 -mo AREA_OR_POINT=" +
+                 std::string(rasterType) + " -co ENDIANNESS=" + endianness + " " +
+                 shellQuoted(templateTiff_) + " " + shellQuoted(image));
+            const auto info = correlation_test::gdalGeoInfo(image);
+            ASSERT_TRUE(info) << where;
+            const CorrelationRecord record = ours(image, "TIFF");
+            EXPECT_EQ(record.sourceName, "Image File") << where;
+            expectSamePlacement(record, *info, where);
+            EXPECT_NEAR(record.originX, 452000.5, 1e-9) << where;
+            EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << where;
+        }
     }
+}
+
+// A PixelIsPoint GeoTIFF written with GDAL told to ignore the raster type
+// holds the corner as the tie point; read back as GeoTIFF asks (and GDAL
+// does by default), the image lies half a pixel up and left of it.
+TEST_F(GdalCrossCheckTest, PixelIsPointWrittenWithTheRasterTypeIgnored) {
+    const std::string image = folder_.path("point_ignored.tif");
+    gdal("gdal_translate -q --config GTIFF_POINT_GEO_IGNORE TRUE -a_ullr 1000 2100 1040 2080 "
+         "-a_srs EPSG:32633 -mo AREA_OR_POINT=Point " +
+         shellQuoted(templateTiff_) + " " + shellQuoted(image));
+    const auto info = correlation_test::gdalGeoInfo(image);
+    ASSERT_TRUE(info);
+    const CorrelationRecord record = ours(image, "TIFF");
+    expectSamePlacement(record, *info, "point, ignored on writing");
+    EXPECT_NEAR(record.originX, 1000 - 1, 1e-9);
+    EXPECT_NEAR(record.originY, 2080 + 1, 1e-9);
 }
 
 // GDAL takes a TAB control point's pixel position as the corner of that

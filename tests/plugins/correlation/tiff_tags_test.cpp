@@ -16,6 +16,8 @@ constexpr uint16_t kPrivateTag = 33535;
 constexpr uint16_t kPixelScaleTag = 33550;
 constexpr uint16_t kMatrixTag = 33920;
 constexpr uint16_t kTiePointTag = 33922;
+constexpr uint16_t kGeoKeyDirectoryTag = 34735;
+constexpr uint16_t kRasterTypeKey = 1025;
 
 const ByteOrder kOrders[] = {ByteOrder::Little, ByteOrder::Big};
 
@@ -131,6 +133,29 @@ TEST_F(TiffTagsTest, NamedLongBodies) {
     }
 }
 
+// Named bodies are read one by one up to the match: an item count that runs
+// past the end of the file fails only when no body inside matches.
+TEST_F(TiffTagsTest, NamedBodiesWhoseCountRunsPastTheEnd) {
+    for (ByteOrder order : kOrders) {
+        PrivateTiff file(order);
+        std::vector<uint8_t> bodies = longBodyBytes(longBody(1, "first"), ByteOrder::Little);
+        const auto second = longBodyBytes(longBody(2, "second"), ByteOrder::Little);
+        bodies.insert(bodies.end(), second.begin(), second.end());
+        file.record(18, 60000, bodies);
+        const auto bytes = file.bytes();
+        for (const auto& [name, x] : {std::pair{"first", 1.0}, std::pair{"second", 2.0}}) {
+            CorrelationRecord record = wanted(name);
+            ASSERT_EQ(read(bytes, record), 1) << name << ", " << nameOf(order);
+            EXPECT_EQ(record.originX, x) << name << ", " << nameOf(order);
+        }
+        CorrelationRecord record = wanted("third");
+        EXPECT_EQ(read(bytes, record), 0) << nameOf(order);
+        int result = 1;
+        EXPECT_TRUE(names(bytes, &result).empty()) << nameOf(order);
+        EXPECT_EQ(result, 0) << nameOf(order);
+    }
+}
+
 TEST_F(TiffTagsTest, ColourNeedsABlockWithItsFlag) {
     for (int16_t flag : {0, 1}) {
         PrivateTiff file(ByteOrder::Little);
@@ -178,6 +203,66 @@ TEST_F(TiffTagsTest, GeoTiffTags) {
         EXPECT_EQ(record.pixelsPerUnitX, 1);
         EXPECT_EQ(record.originX, 500);
         EXPECT_EQ(record.originY, 590);
+    }
+}
+
+// The raster type key: with PixelIsPoint (2) the tie point names the
+// centre of its pixel, so the image lies half a pixel up and left of where
+// PixelIsArea (1, and the default) puts it. Key directories that do not
+// hold the key plainly leave the default.
+TEST_F(TiffTagsTest, RasterTypeKey) {
+    // Version 1, revision 1.0, then the keys.
+    const auto keys = [](std::vector<uint16_t> entries, uint16_t count) {
+        std::vector<uint16_t> values = {1, 1, 0, count};
+        values.insert(values.end(), entries.begin(), entries.end());
+        return values;
+    };
+    const uint16_t model = 1024; // GTModelTypeGeoKey, projected
+    const struct {
+        const char* name;
+        std::vector<uint16_t> directory; // empty: no key directory
+        bool point;
+    } cases[] = {
+        {"no key directory", {}, false},
+        {"PixelIsArea", keys({model, 0, 1, 1, kRasterTypeKey, 0, 1, 1}, 2), false},
+        {"PixelIsPoint", keys({model, 0, 1, 1, kRasterTypeKey, 0, 1, 2}, 2), true},
+        {"PixelIsPoint first", keys({kRasterTypeKey, 0, 1, 2, 3072, 0, 1, 32633}, 2), true},
+        {"unknown raster type", keys({kRasterTypeKey, 0, 1, 7}, 1), false},
+        {"raster type in another tag", keys({kRasterTypeKey, 34736, 1, 0}, 1), false},
+        {"key beyond the key count", keys({model, 0, 1, 1, kRasterTypeKey, 0, 1, 2}, 1), false},
+        {"key count beyond the tag", keys({model, 0, 1, 1, kRasterTypeKey, 0, 1}, 2), false},
+        {"header only", keys({}, 0), false},
+    };
+    for (ByteOrder order : kOrders) {
+        for (const auto& c : cases) {
+            TiffBuilder tiff(order);
+            tiff.doubles(kPixelScaleTag, {2, 4, 0});
+            tiff.doubles(kTiePointTag, {3, 1, 0, 1000, 2000, 0});
+            if (!c.directory.empty())
+                tiff.shorts(kGeoKeyDirectoryTag, c.directory);
+            CorrelationRecord record = wanted();
+            ASSERT_EQ(read(tiff.bytes(), record), 1) << c.name << ", " << nameOf(order);
+            const double shift = c.point ? 0.5 : 0;
+            EXPECT_EQ(record.originX, 1000 - (3 + shift) * 2) << c.name << ", " << nameOf(order);
+            EXPECT_EQ(record.originY, 2000 + (1 + shift) * 4 - 10 * 4)
+                << c.name << ", " << nameOf(order);
+            EXPECT_EQ(record.pixelsPerUnitX, 0.5) << c.name;
+        }
+        // A key directory whose values lie beyond the file: the default.
+        TiffBuilder damaged(order);
+        damaged.doubles(kTiePointTag, {0, 0, 0, 500, 600, 0});
+        damaged.entry({kGeoKeyDirectoryTag, 3, 8, 0xFFFFFF00u});
+        CorrelationRecord record = wanted();
+        ASSERT_EQ(read(damaged.bytes(), record), 1) << nameOf(order);
+        EXPECT_EQ(record.originX, 500);
+        // Without a pixel scale a pixel is one unit.
+        TiffBuilder unitPixels(order);
+        unitPixels.doubles(kTiePointTag, {0, 0, 0, 500, 600, 0});
+        unitPixels.shorts(kGeoKeyDirectoryTag, keys({kRasterTypeKey, 0, 1, 2}, 1));
+        record = wanted();
+        ASSERT_EQ(read(unitPixels.bytes(), record), 1) << nameOf(order);
+        EXPECT_EQ(record.originX, 499.5);
+        EXPECT_EQ(record.originY, 600.5 - 10);
     }
 }
 

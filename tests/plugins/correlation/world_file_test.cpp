@@ -58,7 +58,15 @@ TEST(WorldFileParse, SixNumbersOneALine) {
         {"five lines", "1\n0\n0\n-1\n10.5\n", false, 0},
         {"empty", "", false, 0},
         {"not a number", "1\n0\nzero\n-1\n10.5\n20\n", false, 0},
-        {"comma decimal", "1\n0\n0\n-1\n,5\n20\n", false, 0},
+        // Localized writers put a decimal comma; a comma before any point
+        // on the line is one.
+        {"decimal commas", "0,25\n0\n0\n-0,25\n1000,125\n2000,5\n", true, 1000.125},
+        {"decimal comma without a digit before it", "1\n0\n0\n-1\n,5\n20\n", true, 0.5},
+        {"decimal comma and exponent", "1\n0\n0\n-1\n-1,5e1\n20\n", true, -15},
+        {"only the first comma", "1\n0\n0\n-1\n10,5,7\n20\n", true, 10.5},
+        {"a point first: the comma ends the number", "1\n0\n0\n-1\n10.5,7\n20\n", true, 10.5},
+        {"a comma before a later point", "1\n0\n0\n-1\n10,5 .\n20\n", true, 10.5},
+        {"a comma alone", "1\n0\n0\n-1\n,\n20\n", false, 0},
         {"infinite", "1\n0\n0\n-1\ninf\n20\n", false, 0},
         {"not finite", "1\n0\n0\n-1\nnan\n20\n", false, 0},
         {"out of range", "1\n0\n0\n-1\n1e999\n20\n", false, 0},
@@ -94,7 +102,6 @@ TEST(WorldFileGeometry, PixelSizesAndRotationFromTheTerms) {
          2,
          5,
          30},
-        {"degenerate", {0, 0, 0, 0, 0, 0}, 0, 0, 0},
     };
     for (const auto& c : cases) {
         const auto geometry = pw::worldFileGeometry(c.terms, 10);
@@ -104,6 +111,30 @@ TEST(WorldFileGeometry, PixelSizesAndRotationFromTheTerms) {
         EXPECT_NEAR(geometry->rotationDegrees, c.rotation, 1e-9) << c.name;
     }
     EXPECT_FALSE(pw::worldFileGeometry({1e308, 0, 0, -1e308, 1e308, 0}, 1e10));
+}
+
+// Terms that do not span the plane place no image: a zero pixel size along
+// columns or rows, or no x or no y step at all (which GDAL refuses too).
+TEST(WorldFileGeometry, DegenerateTermsAreRefused) {
+    const struct {
+        const char* name;
+        WorldFileTerms terms;
+        bool degenerate;
+    } cases[] = {
+        {"all scale terms zero", {0, 0, 0, 0, 1000, 2000}, true},
+        {"no column step (A = D = 0)", {0, 0, 0, -1, 1000, 2000}, true},
+        {"no row step (B = E = 0)", {1, 0, 0, 0, 1000, 2000}, true},
+        {"no x step (A = B = 0)", {0, 1, 0, -1, 1000, 2000}, true},
+        {"no y step (D = E = 0)", {1, 0, 1, 0, 1000, 2000}, true},
+        {"negative zeros", {-0.0, 0, -0.0, -0.0, 0, 0}, true},
+        {"north up", {1, 0, 0, -1, 0, 0}, false},
+        {"quarter turn", {0, 1, 1, 0, 0, 0}, false},
+        {"tiny but not zero", {1e-300, 0, 0, -1e-300, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::isDegenerate(c.terms), c.degenerate) << c.name;
+        EXPECT_EQ(pw::worldFileGeometry(c.terms, 10).has_value(), !c.degenerate) << c.name;
+    }
 }
 
 TEST(WorldFileGeometry, LowerLeftCornerIsHalfAPixelOutFromTheCentres) {

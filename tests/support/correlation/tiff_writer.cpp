@@ -42,6 +42,13 @@ void TiffBuilder::doubles(uint16_t tag, const std::vector<double>& values) {
     entry({tag, 12, static_cast<uint32_t>(values.size()), block(out.take())});
 }
 
+void TiffBuilder::shorts(uint16_t tag, const std::vector<uint16_t>& values) {
+    ByteWriter out(order_);
+    for (uint16_t value : values)
+        out.word(value);
+    entry({tag, kShort, static_cast<uint32_t>(values.size()), block(out.take())});
+}
+
 std::vector<uint8_t> TiffBuilder::bytes() const {
     std::vector<uint8_t> file = body_;
     if (file.size() % 2)

@@ -27,6 +27,10 @@ public:
     void entry(const TiffEntryFields& entry) { entries_.push_back(entry); }
     // Tags whose values are doubles (type 12, stored in a block).
     void doubles(uint16_t tag, const std::vector<double>& values);
+    // Tags of more than two SHORT values (type 3), stored in a block (the GeoTIFF
+    // key directory: version 1, revision 1.0, key count, then keys of four
+    // SHORTs: id, location, count, value).
+    void shorts(uint16_t tag, const std::vector<uint16_t>& values);
     // A tag with one LONG value (type 4).
     void longValue(uint16_t tag, uint32_t value) { entry({tag, 4, 1, value}); }
     // The number after the byte-order mark (42; 43 for BigTIFF).

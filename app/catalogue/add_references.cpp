@@ -1,0 +1,73 @@
+#include "add_references.h"
+
+#include "catalogue_documents.h"
+#include "catalogue_paths.h"
+#include "path_names.h"
+#include "raster_image.h"
+
+#include "message_boxes.h"
+
+namespace raster {
+namespace {
+
+constexpr int kCannotAddString = 191;
+
+} // namespace
+
+std::string StoredPathInStyle(int style, std::string_view cataloguePath, const std::string& path,
+                              bool& relative) {
+    relative = false;
+    switch (style) {
+    case FullPathStyle:
+        return path;
+    case RelativePathStyle: {
+        std::string stored = RelativePath(cataloguePath, path);
+        relative = stored != path;
+        return stored;
+    }
+    default:
+        return std::string(catalogue::FileNameOf(path));
+    }
+}
+
+int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>& paths, int style,
+                  int insertIndex, QWidget* owner, const std::function<void(int)>& progress) {
+    CRasterCatalogue* catalogue = documents.Current();
+    if (!catalogue)
+        return 0;
+    pw::ui::MessageBoxes& messages = documents.Messages();
+    const VerifyBatch batch(documents);
+    int added = 0;
+    for (const std::string& path : paths) {
+        std::unique_ptr<CRasterImage> image;
+        if (!documents.VerifyImage(path, -1, &image)) {
+            if (messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) !=
+                pw::ui::Answer::Ok)
+                break;
+            continue;
+        }
+        catalogue->SetModified(true);
+        auto entry = std::make_unique<CRasterCatalogueEntry>();
+        bool relative = false;
+        entry->SetStoredPath(StoredPathInStyle(style, catalogue->GetPath(), path, relative));
+        entry->relative = relative;
+        entry->SetFullPath(path);
+        entry->SetBox(image->GetFootprint().GetBoundingBox());
+        const bool stored = insertIndex >= 0 && insertIndex <= catalogue->GetCount()
+                                ? catalogue->InsertAt(insertIndex, std::move(entry))
+                                : catalogue->Add(std::move(entry));
+        if (!stored) {
+            // A name the catalogue file cannot hold (a quote or a line break).
+            if (messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) !=
+                pw::ui::Answer::Ok)
+                break;
+            continue;
+        }
+        ++added;
+        if (progress)
+            progress(added);
+    }
+    return added;
+}
+
+} // namespace raster

@@ -1,0 +1,33 @@
+#include "catalogue_tools.h"
+
+#include "message_boxes.h"
+
+namespace raster {
+
+std::string UnavailableCatalogueTools::NotAvailableText(const std::string& tool) {
+    return "The " + tool + " is not available in this version of Plattwerk.";
+}
+
+void UnavailableCatalogueTools::Tell(QWidget* owner, const std::string& tool) {
+    pw::ui::MessageRequest request;
+    request.owner = owner;
+    request.text = NotAvailableText(tool);
+    request.icon = pw::ui::Icon::Information;
+    messages_.show(request);
+}
+
+void UnavailableCatalogueTools::SubSample(QWidget* page, const std::string& /*searchPath*/) {
+    Tell(page, "sub-sampler");
+}
+
+void UnavailableCatalogueTools::BitonalMerge(QWidget* page, const std::string& /*searchPath*/) {
+    Tell(page, "bitonal merger");
+}
+
+void UnavailableCatalogueTools::ImageProperties(CRasterImage& /*image*/,
+                                                const std::vector<std::string>& /*paths*/,
+                                                bool /*readOnly*/, QWidget* parent) {
+    Tell(parent, "image properties dialog");
+}
+
+} // namespace raster

@@ -1,0 +1,137 @@
+#include "mg3_decode_base.h"
+
+#include "mg3_plane_status.h"
+#include "mg3_plane_store.h"
+#include "mg3_state_base.h"
+#include "mg3_status.h"
+#include "mg3_subblock_decoder.h"
+#include "mg3_subblock_geometry.h"
+
+#include <algorithm>
+
+namespace Quillmark {
+
+MG3BlockRowCache::MG3BlockRowCache(unsigned subbandCount, std::uint16_t bands)
+    : rows_(subbandCount) {
+    for (MG3BlockRow& row : rows_)
+        row.samples.resize(bands);
+}
+
+DecodeBase::DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store, MG3ProgressAdapter* progress,
+                       MG3InterruptAdapter* interrupt)
+    : info_(info), store_(store), progress_(progress), interrupt_(interrupt), bands_(info.bands()),
+      colour_(info) {
+    if (colour_.needsTransform)
+        dispatcherCode_ = mapColorTransformType(colour_.code);
+    shift_ = -colour_.shift;
+    const std::int32_t type = info.transformType();
+    if (!isKnownTransformType(type) || (transformsColour(type) && bands_ < 3))
+        check_ = MG3Status::unsupportedValue;
+    else
+        check_ = checkPlaneGeometry(info);
+}
+
+DecodeBase::~DecodeBase() = default;
+
+int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32_t row,
+                        std::uint32_t first, std::uint32_t last) {
+    if (subband >= info_.subbandCount()) {
+        std::fill(rows, rows + bands_, nullptr);
+        return MG3Status::ok;
+    }
+    if (check_ != MG3Status::ok)
+        return check_;
+    const MG3Subband& geometry = info_.subband(subband);
+    if (row >= geometry.height || last >= geometry.width || first > last)
+        return MG3Status::notFound;
+    if (!cache_)
+        cache_ = std::make_unique<MG3BlockRowCache>(info_.subbandCount(), bands_);
+    MG3BlockRow& held = cache_->row(subband);
+    const std::size_t width = std::size_t{last} - first + 1;
+    if (!held.holds(row, first, last)) {
+        const std::uint32_t blockSize = info_.blockSize();
+        const std::uint32_t y0 = row - row % blockSize;
+        const std::uint32_t y1 =
+            std::min<std::uint64_t>(std::uint64_t{y0} + blockSize - 1, geometry.height - 1);
+        // Nothing is held until the whole block row is decoded.
+        held.x0 = first;
+        held.x1 = last;
+        held.y0 = 1;
+        held.y1 = 0;
+        const std::size_t count = width * (y1 - y0 + 1);
+        std::vector<std::int32_t*> planes(bands_);
+        for (std::uint16_t b = 0; b < bands_; ++b) {
+            if (held.samples[b].size() < count)
+                held.samples[b].resize(count);
+            planes[b] = held.samples[b].data();
+        }
+        const MG3Rectangle rect{static_cast<std::int32_t>(first), static_cast<std::int32_t>(y0),
+                                static_cast<std::int32_t>(last), static_cast<std::int32_t>(y1)};
+        if (const int status = decodeRect(planes.data(), subband, rect); status != MG3Status::ok)
+            return status;
+        if (subband == 0 && shift_ != 0)
+            addLevelShift(shift_, colour_.skipChroma, planes.data(), bands_, 1, count);
+        if (colour_.needsTransform)
+            applyColorTransform(dispatcherCode_, planes.data(), bands_, 1, count);
+        held.y0 = y0;
+        held.y1 = y1;
+    }
+    const std::size_t offset = (row - held.y0) * width;
+    for (std::uint16_t b = 0; b < bands_; ++b)
+        rows[b] = held.samples[b].data() + offset;
+    return MG3Status::ok;
+}
+
+int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect) {
+    if (check_ != MG3Status::ok)
+        return check_;
+    if (subband >= info_.subbandCount())
+        return MG3Status::notFound;
+    const MG3Subband& geometry = info_.subband(subband);
+    if (rect.x0 < 0 || rect.y0 < 0 || rect.x1 < rect.x0 || rect.y1 < rect.y0 ||
+        static_cast<std::uint32_t>(rect.x1) >= geometry.width ||
+        static_cast<std::uint32_t>(rect.y1) >= geometry.height)
+        return MG3Status::notFound;
+    const std::int64_t blockSize = info_.blockSize();
+    const std::int64_t stride = std::int64_t{rect.x1} - rect.x0 + 1;
+    std::vector<std::int32_t*> outputs(bands_);
+    for (std::int64_t br = rect.y0 / blockSize; br <= rect.y1 / blockSize; ++br) {
+        for (std::int64_t bc = rect.x0 / blockSize; bc <= rect.x1 / blockSize; ++bc) {
+            const std::uint32_t index = info_.blockIndex(subband, static_cast<std::uint32_t>(br),
+                                                         static_cast<std::uint32_t>(bc));
+            // The image info holds no reserved coding words: nothing to refuse.
+            const MG3SubblockGeometry g = makeSubblockGeometry(info_, subband, index);
+            MG3SubblockDecoder decoder(g, bands_);
+            if (const int status = decoder.gatherTokens(store_, tokens_); status != MG3Status::ok)
+                return status;
+            const std::int64_t bx0 = bc * blockSize, by0 = br * blockSize;
+            const std::int64_t bx1 = bx0 + g.blockWidth - 1, by1 = by0 + g.blockHeight - 1;
+            if (bx0 >= rect.x0 && bx1 <= rect.x1 && by0 >= rect.y0 && by1 <= rect.y1) {
+                const std::int64_t offset = (by0 - rect.y0) * stride + (bx0 - rect.x0);
+                for (std::uint16_t b = 0; b < bands_; ++b)
+                    outputs[b] = rows[b] + offset;
+                decoder.run(tokens_, outputs.data(), 1, stride);
+            } else {
+                const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
+                block_.resize(area * bands_);
+                for (std::uint16_t b = 0; b < bands_; ++b)
+                    outputs[b] = block_.data() + area * b;
+                decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
+                const std::int64_t x0 = std::max<std::int64_t>(bx0, rect.x0);
+                const std::int64_t x1 = std::min<std::int64_t>(bx1, rect.x1);
+                const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
+                const std::int64_t y1 = std::min<std::int64_t>(by1, rect.y1);
+                for (std::uint16_t b = 0; b < bands_; ++b)
+                    for (std::int64_t y = y0; y <= y1; ++y)
+                        std::copy_n(outputs[b] + (y - by0) * g.blockWidth + (x0 - bx0), x1 - x0 + 1,
+                                    rows[b] + (y - rect.y0) * stride + (x0 - rect.x0));
+            }
+            if (interrupt_ != nullptr)
+                if (const int status = interrupt_->check(); status != MG3Status::ok)
+                    return status;
+        }
+    }
+    return MG3Status::ok;
+}
+
+} // namespace Quillmark

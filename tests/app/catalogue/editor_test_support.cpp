@@ -1,0 +1,42 @@
+#include "editor_test_support.h"
+
+#include "file_bytes.h"
+#include "path_names.h"
+#include "text_fixtures.h"
+
+#include <filesystem>
+
+namespace editor_test {
+
+std::string placedTiff(const TempFolder& dir, const std::string& name, double x, double y,
+                       double size, Pixels pixels, bool withWorldFile) {
+    TiffSpec spec;
+    spec.width = 40;
+    spec.height = 30;
+    if (pixels == Pixels::Palette) {
+        spec.photometric = PHOTOMETRIC_PALETTE;
+    } else if (pixels == Pixels::Rgb) {
+        spec.photometric = PHOTOMETRIC_RGB;
+        spec.samplesPerPixel = 3;
+    }
+    std::filesystem::create_directories(std::filesystem::path(dir.path(name)).parent_path());
+    const std::string path = writePatternTiff(dir, name, spec);
+    if (withWorldFile) {
+        // The upper-left pixel's centre, as world files give it.
+        writeFileBytes(catalogue::WithExtension(path, ".tfw"),
+                       correlation_test::worldFileText(size, 0, 0, -size, x + size / 2,
+                                                       y + (spec.height - 0.5) * size));
+    }
+    return path;
+}
+
+void GeoModuleEnvironment::SetUp() {
+    session_ = std::make_unique<ModuleSession>(
+        std::initializer_list<std::string>{productModule("qvcorrw")});
+}
+
+void GeoModuleEnvironment::TearDown() {
+    session_.reset();
+}
+
+} // namespace editor_test
