@@ -5,6 +5,7 @@
 #include "px_no_throw.h"
 #include "px_stream.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -22,16 +23,48 @@ double pixelsPerUnit(double unitsPerPixel, double cellSize) {
     return std::isfinite(resolution) && resolution > 0 ? resolution : 0;
 }
 
-// Three bytes a pixel to four, from the right, in place; the fourth is 0.
+uint32_t load32(const uint8_t* bytes) {
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+void store32(uint8_t* bytes, uint32_t value) {
+    std::memcpy(bytes, &value, 4);
+}
+
+// Pixel i of a line of three-byte pixels to four bytes, in place.
+void expandPixel(uint8_t* line, uint32_t i) {
+    const uint8_t* from = line + 3 * uint64_t(i);
+    const uint8_t r = from[0], g = from[1], b = from[2];
+    uint8_t* out = line + 4 * uint64_t(i);
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = 0;
+}
+
+// Three bytes a pixel to four, in place from the right; the fourth is 0.
+// Each step loads its bytes before it stores, and stores only at or right
+// of what it loaded, so nothing still to be read is overwritten.
 void expandRgb(uint8_t* line, uint32_t width) {
-    for (uint32_t i = width; i-- > 0;) {
-        const uint8_t r = line[3 * i], g = line[3 * i + 1], b = line[3 * i + 2];
-        uint8_t* out = line + 4 * uint64_t(i);
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
-        out[3] = 0;
+    uint32_t i = width;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i % 4 != 0; --i)
+            expandPixel(line, i - 1);
+        // Four pixels at a time: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+        for (; i > 0; i -= 4) {
+            const uint8_t* from = line + 3 * uint64_t(i - 4);
+            const uint32_t a = load32(from), b = load32(from + 4), c = load32(from + 8);
+            uint8_t* out = line + 4 * uint64_t(i - 4);
+            store32(out + 12, c >> 8);
+            store32(out + 8, (b >> 16) | ((c & 0xFF) << 16));
+            store32(out + 4, (a >> 24) | ((b & 0xFFFF) << 8));
+            store32(out, a & 0xFFFFFF);
+        }
     }
+    for (; i > 0; --i)
+        expandPixel(line, i - 1);
 }
 
 } // namespace

@@ -170,6 +170,33 @@ TEST_F(EcwReaderTest, OutputSizeFollowsTheRequestedWidth) {
     EXPECT_EQ(session.reader().setAttribute(ImageLength, &other), 0);
 }
 
+TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
+    EcwReaderSession empty(module_.analyzer(), container("empty.ecw", 0, 10));
+    EXPECT_FALSE(empty.opened());
+    const struct {
+        uint32_t cellsX, cellsY;
+        int32_t request;
+        int accepted;
+        int32_t width, height;
+    } cases[] = {
+        {4000000000u, 1, -1, 0, 0, 0},      // wider than a 32-bit width
+        {4000000000u, 1, 1000, 1, 1000, 1}, // height at least 1
+        {100000, 100000, -1, 1, 100000, 100000},
+        {1000, 500, INT32_MAX, 0, 0, 0}, // too many tiles
+        {1, 4000000000u, 1, 0, 0, 0},    // too high
+    };
+    for (const auto& c : cases) {
+        const std::string name = "size" + std::to_string(c.cellsX) + "x" + std::to_string(c.cellsY);
+        EcwReaderSession session(module_.analyzer(), container(name, c.cellsX, c.cellsY));
+        ASSERT_TRUE(session.opened()) << name;
+        EXPECT_EQ(session.setWidth(c.request), c.accepted) << name;
+        EXPECT_EQ(session.integer(ImageWidth), c.width) << name;
+        EXPECT_EQ(session.integer(ImageLength), c.height) << name;
+        if (c.accepted)
+            EXPECT_FALSE(session.tile(0, 1).empty()) << name;
+    }
+}
+
 // Expected sample of output pixel (x, y) when the tile row `row`, columns
 // first..last, was read as one window: the cell nearest the pixel's centre.
 uint8_t resampled(const NcsTestImage& image, uint32_t width, uint32_t height, int row, int first,

@@ -22,7 +22,9 @@ struct NcsFileView {
     uint32_t seed = 0;
     bool windowSet = false;
     std::vector<uint32_t> bands;
-    std::vector<uint32_t> columns; // cell column of each output pixel
+    // Column part of each output sample, band by band (BIL) and pixel by
+    // pixel (RGB).
+    std::vector<uint8_t> bandTerms, pixelTerms;
     uint32_t top = 0, spanY = 0, height = 0, nextLine = 0;
 };
 
@@ -112,9 +114,17 @@ FAKE_EXPORT NcsError NCScbmSetFileView(NcsFileView* view, uint32_t bandCount, ui
         if (band >= info.nBands)
             return 15;
     const uint64_t spanX = uint64_t(right) - left + 1;
-    view->columns.resize(width);
-    for (uint32_t i = 0; i < width; ++i)
-        view->columns[i] = uint32_t(left + (uint64_t(2) * i + 1) * spanX / (uint64_t(2) * width));
+    const size_t bands = view->bands.size();
+    view->bandTerms.resize(size_t(width) * bands);
+    view->pixelTerms.resize(size_t(width) * bands);
+    for (uint32_t i = 0; i < width; ++i) {
+        const uint64_t x = left + (uint64_t(2) * i + 1) * spanX / (uint64_t(2) * width);
+        for (size_t b = 0; b < bands; ++b) {
+            const uint8_t term = ncsTestColumnTerm(view->seed, x, view->bands[b]);
+            view->bandTerms[b * width + i] = term;
+            view->pixelTerms[i * bands + b] = term;
+        }
+    }
     view->top = top;
     view->spanY = bottom - top + 1;
     view->height = height;
@@ -127,11 +137,13 @@ FAKE_EXPORT NcsError NCScbmReadViewLineBIL(NcsFileView* view, uint8_t** lines) {
     if (enter(FakeEcwReadBil) || !view || !lines || !view->windowSet ||
         view->nextLine >= view->height)
         return 16;
-    const uint64_t y = nextRow(*view);
+    const uint8_t row = ncsTestRowTerm(nextRow(*view));
+    const size_t width = view->bandTerms.size() / view->bands.size();
     for (size_t b = 0; b < view->bands.size(); ++b) {
+        const uint8_t* terms = &view->bandTerms[b * width];
         uint8_t* out = lines[b];
-        for (uint32_t column : view->columns)
-            *out++ = ncsTestSample(view->seed, column, y, view->bands[b]);
+        for (size_t i = 0; i < width; ++i)
+            out[i] = uint8_t(terms[i] + row);
     }
     ++view->nextLine;
     return NcsSuccess;
@@ -141,10 +153,10 @@ FAKE_EXPORT NcsError NCScbmReadViewLineRGB(NcsFileView* view, uint8_t* rgb) {
     if (enter(FakeEcwReadRgb) || !view || !rgb || !view->windowSet ||
         view->nextLine >= view->height || view->bands.size() != 3)
         return 17;
-    const uint64_t y = nextRow(*view);
-    for (uint32_t column : view->columns)
-        for (uint32_t band : view->bands)
-            *rgb++ = ncsTestSample(view->seed, column, y, band);
+    const uint8_t row = ncsTestRowTerm(nextRow(*view));
+    const size_t samples = view->pixelTerms.size();
+    for (size_t i = 0; i < samples; ++i)
+        rgb[i] = uint8_t(view->pixelTerms[i] + row);
     ++view->nextLine;
     return NcsSuccess;
 }

@@ -34,7 +34,14 @@ std::string ncsTestContainerBytes(const NcsTestImage& image);
 std::optional<NcsTestImage> parseNcsTestContainer(std::string_view bytes);
 
 // Sample `band` of cell (x, y): differs between neighbouring cells and
-// between tiles 256 cells apart.
+// between tiles 256 cells apart. The sum of a column part and a row part
+// (modulo 256), so that a reader can build lines fast.
+inline uint8_t ncsTestColumnTerm(uint32_t seed, uint64_t x, uint32_t band) {
+    return uint8_t(x * 7 + (x >> 7) * 29 + band * 85 + seed);
+}
+inline uint8_t ncsTestRowTerm(uint64_t y) {
+    return uint8_t(y * 13 + (y >> 7) * 17);
+}
 inline uint8_t ncsTestSample(uint32_t seed, uint64_t x, uint64_t y, uint32_t band) {
-    return uint8_t(x * 7 + y * 13 + (x >> 7) * 29 + (y >> 7) * 17 + band * 85 + seed);
+    return uint8_t(ncsTestColumnTerm(seed, x, band) + ncsTestRowTerm(y));
 }
