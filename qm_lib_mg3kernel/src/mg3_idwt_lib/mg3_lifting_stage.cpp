@@ -51,7 +51,9 @@ MG3Span lowColumns(const MG3Span& interleaved) {
 }
 
 MG3Span highColumns(const MG3Span& interleaved) {
-    return {interleaved.first / 2, (interleaved.last - 1) / 2 - (interleaved.last < 1 ? 1 : 0)};
+    if (interleaved.last < 1)
+        return {}; // a level one column wide has no high-pass column
+    return {interleaved.first / 2, (interleaved.last - 1) / 2};
 }
 
 MG3LiftingStage::MG3LiftingStage(DecodeBase& base, std::uint16_t bands,

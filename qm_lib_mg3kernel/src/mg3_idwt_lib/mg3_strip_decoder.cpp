@@ -79,8 +79,13 @@ MG3StripDecoder::MG3StripDecoder(const MG3Rectangle& rect, unsigned levels, std:
     : base_(base), rect_(rect), bands_(bands),
       width_(rect.x1 >= rect.x0 ? static_cast<std::size_t>(std::int64_t{rect.x1} - rect.x0 + 1)
                                 : 0) {
-    synthesis_ = std::make_unique<MG3LineSynthesis>(base, levels, width, height, bands, rect,
-                                                    adjustedLevel, false);
+    try {
+        synthesis_ = std::make_unique<MG3LineSynthesis>(base, levels, width, height, bands, rect,
+                                                        adjustedLevel, false);
+    } catch (const std::bad_alloc&) {
+        status = MG3Status::noMemory; // row buffers of a damaged image's width
+        return;
+    }
     status = synthesis_->status();
     if (status == MG3Status::ok && wrapFlag != 0)
         status = MG3Status::unsupportedValue; // no strips for wrapping images
@@ -89,7 +94,7 @@ MG3StripDecoder::MG3StripDecoder(const MG3Rectangle& rect, unsigned levels, std:
 MG3StripDecoder::~MG3StripDecoder() = default;
 
 int MG3StripDecoder::checkConfiguration() const {
-    TypeRange type;
+    TypeRange type{};
     if (!outputType(config_.dataType, type))
         return MG3Status::unsupportedValue;
     if (config_.inputBands != bands_ || config_.outputBands != bands_ || config_.byteSwap)
@@ -110,13 +115,15 @@ int MG3StripDecoder::allocateRows() {
 }
 
 int MG3StripDecoder::prepare() {
+    if (!synthesis_)
+        return MG3Status::wrongState;
     if (const int status = synthesis_->status(); status != MG3Status::ok)
         return status;
     if (const int status = checkConfiguration(); status != MG3Status::ok)
         return status;
     if (stripHeight_ <= 0 || rows_.size() != bands_)
         return MG3Status::notFound;
-    TypeRange type;
+    TypeRange type{};
     outputType(config_.dataType, type);
     rowBytes_ = std::size_t{bands_} * width_ * type.bytes;
     capacity_ = static_cast<std::size_t>(stripHeight_) + 3;
@@ -166,13 +173,21 @@ int MG3StripDecoder::nextStrip(const MG3Rectangle& strip, const std::uint8_t*& s
 }
 
 int MG3StripDecoder::produce(std::int32_t first, std::int32_t last, std::size_t rowOffset) {
+    try {
+        return produceRows(first, last, rowOffset);
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
+    }
+}
+
+int MG3StripDecoder::produceRows(std::int32_t first, std::int32_t last, std::size_t rowOffset) {
     std::vector<std::int32_t*> planes(bands_);
     for (std::uint16_t b = 0; b < bands_; ++b)
         planes[b] = rows_[b].data();
     if (const int status = synthesis_->produceRows(first, last, planes.data(), width_);
         status != MG3Status::ok)
         return status;
-    TypeRange type;
+    TypeRange type{};
     if (!outputType(config_.dataType, type))
         return MG3Status::unsupportedValue;
     std::int32_t minimum = 0, maximum = 0;

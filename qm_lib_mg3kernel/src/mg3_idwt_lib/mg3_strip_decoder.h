@@ -66,7 +66,10 @@ public:
     std::size_t rowBytes() const { return rowBytes_; }
 
 private:
+    // Rows first..last into the output buffer from row rowOffset on; 2012
+    // when the memory for them cannot be had.
     int produce(std::int32_t first, std::int32_t last, std::size_t rowOffset);
+    int produceRows(std::int32_t first, std::int32_t last, std::size_t rowOffset);
     int checkConfiguration() const;
 
     DecodeBase& base_;

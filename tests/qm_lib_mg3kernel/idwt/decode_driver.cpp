@@ -43,6 +43,7 @@ DecodedRect decodeStrips(DecodeBase& base, unsigned level, const MG3Rectangle& r
         decoder.release();
         return result;
     }
+    result.bytes.reserve(static_cast<std::size_t>(rect.y1 - rect.y0 + 1) * decoder.rowBytes());
     for (std::int64_t y = rect.y0; y <= rect.y1; y += stripHeight) {
         const MG3Rectangle strip{
             rect.x0, static_cast<std::int32_t>(y), rect.x1,

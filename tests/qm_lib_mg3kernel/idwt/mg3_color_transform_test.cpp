@@ -1,4 +1,5 @@
 // Level shift, the YIQ-like lifting pair and the CMYK reconstruction.
+#include "forward_colour.h"
 #include "mg3_color_transform.h"
 #include "mg3_image_info.h"
 
@@ -116,24 +117,37 @@ TEST(MG3YiqLifting, KnownValues) {
 }
 
 TEST(MG3YiqLifting, InverseUndoesForwardOverAMillionTriples) {
+    // The forward from the test side's own colour step, the inverse ours.
     constexpr std::size_t kCount = 1000000;
     std::mt19937 random(20240611);
     std::vector<std::int32_t> planes[3];
     for (auto& p : planes)
         p.resize(kCount);
+    std::vector<mg3test::Triple> original(kCount);
     const std::int32_t limits[] = {255, 65535, 19911, 18876, 1 << 20, 1 << 24};
     for (std::size_t i = 0; i < kCount; ++i) {
         const std::int32_t limit = limits[i % std::size(limits)];
         std::uniform_int_distribution<std::int32_t> value(i % 2 ? -limit : 0, limit);
-        for (auto& p : planes)
-            p[i] = value(random);
+        original[i] = {value(random), value(random), value(random)};
+        const mg3test::Triple stored = mg3test::rgbToYiqLifting(original[i]);
+        planes[0][i] = stored.c0;
+        planes[1][i] = stored.c1;
+        planes[2][i] = stored.c2;
+        // Our forward agrees with the test side's.
+        if (i % 16 == 0) {
+            const Triple ours = forward({original[i].c0, original[i].c1, original[i].c2});
+            ASSERT_EQ(ours, (Triple{stored.c0, stored.c1, stored.c2})) << i;
+        }
     }
-    std::vector<std::int32_t> original[3] = {planes[0], planes[1], planes[2]};
     std::int32_t* pointers[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
-    ASSERT_TRUE(applyColorTransform(mapColorTransformType(4), pointers, 3, 1, kCount));
     ASSERT_TRUE(applyColorTransform(mapColorTransformType(10), pointers, 3, 1, kCount));
-    for (int b = 0; b < 3; ++b)
-        EXPECT_EQ(planes[b], original[b]) << "plane " << b;
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ((mg3test::Triple{planes[0][i], planes[1][i], planes[2][i]}), original[i]) << i;
+    // And the dispatcher's forward code undoes it again.
+    ASSERT_TRUE(applyColorTransform(mapColorTransformType(4), pointers, 3, 1, kCount));
+    ASSERT_TRUE(applyColorTransform(mapColorTransformType(13), pointers, 3, 1, kCount));
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ((mg3test::Triple{planes[0][i], planes[1][i], planes[2][i]}), original[i]) << i;
 }
 
 TEST(MG3YiqLifting, StepAddressesInterleavedSamples) {

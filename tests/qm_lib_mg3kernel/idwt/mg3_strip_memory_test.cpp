@@ -82,24 +82,11 @@ namespace {
 
 using namespace Quillmark;
 
-// A store without tokens: every sub-block decodes to zeros.
-class EmptyStore final : public MG3PlaneStore {
-public:
-    int hasToken(const MG3PlaneAddress&, bool& present) override {
-        present = false;
-        return 0;
-    }
-    int fetchToken(const MG3PlaneAddress&, MG3PlaneToken& token) override {
-        token = MG3PlaneToken{};
-        return 0;
-    }
-};
-
 // Peak bytes held above the start while one strip of 16 rows is decoded
 // across the whole width.
 std::int64_t stripPeak(std::uint32_t width, std::uint32_t height) {
     const MG3ImageInfo info = mg3test::pyramidInfo(width, height, 5, 1, 64, 19);
-    EmptyStore store;
+    mg3test::EmptyPlaneStore store;
     const std::int64_t start = liveBytes.load();
     peakBytes = start;
     std::int64_t peak = 0;

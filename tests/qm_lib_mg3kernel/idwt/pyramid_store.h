@@ -48,6 +48,19 @@ private:
     std::map<std::pair<unsigned, std::uint32_t>, unsigned> gathers_;
 };
 
+// A store without tokens: every sub-block decodes to zeros.
+class EmptyPlaneStore final : public Quillmark::MG3PlaneStore {
+public:
+    int hasToken(const Quillmark::MG3PlaneAddress&, bool& present) override {
+        present = false;
+        return 0;
+    }
+    int fetchToken(const Quillmark::MG3PlaneAddress&, Quillmark::MG3PlaneToken& token) override {
+        token = Quillmark::MG3PlaneToken{};
+        return 0;
+    }
+};
+
 // Interrupts after a number of sub-blocks.
 class CountdownInterrupt final : public Quillmark::MG3InterruptAdapter {
 public:
