@@ -35,7 +35,9 @@ using pw::ui::Answer;
 using pw::ui::Buttons;
 
 constexpr int kTemplate = 130;
-constexpr int kWidthDlu = 325;
+// Wider than the 325 units of the classic layout, so that every button's
+// text fits at any scale.
+constexpr int kWidthDlu = 345;
 constexpr int kHeightDlu = 290;
 
 constexpr int kSearchFolderTitleString = 110;
@@ -86,24 +88,24 @@ CRasterCatalogueEditorDlg::CRasterCatalogueEditorDlg(pw::ui::MessageBoxes& messa
     : PropertyPage(messages, kWidthDlu, kHeightDlu,
                    pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
       services_(std::move(services)) {
-    addGroupBox(1214, QStringLiteral("Raster Image Catalog File"), {7, 5, 311, 45});
-    history_ = place(new CHistoryComboBox(this), kHistory, {13, 15, 235, 14});
-    addButton(kBrowse, QStringLiteral("&Browse..."), {253, 15, 60, 15},
+    addGroupBox(1214, QStringLiteral("Raster Image Catalog File"), {7, 5, 331, 45});
+    history_ = place(new CHistoryComboBox(this), kHistory, {13, 15, 245, 14});
+    addButton(kBrowse, QStringLiteral("&Browse..."), {265, 15, 68, 15},
               pw::ui::ButtonKind::Default);
     addRadio(kOffline, QStringLiteral("Offline Mode"), {13, 31, 55, 15}, pw::ui::RadioGroup::Start,
              pw::ui::RadioKind::PushLike);
     addRadio(kOnline, QStringLiteral("Online Mode"), {71, 31, 55, 15}, pw::ui::RadioGroup::Continue,
              pw::ui::RadioKind::PushLike);
-    addButton(kNew, QStringLiteral("&New"), {253, 31, 60, 15});
+    addButton(kNew, QStringLiteral("&New"), {265, 31, 68, 15});
 
-    addGroupBox(1215, QStringLiteral("Raster Image File Search Path"), {7, 55, 311, 30});
-    addEdit(kSearchPath, {13, 66, 235, 14});
-    addButton(kSearchBrowse, QStringLiteral("Bro&wse..."), {253, 65, 60, 15});
+    addGroupBox(1215, QStringLiteral("Raster Image File Search Path"), {7, 55, 331, 30});
+    addEdit(kSearchPath, {13, 66, 245, 14});
+    addButton(kSearchBrowse, QStringLiteral("Bro&wse..."), {265, 65, 68, 15});
 
     addGroupBox(1216,
                 QStringLiteral("Raster Image Files Referenced by the Raster Image Catalog File"),
-                {7, 89, 311, 165});
-    references_ = place(new CReferenceListBox(this), kReferences, {13, 102, 235, 134});
+                {7, 89, 331, 165});
+    references_ = place(new CReferenceListBox(this), kReferences, {13, 102, 245, 134});
     references_->SetEditor(this);
     const struct {
         int id;
@@ -120,24 +122,24 @@ CRasterCatalogueEditorDlg::CRasterCatalogueEditorDlg(pw::ui::MessageBoxes& messa
         {kImgProperties, "Im&g Properties...", 221},
     };
     for (const auto& button : listButtons) {
-        addButton(button.id, QString::fromLatin1(button.text), {253, button.y, 60, 15});
+        addButton(button.id, QString::fromLatin1(button.text), {265, button.y, 68, 15});
     }
     enableItem(kMoveUp, false);
     enableItem(kMoveDown, false);
-    addLabel(kSelection, QStringLiteral("Entries selected:"), {14, 240, 215, 10});
+    addLabel(kSelection, QStringLiteral("Entries selected:"), {14, 240, 240, 10});
 
-    addEtchedFrame(1217, {7, 258, 311, 25});
+    addEtchedFrame(1217, {7, 258, 331, 25});
     const struct {
         int id;
         const char* text;
         int x;
-    } toolButtons[] = {{kSubSample, "&Sub-Sample...", 13},
-                       {kMerge, "Bitonal &Merge...", 73},
-                       {kCreateSdl, "Create SD&L...", 133},
-                       {kSaveRic, "S&ave RIC...", 193},
-                       {kRicProperties, "RIC Pr&operties...", 253}};
+    } toolButtons[] = {{kSubSample, "&Sub-Sample...", 11},
+                       {kMerge, "Bitonal &Merge...", 76},
+                       {kCreateSdl, "Create SD&L...", 141},
+                       {kSaveRic, "S&ave RIC...", 206},
+                       {kRicProperties, "RIC Pr&operties...", 271}};
     for (const auto& button : toolButtons) {
-        addButton(button.id, QString::fromLatin1(button.text), {button.x, 263, 60, 15});
+        addButton(button.id, QString::fromLatin1(button.text), {button.x, 263, 63, 15});
     }
 
     onCommand(kBrowse, [this] {
@@ -389,7 +391,7 @@ void CRasterCatalogueEditorDlg::OnAddSearchFolder() {
 
 void CRasterCatalogueEditorDlg::OnAddReferences(bool insert) {
     const std::vector<int> selected = references_->getSelItems();
-    CAddRefDialog dialog(true, text(kImageFilterString), entryStyle_, nullptr, services_.files);
+    CAddRefDialog dialog(true, text(kImageFilterString), entryStyle_, this, services_.files);
     const int result = dialog.DoModal();
     entryStyle_ = dialog.entryStyle();
     if (result != pw::ui::kIdOk || !services_.documents.Current()) {

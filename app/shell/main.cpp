@@ -1,3 +1,4 @@
+#include "arrow_cursor_messages.h"
 #include "catalogue_tools.h"
 #include "imaging_guard.h"
 #include "px80_imaging_library.h"
@@ -20,7 +21,8 @@ int main(int argc, char* argv[]) {
     raster::Px80ImagingLibrary imaging;
     raster::ImagingGuard imagingGuard(imaging);
     raster::RecentCatalogues recentCatalogues;
-    pw::ui::QtMessageBoxes messages;
+    pw::ui::QtMessageBoxes boxes;
+    raster::ArrowCursorMessages messages(boxes);
     pw::help::HelpLibrary help(pw::executableFolder(), messages);
 
     pw::ui::QtFileDialogs files;

@@ -117,16 +117,16 @@ CCataloguePropertiesDlg::CCataloguePropertiesDlg(const CRasterCatalogue* catalog
              pw::ui::qtString(pw::ui::dialogCaptionString(kCatalogueTemplate))),
       catalogue_(catalogue) {
     addGroupBox(1241, QStringLiteral("Bounding Box Containing All Images"), {5, 5, 305, 55});
-    addLabel(1242, QStringLiteral("Lower Left MCS Coordinates:"), {15, 22, 105, 10});
-    addLabel(1244, QStringLiteral("X:"), {120, 22, 9, 10});
-    addValueEdit(*this, kCatalogueBox[0], {130, 20, 75, 13});
-    addLabel(1245, QStringLiteral("Y:"), {215, 22, 9, 10});
-    addValueEdit(*this, kCatalogueBox[1], {225, 20, 75, 13});
-    addLabel(1243, QStringLiteral("Upper Right MCS Coordinates:"), {15, 39, 105, 10});
-    addLabel(1246, QStringLiteral("X:"), {120, 39, 9, 10});
-    addValueEdit(*this, kCatalogueBox[2], {130, 37, 75, 13});
-    addLabel(1247, QStringLiteral("Y:"), {215, 39, 9, 10});
-    addValueEdit(*this, kCatalogueBox[3], {225, 37, 75, 13});
+    addLabel(1242, QStringLiteral("Lower Left MCS Coordinates:"), {12, 22, 108, 10});
+    addLabel(1244, QStringLiteral("X:"), {124, 22, 9, 10});
+    addValueEdit(*this, kCatalogueBox[0], {134, 20, 75, 13});
+    addLabel(1245, QStringLiteral("Y:"), {217, 22, 9, 10});
+    addValueEdit(*this, kCatalogueBox[1], {227, 20, 75, 13});
+    addLabel(1243, QStringLiteral("Upper Right MCS Coordinates:"), {12, 39, 108, 10});
+    addLabel(1246, QStringLiteral("X:"), {124, 39, 9, 10});
+    addValueEdit(*this, kCatalogueBox[2], {134, 37, 75, 13});
+    addLabel(1247, QStringLiteral("Y:"), {217, 39, 9, 10});
+    addValueEdit(*this, kCatalogueBox[3], {227, 37, 75, 13});
     addLabel(1252, QStringLiteral("Number of Referenced Images:"), {5, 65, 110, 10});
     addLabel(kCount, QStringLiteral("0"), {115, 65, 195, 10});
     addButton(pw::ui::kIdOk, QStringLiteral("&Close"), {255, 75, 55, 15},

@@ -1,11 +1,10 @@
 // Georeference queries over 2000 images with world files: the source list
-// and the record of each image through the plug-in, against `gdalinfo -json`
-// on the same files (a sample of them: it starts one process a file).
+// and the record of each image through the plug-in, against GDAL's own open
+// and geotransform read of the same files in the same process.
 
 #include "correlation_protocol.h"
 #include "file_bytes.h"
 #include "file_px_stream.h"
-#include "gdal_tools.h"
 #include "loaded_module.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
@@ -14,6 +13,11 @@
 #include "text_fixtures.h"
 
 #include <tiffio.h>
+
+#ifdef PW_HAVE_GDAL
+#include <cpl_conv.h>
+#include <gdal.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kImages = 2000;
-constexpr int kGdalSample = 50;
 constexpr int kPasses = 5;
 
 bool writeSmallTiff(const std::string& path) {
@@ -73,6 +76,37 @@ bool query(PxFileAnalyzer& analyzer, const std::string& image, CorrelationRecord
     return read;
 }
 
+// Microseconds per image, the best of kPasses passes over all images after
+// one pass that warms the file cache; failures counts the failed queries.
+template <class Query>
+double bestPerImage(const std::vector<std::string>& images, Query query, int& failures) {
+    for (const auto& image : images)
+        failures += !query(image);
+    double best = 1e300;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const auto start = Clock::now();
+        for (const auto& image : images)
+            failures += !query(image);
+        best =
+            std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return best / static_cast<double>(images.size());
+}
+
+#ifdef PW_HAVE_GDAL
+// What a GDAL program does for the same answer: open the image (which finds
+// its world file) and read the geotransform.
+bool gdalQuery(const std::string& image) {
+    GDALDatasetH dataset = GDALOpen(image.c_str(), GA_ReadOnly);
+    if (!dataset)
+        return false;
+    double transform[6];
+    const bool read = GDALGetGeoTransform(dataset, transform) == CE_None;
+    GDALClose(dataset);
+    return read;
+}
+#endif
+
 } // namespace
 
 int main() {
@@ -101,31 +135,32 @@ int main() {
 
     CorrelationRecord record;
     int failures = 0;
-    for (const auto& image : images) // warm the file cache
-        failures += !query(*analyzer, image, record);
-    double best = 1e300;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const auto start = Clock::now();
-        for (const auto& image : images)
-            failures += !query(*analyzer, image, record);
-        best =
-            std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::printf("qvcorrw source list + record, %d images, best of %d: %.1f us per image "
+    const double ours = bestPerImage(
+        images, [&](const std::string& image) { return query(*analyzer, image, record); },
+        failures);
+    std::printf("qvcorrw source list + record, %d images, best of %d: %6.1f us per image "
                 "(target < 500 us)%s\n",
-                kImages, kPasses, best / kImages, failures ? " -- QUERIES FAILED" : "");
+                kImages, kPasses, ours, failures ? " -- QUERIES FAILED" : "");
 
-    if (haveTools({"gdalinfo"})) {
-        const auto start = Clock::now();
+#ifdef PW_HAVE_GDAL
+    GDALAllRegister();
+    CPLSetConfigOption("CPL_LOG", "/dev/null");
+    // By default GDAL lists the image's folder on every open (up to 1000
+    // names) to find companions; the plug-in looks for each by name, as
+    // GDAL does with the listing turned off.
+    for (const char* listing : {"FALSE", "TRUE"}) {
+        CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", listing);
         int gdalFailures = 0;
-        for (int i = 0; i < kGdalSample; ++i)
-            gdalFailures += !correlation_test::gdalGeoInfo(images[static_cast<size_t>(i)]);
-        const double perImage =
-            std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kGdalSample;
-        std::printf("gdalinfo -json, %d of the same images:        %.1f us per image%s\n",
-                    kGdalSample, perImage, gdalFailures ? " -- GDAL FAILED" : "");
-    } else {
-        std::printf("gdalinfo not installed: no peer figure\n");
+        const double peer = bestPerImage(images, gdalQuery, gdalFailures);
+        std::printf("GDAL %s GDALOpen + GDALGetGeoTransform, same images: %6.1f us per image "
+                    "(folder listing %s)%s\n",
+                    GDALVersionInfo("RELEASE_NAME"), peer,
+                    std::string(listing) == "TRUE" ? "off" : "on, the default",
+                    gdalFailures ? " -- GDAL FAILED" : "");
     }
+    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", nullptr);
+#else
+    std::printf("GDAL's development files were absent when this was built: no peer figure\n");
+#endif
     return failures ? 1 : 0;
 }

@@ -1,9 +1,13 @@
 // LZW encode and decode of 64 MB strips beside libtiff's own LZW, in the
-// same run: MB/s of uncompressed data for both and our speed over theirs.
+// same run: MB/s of uncompressed data for both and our speed over theirs,
+// for photograph-like content (smooth, noisy; LZW ratio below 2:1) and for
+// document-like content (screenshots and diagrams; LZW ratio above 10:1),
+// each with and without the predictor, and for random bytes.
 //
 //   lzw_bench [MEGABYTES [WORKLOAD]]
 //
-// A smaller size and one workload ("predictor", "image" or "random") suit a
+// WORKLOAD is one of "photo", "photo-predictor", "document",
+// "document-predictor" or "random"; a smaller size and one workload suit a
 // run under an instruction counter.
 #include "libtiff_lzw.h"
 #include "lzw_decoder.h"
@@ -124,7 +128,7 @@ bool decodeLibtiff(const Workload& w, MemoryTiff& file, std::vector<uint8_t>& im
 
 void report(const char* direction, const Workload& w, Timing t) {
     const double mb = static_cast<double>(w.pixels.size()) / (1 << 20);
-    std::printf("%-6s %-22s ours %8.1f MB/s   libtiff %8.1f MB/s   ours/libtiff %.2f\n", direction,
+    std::printf("%-6s %-24s ours %8.1f MB/s   libtiff %8.1f MB/s   ours/libtiff %.2f\n", direction,
                 w.name.c_str(), mb / t.ours, mb / t.theirs, t.theirs / t.ours);
 }
 
@@ -146,9 +150,11 @@ void run(const Workload& w) {
     }
     std::vector<uint8_t> image(w.pixels.size());
     const bool decodedOk = decodeOurs(w, ours, image) && image == w.pixels;
-    std::printf("%s: %zu MB -> %.1f%%, strips identical to libtiff's: %s, round trip: %s\n",
+    std::printf("%s: %zu MB -> %.1f%% (ratio %.1f:1), strips identical to libtiff's: %s, round "
+                "trip: %s\n",
                 w.name.c_str(), w.pixels.size() >> 20, 100.0 * compressed / w.pixels.size(),
-                identical ? "yes" : "NO", decodedOk ? "ok" : "FAILED");
+                double(w.pixels.size()) / compressed, identical ? "yes" : "NO",
+                decodedOk ? "ok" : "FAILED");
 
     report("encode", w,
            bestSeconds([&] { ours = encodeOurs(w); }, [&] { theirs = encodeLibtiff(w); }));
@@ -165,21 +171,32 @@ int main(int argc, char** argv) {
         const char* end = argv[1] + std::strlen(argv[1]);
         const auto parsed = std::from_chars(argv[1], end, megabytes);
         if (parsed.ec != std::errc() || parsed.ptr != end || megabytes == 0 || megabytes > 1024) {
-            std::fprintf(stderr, "usage: lzw_bench [MEGABYTES [predictor|image|random]]\n");
+            std::fprintf(stderr, "usage: lzw_bench [MEGABYTES [photo|photo-predictor|document|"
+                                 "document-predictor|random]]\n");
             return 2;
         }
     }
     const std::string only = argc > 2 ? argv[2] : "";
     const uint32_t rows = uint32_t{megabytes << 20} / (kWidth * 3) / kRowsPerStrip * kRowsPerStrip;
     const StripLayout rgb{kWidth, rows, 3, 8, false};
-    const std::vector<uint8_t> image = imageLikeBytes(kWidth, rows, 3, 1);
     StripLayout predicted = rgb;
     predicted.predictor = true;
-    if (only.empty() || only == "predictor")
-        run({"image RGB, predictor", predicted, image});
-    if (only.empty() || only == "image")
-        run({"image RGB", rgb, image});
-    if (only.empty() || only == "random")
-        run({"random", rgb, randomBytes(image.size(), 2)});
+    auto wanted = [&](const char* name) { return only.empty() || only == name; };
+    if (wanted("photo") || wanted("photo-predictor")) {
+        const std::vector<uint8_t> photo = imageLikeBytes(kWidth, rows, 3, 1);
+        if (wanted("photo"))
+            run({"photo RGB", rgb, photo});
+        if (wanted("photo-predictor"))
+            run({"photo RGB, predictor", predicted, photo});
+    }
+    if (wanted("document") || wanted("document-predictor")) {
+        const std::vector<uint8_t> document = documentLikeBytes(kWidth, rows, 3, 3);
+        if (wanted("document"))
+            run({"document RGB", rgb, document});
+        if (wanted("document-predictor"))
+            run({"document RGB, predictor", predicted, document});
+    }
+    if (wanted("random"))
+        run({"random", rgb, randomBytes(size_t{kWidth} * rows * 3, 2)});
     return 0;
 }

@@ -1,5 +1,7 @@
 // Sequential reads of a cached file through the library's streams, beside a
-// raw pread loop on the same file in the same run.
+// raw pread loop and the C runtime's buffered file (FileStream) on the same
+// file in the same run. "Adapter/File" and "SubStream/File" run over a
+// FileStream, the others over a LargeFileStream.
 //
 //   stream_read_bench [MiB]     (default 1024)
 //
@@ -152,26 +154,42 @@ int main(int argc, char** argv) {
                  SubStream window(&parent, 0, int64_t(size));
                  return readStream(window, b, c, s);
              }},
+            {"Adapter/File",
+             [&](uint8_t* b, size_t c, uint64_t s) {
+                 StreamAdapter adapter(new FileStream(file, "rb"), true);
+                 return readByteStream(adapter, b, c, s);
+             }},
+            {"SubStream/File",
+             [&](uint8_t* b, size_t c, uint64_t s) {
+                 FileStream parent(file, "rb");
+                 SubStream window(&parent, 0, int64_t(size));
+                 return readStream(window, b, c, s);
+             }},
         };
-        std::printf("%-16s %8s %10s %10s %8s\n", "reader", "chunk", "MiB", "MiB/s", "x pread");
+        // Times relative to pread and to FileStream, whose C runtime file
+        // buffers its reads: small reads through the other streams should
+        // take at most twice as long as through it.
+        std::printf("%-16s %8s %10s %10s %8s %12s\n", "reader", "chunk", "MiB", "MiB/s", "x pread",
+                    "x FileStream");
         for (const size_t chunk : {size_t(16), size_t(4096), size_t(65536)}) {
             const uint64_t span = chunk == 16 ? std::min<uint64_t>(size, 8 * mebibyte) : size;
-            double preadTime = 0;
+            std::vector<double> times;
             uint64_t expected = 0;
             for (const auto& [name, reader] : readers) {
                 uint64_t checksum = 0;
-                const double seconds = bestTime(reader, buffer.data(), chunk, span, checksum);
-                if (preadTime == 0) {
-                    preadTime = seconds;
+                times.push_back(bestTime(reader, buffer.data(), chunk, span, checksum));
+                if (times.size() == 1)
                     expected = checksum;
-                } else if (checksum != expected) {
+                else if (checksum != expected) {
                     std::fprintf(stderr, "%s read different bytes\n", name);
                     status = 1;
                 }
-                std::printf("%-16s %8zu %10llu %10.0f %8.2f\n", name, chunk,
-                            (unsigned long long)(span / mebibyte),
-                            double(span) / mebibyte / seconds, seconds / preadTime);
             }
+            for (size_t i = 0; i < readers.size(); ++i)
+                std::printf("%-16s %8zu %10llu %10.0f %8.2f %12.2f\n", readers[i].first, chunk,
+                            (unsigned long long)(span / mebibyte),
+                            double(span) / mebibyte / times[i], times[i] / times[0],
+                            times[i] / times[1]);
         }
     }
     return status;

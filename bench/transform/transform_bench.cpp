@@ -3,7 +3,8 @@
 //  (a) float band-separated YIQ planes to 4-band 8-bit RGB (generation-2
 //      decode output into a reader's tile),
 //  (b) 8-bit RGB to 8-bit RGB (the default conversion),
-//  (c) 8-bit CMYK to RGB through CIE Lab.
+//  (c) 8-bit CMYK to RGB through CIE Lab on noise, where every pixel is a
+//      new colour, and (d) on map-like content, where colours repeat.
 //
 //   transform_bench [megapixels]     (default 4)
 
@@ -148,9 +149,23 @@ cmsHTRANSFORM littleCmsCmykToRgb() {
 }
 #endif
 
-void cmykToRgb(int32_t height) {
+// Map-like CMYK: flat patches of 16 x 16 pixels, wide bands and a black
+// line every 97 columns, so that colours repeat as in scanned maps.
+std::vector<uint8_t> mapLikeCmyk(int32_t height) {
+    std::vector<uint8_t> data(size_t(width) * size_t(height) * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &data[(size_t(y) * width + size_t(x)) * 4];
+            p[0] = uint8_t(x / 16 * 7);
+            p[1] = uint8_t(y / 16 * 11);
+            p[2] = uint8_t((x + y) / 64 * 29);
+            p[3] = x % 97 == 0 ? 255 : 0;
+        }
+    return data;
+}
+
+void cmykToRgb(const char* what, const std::vector<uint8_t>& source, int32_t height) {
     const int64_t pixels = int64_t(width) * height;
-    const std::vector<uint8_t> source = noise(size_t(pixels) * 4);
     std::vector<uint8_t> out(size_t(pixels) * 3);
     const PixelLayout cmyk(PixelLayout::pixelInterleaved, ColorSpace(ColorSpace::cmyk),
                            SampleType::uint8);
@@ -158,8 +173,7 @@ void cmykToRgb(int32_t height) {
     auto t = transformer(rgb, cmyk);
     t->setSource(source.data(), Dimensions(width, height), width * 4, cmyk);
     t->setDestination(out.data(), Dimensions(width, height), width * 3, rgb);
-    memcpyPeer("(c) 8-bit CMYK -> RGB through Lab", pixels, source.data(), source.size(),
-               [&] { t->transform(); });
+    memcpyPeer(what, pixels, source.data(), source.size(), [&] { t->transform(); });
 #ifdef PW_HAVE_LCMS2
     cmsHTRANSFORM peer = littleCmsCmykToRgb();
     if (!peer) {
@@ -192,6 +206,8 @@ int main(int argc, char** argv) {
     std::printf("colour transformers, %d x %d pixels, best of %d\n", width, height, repeats);
     yiqPlanesToRgbx(height);
     rgbToRgb(height);
-    cmykToRgb(height);
+    cmykToRgb("(c) 8-bit CMYK -> RGB through Lab, noise", noise(size_t(width) * height * 4),
+              height);
+    cmykToRgb("(d) 8-bit CMYK -> RGB through Lab, map-like", mapLikeCmyk(height), height);
     return 0;
 }

@@ -8,8 +8,9 @@ namespace pw {
 // Writes a file so that the target is replaced only by complete contents.
 // The bytes go to a temporary file in the target's own folder, which
 // commit() flushes and renames over the target, keeping the permissions of
-// an existing target. Destroying an uncommitted writer removes the
-// temporary file and leaves the target untouched.
+// an existing target; a new target gets the mode a plain create gives it.
+// The process's file mode mask is never changed. Destroying an uncommitted
+// writer removes the temporary file and leaves the target untouched.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(std::string targetPath);

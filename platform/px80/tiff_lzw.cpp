@@ -89,12 +89,12 @@ bool TiffLzwDecoder::stripRow(uint32_t y, uint32_t width, uint32_t rowsPerStrip,
     return true;
 }
 
-bool TiffLzwDecoder::tile(uint32_t index, uint32_t tileWidth, uint32_t tileLength, uint8_t* out) {
+bool TiffLzwDecoder::tile(uint32_t index, uint32_t tileWidth, uint32_t rows, uint8_t* out) {
     stripLoaded_ = -1;
     if (!loadRaw(index, true) || !begin(tileWidth))
         return false;
     const auto rowBytes = static_cast<uint32_t>((uint64_t(tileWidth) * bitsPerPixel_ + 7) / 8);
-    for (uint32_t r = 0; r < tileLength; ++r)
+    for (uint32_t r = 0; r < rows; ++r)
         if (!decodeRow(out + uint64_t(r) * rowBytes, rowBytes))
             return false;
     return true;

@@ -21,8 +21,9 @@ public:
 
     // Row y of a strip image, (width x bitsPerPixel + 7) / 8 bytes.
     bool stripRow(uint32_t y, uint32_t width, uint32_t rowsPerStrip, uint8_t* row);
-    // A whole tile, tileLength rows of (tileWidth x bitsPerPixel + 7) / 8.
-    bool tile(uint32_t index, uint32_t tileWidth, uint32_t tileLength, uint8_t* out);
+    // The first `rows` rows of a tile, each (tileWidth x bitsPerPixel + 7) / 8
+    // bytes.
+    bool tile(uint32_t index, uint32_t tileWidth, uint32_t rows, uint8_t* out);
 
 private:
     bool loadRaw(uint32_t strile, bool tiled);

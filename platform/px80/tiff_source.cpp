@@ -29,11 +29,12 @@ bool allowedCompression(uint16_t c) {
 }
 
 // The most bytes `stored` bytes of data in a compression can decode to,
-// from each format's own limit: uncompressed 1, PackBits 64 (two bytes for
-// a run of 128), LZW 4096 (no string is longer, no code shorter than a
-// byte), deflate 1032. Nothing for the compressions without a fixed bound
-// (the CCITT codings and JPEG), which only the memory budget limits.
-std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored) {
+// rows of `rowBytes`, from each format's own limit: uncompressed 1,
+// PackBits 64 (two bytes for a run of 128), LZW 4096 (no string is longer,
+// no code shorter than a byte), deflate 1032; the CCITT codings 8 rows a
+// byte (no row takes less than one bit). Nothing for JPEG, which only the
+// memory budget limits.
+std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored, uint64_t rowBytes) {
     uint64_t ratio = 0;
     switch (compression) {
     case COMPRESSION_NONE:
@@ -44,6 +45,12 @@ std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored) 
         break;
     case COMPRESSION_LZW:
         ratio = 4096;
+        break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        if (__builtin_mul_overflow(rowBytes, 8, &ratio))
+            return UINT64_MAX;
         break;
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
@@ -72,8 +79,11 @@ private:
     bool checkStriles() const;
     bool fileRow(uint32_t y, uint8_t*& row);
     bool loadTileRow(uint32_t tileRow);
-    // Whether the tile's stored bytes can decode to a whole tile.
-    bool tileFitsItsData(uint32_t index) const;
+    // Rows of the tiles in a tile row that lie in the image: a damaged
+    // header's tile length costs no more than the image's rows.
+    uint32_t tileRowsUsed(uint32_t tileRow) const;
+    // Whether the tile's stored bytes can decode to its first `rows` rows.
+    bool tileFitsItsData(uint32_t index, uint32_t rows) const;
     void toLayout(const uint8_t* fileRow, uint8_t* out) const;
 
     TiffPtr tif_;
@@ -194,8 +204,8 @@ bool TiffSource::init() {
         const uint64_t across = (uint64_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
         // The tile buffers are taken at the first read, once the tiles'
         // stored bytes show they can hold that much.
-        if (!pxBudgetedBytes(tileRowBytes, tileLength_) ||
-            !pxBudgetedBytes(across * tileRowBytes, tileLength_))
+        const uint32_t rows = tileRowsUsed(0);
+        if (!pxBudgetedBytes(tileRowBytes, rows) || !pxBudgetedBytes(across * tileRowBytes, rows))
             return false;
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
@@ -235,38 +245,45 @@ int TiffSource::getAttribute(int id, void* value) {
     }
 }
 
-bool TiffSource::tileFitsItsData(uint32_t index) const {
+uint32_t TiffSource::tileRowsUsed(uint32_t tileRow) const {
+    const uint64_t first = uint64_t(tileRow) * tileLength_;
+    return uint32_t(std::min<uint64_t>(tileLength_, uint64_t(format_.size.height) - first));
+}
+
+bool TiffSource::tileFitsItsData(uint32_t index, uint32_t rows) const {
     int err = 0;
     const uint64_t stored = TIFFGetStrileByteCountWithErr(tif_.get(), index, &err);
-    const uint64_t tileBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8 * tileLength_;
-    const std::optional<uint64_t> most = mostDecodedBytes(compression_, stored);
-    return !err && (!most || tileBytes <= *most);
+    const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
+    const std::optional<uint64_t> most = mostDecodedBytes(compression_, stored, tileRowBytes);
+    return !err && (!most || tileRowBytes * rows <= *most);
 }
 
 bool TiffSource::loadTileRow(uint32_t tileRow) {
     tileRowLoaded_ = -1;
     const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
     const uint32_t across = (uint32_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
+    const uint32_t rows = tileRowsUsed(tileRow);
     std::vector<uint32_t> indices(across);
     for (uint32_t tx = 0; tx < across; ++tx) {
         indices[tx] = TIFFComputeTile(tif_.get(), tx * tileWidth_, tileRow * tileLength_, 0, 0);
-        if (!tileFitsItsData(indices[tx]))
+        if (!tileFitsItsData(indices[tx], rows))
             return false;
     }
-    tile_.resize(tileRowBytes * tileLength_);
-    tileRows_.resize(fileRowBytes_ * tileLength_);
+    // Only the tiles' rows inside the image are decoded.
+    tile_.resize(tileRowBytes * rows);
+    tileRows_.resize(fileRowBytes_ * rows);
     for (uint32_t tx = 0; tx < across; ++tx) {
         const uint32_t index = indices[tx];
         bool ok;
         if (lzw_)
-            ok = lzw_->tile(index, tileWidth_, tileLength_, tile_.data());
+            ok = lzw_->tile(index, tileWidth_, rows, tile_.data());
         else
             ok = TIFFReadEncodedTile(tif_.get(), index, tile_.data(), tmsize_t(tile_.size())) >= 0;
         if (!ok)
             return false;
         const uint64_t at = tx * tileRowBytes;
         const uint64_t n = std::min(tileRowBytes, fileRowBytes_ - at);
-        for (uint32_t r = 0; r < tileLength_; ++r)
+        for (uint32_t r = 0; r < rows; ++r)
             std::memcpy(&tileRows_[r * fileRowBytes_ + at], &tile_[r * tileRowBytes], n);
     }
     tileRowLoaded_ = tileRow;

@@ -1,6 +1,7 @@
 #include "correlation_sources.h"
 
 #include "correlation_texts.h"
+#include "ecw_header_source.h"
 #include "image_file_source.h"
 #include "resource_file_source.h"
 #include "tab_file_source.h"
@@ -16,15 +17,15 @@ const ImageFileSource kImageFileSource;
 const ResourceFileSource kResourceFileSource;
 const WorldFileSource kWorldFileSource;
 const TabFileSource kTabFileSource;
+const EcwHeaderSource kEcwHeaderSource;
 
-// The ECW header and MrSID metadata are not part of this build yet; their
-// slots stay empty.
+// MrSID metadata is not part of this build yet; its slot stays empty.
 const std::array<SourceSlot, 6> kSources = {{
     {ImageFileText, &kImageFileSource},
     {ResourceFileText, &kResourceFileSource},
     {WorldFileText, &kWorldFileSource},
     {TabFileText, &kTabFileSource},
-    {EcwFormatText, nullptr},
+    {EcwFormatText, &kEcwHeaderSource},
     {MrSidFormatText, nullptr},
 }};
 

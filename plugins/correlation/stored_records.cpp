@@ -1,6 +1,7 @@
 #include "stored_records.h"
 
 #include "byte_fields.h"
+#include "stream_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,7 +151,7 @@ ShortBody decodeShortBody(const uint8_t* b) {
     body.displayValue = loadValue<int16_t>(b + 48);
     body.word6 = loadValue<int16_t>(b + 50);
     body.longValue = loadValue<int32_t>(b + 52);
-    body.name = fixedName(b + 56);
+    body.name = bodyName(b, kShortBodySize);
     return body;
 }
 
@@ -166,8 +167,24 @@ LongBody decodeLongBody(const uint8_t* b) {
     body.quarterTurns = loadValue<int16_t>(b + 52);
     body.flags = loadValue<int16_t>(b + 54);
     body.colourIndex = loadValue<int16_t>(b + 58);
-    body.name = fixedName(b + kLongBodySize - kRecordNameSize);
+    body.name = bodyName(b, kLongBodySize);
     return body;
+}
+
+std::string bodyName(const uint8_t* bytes, size_t bodySize) {
+    return fixedName(bytes + bodySize - kRecordNameSize);
+}
+
+std::optional<std::vector<uint8_t>> findNamedBody(PxStream& stream, uint64_t offset, uint64_t count,
+                                                  size_t bodySize, const std::string& name) {
+    std::vector<uint8_t> body(bodySize);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!readAt(stream, offset + i * bodySize, body.data(), bodySize))
+            return std::nullopt;
+        if (bodyName(body.data(), bodySize) == name)
+            return body;
+    }
+    return std::vector<uint8_t>();
 }
 
 void applyShortRecord(const ShortBody& body, CorrelationRecord& record) {

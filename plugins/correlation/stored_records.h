@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class PxStream;
+
 // The fixed-layout georeference records that image trailers, private TIFF
 // directories and resource files store, little-endian unless swapped.
 namespace correlation {
@@ -69,6 +71,16 @@ struct LongBody {
 // A name runs to its first zero byte, or fills its field.
 ShortBody decodeShortBody(const uint8_t* bytes);
 LongBody decodeLongBody(const uint8_t* bytes);
+
+// The name of a short or long body of `bodySize` bytes: the last 144 bytes
+// of either.
+std::string bodyName(const uint8_t* bytes, size_t bodySize);
+
+// The first of `count` bodies of `bodySize` bytes from `offset` on whose
+// name is `name`, read one by one up to the match; empty when none matches.
+// Nothing when a body before the match lies beyond the end of the file.
+std::optional<std::vector<uint8_t>> findNamedBody(PxStream& stream, uint64_t offset, uint64_t count,
+                                                  size_t bodySize, const std::string& name);
 
 // Fill a record from a body: origin, scale, pixels per unit, rotation with
 // its quarter turns, and the origin shift of right-angle rotations. The

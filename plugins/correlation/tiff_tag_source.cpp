@@ -62,10 +62,6 @@ std::optional<PrivateDirectory> readPrivateDirectory(PxStream& stream) {
     return directory;
 }
 
-std::optional<std::vector<uint8_t>> longBodies(PxStream& stream, const PrivateEntry& entry) {
-    return readBytesAt(stream, entry.offset, uint64_t{entry.items} * kLongBodySize);
-}
-
 bool readPrivateRecord(CorrelationFile& file, CorrelationRecord& record) {
     PxStream& stream = *file.stream();
     const auto directory = readPrivateDirectory(stream);
@@ -89,16 +85,13 @@ bool readPrivateRecord(CorrelationFile& file, CorrelationRecord& record) {
             applyLongRecord(*colourBody, record);
             placed = true;
         } else if (entry.type == NamedLongBodyType && !unnamed) {
-            const auto bodies = longBodies(stream, entry);
-            if (!bodies)
+            const auto found =
+                findNamedBody(stream, entry.offset, entry.items, kLongBodySize, record.entryName);
+            if (!found)
                 return false;
-            for (size_t i = 0; i < entry.items; ++i) {
-                const LongBody body = decodeLongBody(bodies->data() + i * kLongBodySize);
-                if (body.name == record.entryName) {
-                    applyLongRecord(body, record);
-                    colourBody = body;
-                    break;
-                }
+            if (!found->empty()) {
+                colourBody = decodeLongBody(found->data());
+                applyLongRecord(*colourBody, record);
             }
         }
     }
@@ -125,11 +118,12 @@ bool privateRecordNames(CorrelationFile& file, CorrelationNameList& names) {
     for (const PrivateEntry& entry : directory->entries) {
         if (entry.type != NamedLongBodyType)
             continue;
-        const auto bodies = longBodies(stream, entry);
+        const auto bodies =
+            readBytesAt(stream, entry.offset, uint64_t{entry.items} * kLongBodySize);
         if (!bodies)
             return false;
         for (size_t i = 0; i < entry.items; ++i)
-            names.push_back(decodeLongBody(bodies->data() + i * kLongBodySize).name);
+            names.push_back(bodyName(bodies->data() + i * kLongBodySize, kLongBodySize));
     }
     return true;
 }

@@ -31,25 +31,8 @@ bool namedBodiesAreLong(const CorrelationFile& file, uint16_t type) {
     return type == NamedLongBodyType || isQds(file);
 }
 
-// The bodies of a named-record entry, all long or all short.
-struct NamedBodies {
-    std::vector<uint8_t> bytes;
-    bool areLong = false;
-
-    const uint8_t* body(size_t index) const {
-        return bytes.data() + index * (areLong ? kLongBodySize : kShortBodySize);
-    }
-};
-
-// The bodies of a named-record entry, bounded by the file; nothing when
-// they do not all lie inside it.
-std::optional<NamedBodies> namedBodies(const CorrelationFile& file, const TrailerEntry& entry) {
-    const bool areLong = namedBodiesAreLong(file, entry.type);
-    const size_t bodySize = areLong ? kLongBodySize : kShortBodySize;
-    auto bytes = readBytesAt(*file.stream(), entry.offset, uint64_t{entry.items} * bodySize);
-    if (!bytes)
-        return std::nullopt;
-    return NamedBodies{std::move(*bytes), areLong};
+size_t namedBodySize(const CorrelationFile& file, const TrailerEntry& entry) {
+    return namedBodiesAreLong(file, entry.type) ? kLongBodySize : kShortBodySize;
 }
 
 std::optional<std::vector<uint8_t>> recordAt(PxStream& stream, const TrailerEntry& entry,
@@ -70,27 +53,25 @@ struct TrailerRead {
     ColourBlock colour;
 };
 
+// Applies the first body whose name is the wanted entry's. The bodies are
+// read one by one up to the match: an item count that runs past the end of
+// the file fails only when no body before the end matches.
 bool applyNamed(CorrelationFile& file, const TrailerEntry& entry, CorrelationRecord& record,
                 TrailerRead& state) {
-    const auto bodies = namedBodies(file, entry);
-    if (!bodies)
+    const size_t bodySize = namedBodySize(file, entry);
+    const auto found =
+        findNamedBody(*file.stream(), entry.offset, entry.items, bodySize, record.entryName);
+    if (!found)
         return false;
-    for (size_t i = 0; i < entry.items; ++i) {
-        const uint8_t* bytes = bodies->body(i);
-        if (bodies->areLong) {
-            const LongBody body = decodeLongBody(bytes);
-            if (body.name != record.entryName)
-                continue;
-            applyLongRecord(body, record);
-            state.colourBody = body;
-            state.longRead = state.longRead || entry.type == NamedLongBodyType;
-        } else {
-            const ShortBody body = decodeShortBody(bytes);
-            if (body.name != record.entryName)
-                continue;
-            applyShortRecord(body, record);
-        }
+    if (found->empty())
         return true;
+    if (bodySize == kLongBodySize) {
+        const LongBody body = decodeLongBody(found->data());
+        applyLongRecord(body, record);
+        state.colourBody = body;
+        state.longRead = state.longRead || entry.type == NamedLongBodyType;
+    } else {
+        applyShortRecord(decodeShortBody(found->data()), record);
     }
     return true;
 }
@@ -243,14 +224,13 @@ bool TrailerSource::entryNames(CorrelationFile& file, CorrelationNameList& names
     for (const TrailerEntry& entry : trailer->entries) {
         if (!isNamedEntry(entry.type))
             continue;
-        const auto bodies = namedBodies(file, entry);
+        const size_t bodySize = namedBodySize(file, entry);
+        const auto bodies =
+            readBytesAt(*file.stream(), entry.offset, uint64_t{entry.items} * bodySize);
         if (!bodies)
             return false;
-        for (size_t i = 0; i < entry.items; ++i) {
-            const uint8_t* bytes = bodies->body(i);
-            names.push_back(bodies->areLong ? decodeLongBody(bytes).name
-                                            : decodeShortBody(bytes).name);
-        }
+        for (size_t i = 0; i < entry.items; ++i)
+            names.push_back(bodyName(bodies->data() + i * bodySize, bodySize));
     }
     return true;
 }
@@ -281,8 +261,12 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
         const TrailerEntry& e = entries[*old];
         const uint64_t end = uint64_t{e.offset} + kUnnamedShortRecordSize;
         inPlace = end == trailerAt && e.length == kUnnamedShortRecordSize;
+        // Other entries of the same record (entry 0 naming it too) may stay.
+        const auto sameRecord = [&](const TrailerEntry& other) {
+            return other.type == e.type && other.offset == e.offset && other.length == e.length;
+        };
         for (size_t i = 0; inPlace && i < entries.size(); ++i)
-            inPlace = i == *old || !overlaps(entries[i], e.offset, end);
+            inPlace = sameRecord(entries[i]) || !overlaps(entries[i], e.offset, end);
     }
     const uint64_t recordAtOffset = inPlace ? entries[*old].offset : fileSize;
     if (recordAtOffset + kUnnamedShortRecordSize + kTrailerSize > UINT32_MAX)
@@ -294,22 +278,32 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
                                1,
                                static_cast<uint32_t>(recordAtOffset),
                                static_cast<uint32_t>(kUnnamedShortRecordSize)};
-    // The written record goes last unless it is the image data's entry, so
-    // that no unnamed long record read after it hides it.
-    if (old && *old == 0) {
-        entries[0] = written;
-    } else {
-        if (old)
-            entries.erase(entries.begin() + static_cast<long>(*old));
-        if (entries.size() >= kTrailerEntries)
-            return false;
-        entries.push_back(written);
-    }
+    // The written record's entry goes last, so that no unnamed long record
+    // read after it hides it. Entry 0 carries the coding kind that makes the
+    // trailer readable and stays as it is, even when it is the old record
+    // itself (patched in place, it then names the new record too).
+    if (old && *old != 0)
+        entries.erase(entries.begin() + static_cast<long>(*old));
+    if (entries.size() >= kTrailerEntries)
+        return false;
+    entries.push_back(written);
 
+    uint8_t oldTrailer[kTrailerSize];
+    if (!readAt(*stream, trailerAt, oldTrailer, kTrailerSize))
+        return false;
     std::vector<uint8_t> bytes = encodeUnnamedShortRecord(kRlcRecordMark, record, file.imagePath());
     const auto trailerBytes = encodeTrailer(entries);
     bytes.insert(bytes.end(), trailerBytes.begin(), trailerBytes.end());
-    return writeAt(*stream, recordAtOffset, bytes.data(), bytes.size());
+    if (writeAt(*stream, recordAtOffset, bytes.data(), bytes.size()))
+        return true;
+    // A write that stopped short (a full disk) may leave the file ending in
+    // neither trailer: end it in the old one again, over bytes the file
+    // already holds, so that no more room is needed.
+    const int64_t now = stream->size();
+    const uint64_t end =
+        now > static_cast<int64_t>(fileSize) ? static_cast<uint64_t>(now) : fileSize;
+    writeAt(*stream, end - kTrailerSize, oldTrailer, kTrailerSize);
+    return false;
 }
 
 bool TrailerSource::keepsWholeRecord(const CorrelationFile& file,

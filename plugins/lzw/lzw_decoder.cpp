@@ -217,6 +217,14 @@ bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
         }
     };
 
+    // The loop's invariant: at the top of every turn the row still wants
+    // bytes (out < rowEnd), so a code is read only for a row that is not
+    // full. Every way that writes keeps it: the short way stores 8 bytes at
+    // out <= rowEnd - 8 and may end exactly at rowEnd, so it checks; the
+    // long way writes whole strings only when they end at least 8 bytes
+    // before rowEnd; holdString ends the row and holds the rest. A turn that
+    // fills the row leaves with `filled` at once, before the next code: at
+    // the end of a strip that code is END or the end of the data.
     for (;;) {
         uint64_t word;
         if (bitPos < fastEnd) [[likely]] {
@@ -239,6 +247,10 @@ bool LzwDecoder::decodeInto(uint8_t* out, uint8_t* const rowEnd) {
             out += length;
             last = current;
             previous = code;
+            if (out == rowEnd) [[unlikely]] { // a string of 8 bytes ended the row
+                filled = true;
+                break;
+            }
             continue;
         }
 

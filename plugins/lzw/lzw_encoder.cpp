@@ -12,17 +12,32 @@ namespace pxlzw {
 
 namespace {
 
-// Open addressing over (prefix << 8 | byte) keys; at most 3836 strings in
-// 8192 slots keeps probe runs short.
+// The string table: open addressing over the keys (prefix << 8 | byte), at
+// most 3836 strings in 8192 slots. A slot's tagged key and its code sit in
+// two arrays, so that a hit loads the next prefix directly.
 constexpr unsigned kHashBits = 13;
 constexpr size_t kHashSize = size_t{1} << kHashBits;
 constexpr unsigned kHashMask = kHashSize - 1;
+// Marks a used slot: keys have 20 bits.
+constexpr uint32_t kKeyTag = 1u << 20;
 // The table is cleared when the next code would be this one.
 constexpr unsigned kTableFullCode = kCodeLimit - 2;
 constexpr int64_t kRatioCheckGap = 10000;
 
-inline unsigned hashSlot(uint32_t key) {
-    return (key * 0x9E3779B1u) >> (32 - kHashBits);
+// The first slot of (prefix, byte): the byte spread over all 13 bits, the
+// prefix (12 bits) laid over it. The byte is known before the prefix (the
+// previous byte's match), so only the XOR lies on the path from one byte's
+// hit to the next byte's lookup, which bounds the speed on content that
+// compresses well, where nearly every byte is a hit. The spread keeps bytes
+// of a narrow range (a photograph's) from crowding half of the slots.
+inline unsigned firstSlot(unsigned prefix, unsigned byte) {
+    return ((byte * 0x9E3779B1u) >> (32 - kHashBits)) ^ prefix;
+}
+
+// The probe step after a collision: odd, so that a probe visits every slot,
+// and different for different keys, so that clusters do not grow together.
+inline unsigned probeStep(uint32_t key) {
+    return ((key * 0x9E3779B1u) >> (32 - kHashBits)) | 1;
 }
 
 // Input bytes per output bit, as a fixed-point number with 8 fraction bits.
@@ -36,6 +51,11 @@ inline int64_t compressionRatio(int64_t inCount, int64_t outCount) {
 
 } // namespace
 
+struct LzwEncoder::Table {
+    uint32_t keys[kHashSize]; // kKeyTag | key, 0 when the slot is empty
+    uint16_t codes[kHashSize];
+};
+
 LzwEncoder::LzwEncoder(unsigned variant) : variant_(variant), flags_(kLzwVariants[variant].flags) {}
 
 LzwEncoder::~LzwEncoder() = default;
@@ -45,9 +65,9 @@ void LzwEncoder::begin(int widthPixels, int bitsPerPixel) {
     const int64_t rowLength = lzwRowLength(widthPixels, bitsPerPixel);
     if (rowLength < 0)
         return;
-    if (!hash_) {
-        hash_.reset(new (std::nothrow) uint32_t[kHashSize]);
-        if (!hash_)
+    if (!table_) {
+        table_.reset(new (std::nothrow) Table);
+        if (!table_)
             return;
     }
     if ((flags_ & kHorizontalPredictor) && scratchSize_ < static_cast<size_t>(rowLength)) {
@@ -68,7 +88,7 @@ void LzwEncoder::begin(int widthPixels, int bitsPerPixel) {
 }
 
 void LzwEncoder::clearTable() {
-    std::memset(hash_.get(), 0, kHashSize * sizeof hash_[0]);
+    std::memset(table_->keys, 0, sizeof table_->keys);
     nextCode_ = kFirstFreeCode;
     codeWidth_ = kMinCodeWidth;
     maxCode_ = firstMaxCode();
@@ -100,15 +120,17 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
         prefix_ = *p++;
         ++inCount_;
     }
-    uint32_t* const hash = hash_.get();
+    Table& table = *table_;
     // The loop works on copies that stay in registers; every exit stores
-    // them back.
+    // them back. The bytes since the last clear are inCount plus those from
+    // `counted` to p, so that a hit costs no count.
     CodeWriter w = writer_;
     unsigned prefix = static_cast<unsigned>(prefix_);
     unsigned next = nextCode_;
     unsigned width = codeWidth_;
     unsigned maxCode = maxCode_;
     int64_t inCount = inCount_;
+    const uint8_t* counted = p;
     int64_t outCount = outCount_;
     bool ok = true;
 
@@ -118,7 +140,7 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
         nextCode_ = next;
         codeWidth_ = width;
         maxCode_ = maxCode;
-        inCount_ = inCount;
+        inCount_ = inCount + (p - counted);
         outCount_ = outCount;
     };
     auto load = [&] {
@@ -127,20 +149,29 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
         width = codeWidth_;
         maxCode = maxCode_;
         inCount = inCount_;
+        counted = p;
         outCount = outCount_;
     };
 
     while (p != end) {
         const unsigned c = *p++;
-        ++inCount;
-        const uint32_t key = (prefix << 8) | c;
-        unsigned slot = hashSlot(key);
-        uint32_t entry;
-        while ((entry = hash[slot]) != 0 && (entry >> 12) != key)
-            slot = (slot + 1) & kHashMask;
-        if (entry != 0) {
-            prefix = entry & 0xfff;
+        const uint32_t key = kKeyTag | (prefix << 8) | c;
+        unsigned slot = firstSlot(prefix, c);
+        uint32_t found = table.keys[slot];
+        if (found == key) {
+            prefix = table.codes[slot];
             continue;
+        }
+        if (found != 0) {
+            const unsigned step = probeStep(key);
+            do {
+                slot = (slot + step) & kHashMask;
+                found = table.keys[slot];
+            } while (found != key && found != 0);
+            if (found == key) {
+                prefix = table.codes[slot];
+                continue;
+            }
         }
 
         // A new string: emit what matched so far and remember the string.
@@ -149,7 +180,8 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
             ok = false;
             break;
         }
-        hash[slot] = (key << 12) | next;
+        table.keys[slot] = key;
+        table.codes[slot] = static_cast<uint16_t>(next);
         prefix = c;
         ++next;
         if (next == kTableFullCode) {
@@ -161,10 +193,11 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
         } else if (next > maxCode) {
             ++width;
             maxCode = maxCodeForWidth(width);
-        } else if (inCount >= checkpoint_) {
+        } else if (inCount + (p - counted) >= checkpoint_) {
             // Start afresh when the ratio stopped improving.
-            checkpoint_ = inCount + kRatioCheckGap;
-            const int64_t ratio = compressionRatio(inCount, outCount);
+            const int64_t bytes = inCount + (p - counted);
+            checkpoint_ = bytes + kRatioCheckGap;
+            const int64_t ratio = compressionRatio(bytes, outCount);
             if (ratio <= ratio_) {
                 store();
                 ok = restartTable();
@@ -182,7 +215,7 @@ bool LzwEncoder::encode(const uint8_t* p, size_t count) {
 
 // Emits CLEAR at the current width and starts a new table.
 bool LzwEncoder::restartTable() {
-    std::memset(hash_.get(), 0, kHashSize * sizeof hash_[0]);
+    std::memset(table_->keys, 0, sizeof table_->keys);
     inCount_ = 0;
     outCount_ = 0;
     ratio_ = 0;

@@ -51,7 +51,8 @@ private:
     State state_ = State::Idle;
     size_t rowLength_ = 0;
     size_t pixelBytes_ = 0;
-    std::unique_ptr<uint32_t[]> hash_;   // (key << 12 | code), 0 when empty
+    struct Table;
+    std::unique_ptr<Table> table_;       // the string table
     std::unique_ptr<uint8_t[]> scratch_; // the differenced row for the predictor
     size_t scratchSize_ = 0;
 

@@ -31,6 +31,15 @@ bool SubStream::seekParent(int64_t target) {
     return target >= 0 && target <= INT32_MAX && parent_->seek(int32_t(target), seekFromBeginning);
 }
 
+bool SubStream::parentIsAt(int64_t target) {
+    if (parent_->has64BitOffsets()) {
+        int64_t at = -1;
+        return parent_->tell64(at) && at == target;
+    }
+    int32_t at = -1;
+    return parent_->tell(at) && at == target;
+}
+
 bool SubStream::seek64(int64_t offset, int32_t origin) {
     int64_t base;
     switch (origin) {
@@ -73,7 +82,9 @@ bool SubStream::tell(int32_t& position) {
 bool SubStream::read(void* buffer, size_t count) {
     if (!isOpen() || position_ > end_ || count > uint64_t(end_ - position_))
         return false;
-    if (!seekParent(position_) || !parent_->read(buffer, count))
+    // Sequential reads find the parent where the last one left it; a seek
+    // there would cost a file stream its buffer.
+    if (!(parentIsAt(position_) || seekParent(position_)) || !parent_->read(buffer, count))
         return false;
     position_ += int64_t(count);
     return true;

@@ -6,8 +6,8 @@ namespace Quillmark {
 
 // A read-only window start .. end (end excluded) of a parent stream, which
 // it does not own. It keeps its own position and puts the parent there
-// before every read, so several holders of one parent do not disturb each
-// other. Constructing it opens it.
+// before every read (unless the parent is there already), so several
+// holders of one parent do not disturb each other. Constructing it opens it.
 class SubStream : public NamedStream {
 public:
     SubStream(Stream* parent, int64_t start, int64_t end);
@@ -35,6 +35,7 @@ protected:
 
 private:
     bool seekParent(int64_t target);
+    bool parentIsAt(int64_t target);
 
     Stream* parent_;
     int64_t start_;

@@ -3,7 +3,9 @@
 #include "qm_fileDescriptor.h"
 #include "qm_stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -42,6 +44,8 @@ int32_t Win32File::open() {
         return 1;
     fd_ = openFileDescriptor(name_.c_str(), flags);
     position_ = 0;
+    readsAhead_ = (flags & O_ACCMODE) == O_RDONLY;
+    ahead_ = 0;
     return fd_ >= 0 ? 0 : 1;
 }
 
@@ -51,14 +55,41 @@ int32_t Win32File::close() {
     if (::close(fd_) != 0 && errno != EINTR)
         return 1;
     fd_ = -1;
+    ahead_ = 0;
+    readAhead_.reset();
     return 0;
+}
+
+size_t Win32File::readBuffered(uint8_t* out, size_t count) const {
+    if (position_ < aheadStart_ || position_ - aheadStart_ >= int64_t(ahead_))
+        return 0;
+    const auto offset = size_t(position_ - aheadStart_);
+    const size_t n = std::min(count, ahead_ - offset);
+    std::memcpy(out, readAhead_.get() + offset, n);
+    return n;
 }
 
 size_t Win32File::read(void* buffer, size_t count) {
     if (fd_ < 0)
         return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = readBuffered(out, count);
     bool failed = false;
-    const size_t done = readAt(fd_, buffer, count, position_, failed);
+    if (done < count) {
+        const size_t rest = count - done;
+        const int64_t at = position_ + int64_t(done);
+        if (readsAhead_ && rest < readAheadBytes && !readAhead_)
+            readAhead_.reset(new (std::nothrow) uint8_t[readAheadBytes]);
+        if (readsAhead_ && rest < readAheadBytes && readAhead_) {
+            ahead_ = readAt(fd_, readAhead_.get(), readAheadBytes, at, failed);
+            aheadStart_ = at;
+            const size_t n = std::min(rest, ahead_);
+            std::memcpy(out + done, readAhead_.get(), n);
+            done += n;
+        } else {
+            done += readAt(fd_, out + done, rest, at, failed);
+        }
+    }
     position_ += int64_t(done);
     if (failed && done == 0)
         return 0;

@@ -2,6 +2,7 @@
 
 #include "qm_byteStream.h"
 
+#include <memory>
 #include <string>
 
 namespace Quillmark {
@@ -10,6 +11,13 @@ namespace Quillmark {
 // LargeFileStream. Mode: "r" reads an existing file, otherwise "w" creates
 // or truncates one for writing, "+" adds the other direction; any other
 // mode fails. Reading refuses what is not a regular file, without waiting.
+//
+// A read-only file reads ahead: small reads (the kernel's packet and token
+// headers) are served from a buffer of the bytes that follow the last read,
+// larger ones go to the file directly. Seeks only move the position, so a
+// read after a seek into the buffered bytes costs no system call. A file
+// that can be written reads without a buffer, so that what it or a
+// duplicate of it writes is read back at once.
 class Win32File : public ByteStream {
 public:
     Win32File() = default;
@@ -33,8 +41,19 @@ public:
     ByteStream* duplicate() override;
     int32_t status() override { return 1; }
 
+    // Bytes read ahead at most; reads of this size or more bypass the buffer.
+    static constexpr size_t readAheadBytes = 64 * 1024;
+
 private:
+    // Copies what the buffer holds of count bytes at the position.
+    size_t readBuffered(uint8_t* out, size_t count) const;
+
     int fd_ = -1;
+    bool readsAhead_ = false;
+    std::unique_ptr<uint8_t[]> readAhead_;
+    // The buffer holds the file's bytes aheadStart_ .. aheadStart_ + ahead_.
+    int64_t aheadStart_ = 0;
+    size_t ahead_ = 0;
     int64_t position_ = 0;
     bool endOfStream_ = false;
     std::string name_;

@@ -83,6 +83,15 @@ int32_t significantBitsOfWindow(double window) {
     return below <= 0 ? 0 : int32_t(std::bit_width(uint64_t(below)));
 }
 
+int32_t imageSampleBits(int32_t sampleType, std::optional<int32_t> declaredBits,
+                        std::optional<double> window) {
+    if (declaredBits && sampleType != SampleType::float32)
+        return *declaredBits;
+    if (window)
+        return significantBitsOfWindow(*window);
+    return 8;
+}
+
 const MetadataValue* flatRecordValue(const MetadataRecord& record, int64_t k) {
     const int64_t width = record.dimensions().width();
     if (width <= 0 || k < 0)

@@ -5,6 +5,7 @@
 #include "qm_metadataRecord.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Quillmark {
@@ -36,6 +37,19 @@ float saturatingFloat(double value);
 // dynamic-range window need: window 256 gives 8, window 1 (or less) 0, and
 // windows beyond 2^32 give 32.
 int32_t significantBitsOfWindow(double window);
+
+// The bits per sample in which an image's samples are meant: the bits of
+// the image's own layout, and so of its background pixel, and the bits of
+// the layout in which each of its region decoders hands samples to a scene,
+// so that decoded samples and the background go through the same window
+// and bits. sampleType is the image's (not a decoder's output type).
+//
+// The bits the file declares (generation 2: "IMAGE::BITS_PER_SAMPLE";
+// generation 3: the header's storage bits), which float samples do not
+// take; else the significant bits of the dynamic-range window when the
+// image has one; else 8, whatever the sample type.
+int32_t imageSampleBits(int32_t sampleType, std::optional<int32_t> declaredBits,
+                        std::optional<double> window);
 
 // Value k of a record whose value arrays are read as one run of rows of
 // width values each (value k mod width of row k / width); null when the

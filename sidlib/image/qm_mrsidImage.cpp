@@ -118,9 +118,8 @@ bool MrSIDImage::readGeoreferenceFromMetadata() {
     return true;
 }
 
-// Sample type from "IMAGE::DATA_TYPE", bits per sample from the type,
-// "IMAGE::BITS_PER_SAMPLE" or the dynamic-range window, and the window and
-// level when both are present.
+// Sample type from "IMAGE::DATA_TYPE", the window and level when both are
+// present, and the bits by the rule that the region decoders share.
 void MrSIDImage::readSampleType() {
     const MetadataHandle& metadata = getMetadata();
     int32_t sampleType = SampleType::uint8;
@@ -133,21 +132,16 @@ void MrSIDImage::readSampleType() {
         else if (code != 0)
             refuseColorSpace();
     }
-    pixelLayout_.setSampleType(sampleType);
-    pixelLayout_.setBitsPerSample(8 * bytesPerSampleOf(sampleType));
-    bool bitsGiven = false;
-    if (sampleType != SampleType::float32 && metadata.hasKey(ImageKey::bitsPerSample)) {
-        pixelLayout_.setBitsPerSample(
-            metadata.getRecord(ImageKey::bitsPerSample).firstValue().asUInt16());
-        bitsGiven = true;
-    }
+    std::optional<int32_t> declaredBits;
+    if (sampleType != SampleType::float32 && metadata.hasKey(ImageKey::bitsPerSample))
+        declaredBits = metadata.getRecord(ImageKey::bitsPerSample).firstValue().asUInt16();
     if (metadata.hasKey(ImageKey::dynamicRangeWindow) &&
         metadata.hasKey(ImageKey::dynamicRangeLevel)) {
         dynamicRangeWindow_ = firstNumber(metadata, ImageKey::dynamicRangeWindow);
         dynamicRangeLevel_ = firstNumber(metadata, ImageKey::dynamicRangeLevel);
-        if (!bitsGiven)
-            pixelLayout_.setBitsPerSample(significantBitsOfWindow(*dynamicRangeWindow_));
     }
+    pixelLayout_.setSampleType(sampleType);
+    pixelLayout_.setBitsPerSample(imageSampleBits(sampleType, declaredBits, dynamicRangeWindow_));
 }
 
 void MrSIDImage::readColorSpace() {

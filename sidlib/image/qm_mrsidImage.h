@@ -61,6 +61,10 @@ public:
     // dither = the metadata has no "IMAGE::NO_DITHER".
     virtual void initDither();
 
+    // Its bits are imageSampleBits of the image's samples. A region decoder
+    // gives the layout in which it hands samples to a scene these same bits
+    // (whatever its own sample type), so that decoded samples and the
+    // background pixel of getPixelProps meet one window and one bit depth.
     const PixelLayout& pixelLayout() const { return pixelLayout_; }
     const ColorLookupTable& colorLookupTable() const { return colorLookupTable_; }
     ColorSpace colorSpace() const { return pixelLayout_.colorSpace(); }

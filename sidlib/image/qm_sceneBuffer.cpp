@@ -7,6 +7,7 @@
 #include "qm_messageCatalogue.h"
 #include "qm_pixelValueConversion.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -58,8 +59,10 @@ template <typename Sample> void fillView(const BufferView& view, const uint8_t* 
 
 } // namespace
 
+SceneBuffer::SceneBuffer(const PixelLayout& layout) : layout_(layout) {}
+
 SceneBuffer::SceneBuffer(const PixelLayout& layout, uint8_t* buffer, int64_t capacity)
-    : layout_(layout), buffer_(buffer), capacity_(buffer ? capacity : 0) {}
+    : layout_(layout), buffer_(buffer), capacity_(buffer ? std::max<int64_t>(capacity, 0) : 0) {}
 
 SceneBuffer::~SceneBuffer() = default;
 

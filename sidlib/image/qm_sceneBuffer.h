@@ -25,10 +25,12 @@ class SceneBuffer {
 public:
     static constexpr int32_t defaultRowsPerStrip = 128;
 
-    // Over the caller's buffer of capacity bytes, which stays the caller's;
-    // with a null buffer the scene allocates a zero-filled one at set-up.
-    explicit SceneBuffer(const PixelLayout& layout, uint8_t* buffer = nullptr,
-                         int64_t capacity = 0);
+    // The scene allocates a zero-filled buffer of its own at set-up.
+    explicit SceneBuffer(const PixelLayout& layout);
+    // Over the caller's buffer of capacity bytes, which stays the caller's:
+    // a decode needing more throws "Scene buffer is too small.". A null
+    // buffer makes the scene allocate its own, as above.
+    SceneBuffer(const PixelLayout& layout, uint8_t* buffer, int64_t capacity);
     SceneBuffer(const SceneBuffer&) = delete;
     SceneBuffer& operator=(const SceneBuffer&) = delete;
     virtual ~SceneBuffer();

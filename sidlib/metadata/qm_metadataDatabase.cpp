@@ -66,7 +66,10 @@ MetadataRecord recordOf(const ClassicalTagEntry& entry) {
         shape = width == 1 ? MetadataShape::single : MetadataShape::array;
     else if (entry.dimensionCount >= 2)
         shape = height == 1 ? MetadataShape::array : MetadataShape::table;
-    MetadataRecord record(entry.name, shape, width, height);
+    // A one-band lookup table is one value wide; keep it as a column.
+    const bool column = entry.dimensionCount == 2 && width == 1 && height > 1;
+    MetadataRecord record = column ? MetadataRecord::column(entry.name, height)
+                                   : MetadataRecord(entry.name, shape, width, height);
     for (int32_t row = 0; row < height; ++row)
         for (int32_t column = 0; column < width; ++column)
             record.setValue(size_t(row), size_t(column),

@@ -45,6 +45,15 @@ MetadataRecord::MetadataRecord(const std::string& key, int32_t shape, int32_t wi
     rows_.assign(size_t(height), Row(size_t(width)));
 }
 
+MetadataRecord MetadataRecord::column(const std::string& key, int32_t height) {
+    MetadataRecord record;
+    record.key_ = key;
+    record.shape_ = MetadataShape::table;
+    record.dimensions_ = Dimensions(1, height);
+    record.rows_.assign(size_t(height), Row(1));
+    return record;
+}
+
 const MetadataRecord::Row& MetadataRecord::values(size_t row) const {
     static const Row noRow;
     return row < rows_.size() ? rows_[row] : noRow;

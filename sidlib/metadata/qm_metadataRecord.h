@@ -33,6 +33,10 @@ public:
     MetadataRecord() = default;
     // Checks the shape first, then makes height rows of width none values.
     MetadataRecord(const std::string& key, int32_t shape, int32_t width, int32_t height);
+    // A table one value wide: height rows of one none value. This is how a
+    // classical entry of dimensions {1, N} (a one-band lookup table) is kept,
+    // which the shaped constructor refuses.
+    static MetadataRecord column(const std::string& key, int32_t height);
     MetadataRecord(const MetadataRecord&) = default;
     MetadataRecord(MetadataRecord&&) = default;
     MetadataRecord& operator=(const MetadataRecord&) = default;

@@ -76,17 +76,30 @@ public:
 
     void convert(const Sample* s, uint8_t* d) const {
         using Conversion::inkIndex;
-        const LabCode lab = cmykToLab(inkIndex(s[source_[0]]), inkIndex(s[source_[1]]),
-                                      inkIndex(s[source_[2]]), inkIndex(s[source_[3]]));
-        const RgbCode rgb = labToRgb(lab.l, lab.a, lab.b);
-        d[destination_[0]] = this->clampSample(rgb.r);
-        d[destination_[1]] = this->clampSample(rgb.g);
-        d[destination_[2]] = this->clampSample(rgb.b);
+        const int32_t c = inkIndex(s[source_[0]]);
+        const int32_t m = inkIndex(s[source_[1]]);
+        const int32_t y = inkIndex(s[source_[2]]);
+        const int32_t k = inkIndex(s[source_[3]]);
+        // Runs of one colour, common in maps, skip even the Lab lookup.
+        const uint64_t inks =
+            uint64_t(c) << 24 | uint64_t(m) << 16 | uint64_t(y) << 8 | uint64_t(k);
+        if (inks != lastInks_) {
+            lastRgb_ = labToRgb_(cmykToLab(c, m, y, k));
+            lastInks_ = inks;
+        }
+        d[destination_[0]] = this->clampSample(lastRgb_.r);
+        d[destination_[1]] = this->clampSample(lastRgb_.g);
+        d[destination_[2]] = this->clampSample(lastRgb_.b);
     }
 
 private:
     std::array<ptrdiff_t, 4> destination_{};
     std::array<ptrdiff_t, 4> source_{};
+    mutable LabToRgbCache labToRgb_;
+    // The inks of the last pixel (none at first: no inks reach bit 32) and
+    // their colour.
+    mutable uint64_t lastInks_ = uint64_t(1) << 32;
+    mutable RgbCode lastRgb_{};
 };
 
 // CMYK to RGBK: half of each ink plus half the black subtracted from D.

@@ -18,7 +18,16 @@ int MG3PacketDatabase::setUp() {
 }
 
 void MG3PacketDatabase::registerFactory(std::unique_ptr<MG3PacketFactory> factory) {
-    factories_.push_back(std::move(factory));
+    // A second factory for a kind already served would never be asked; every
+    // image reader opened on one container registers its kinds again.
+    const MG3PacketHeader& pattern = factory->pattern();
+    const bool served = std::any_of(factories_.begin(), factories_.end(), [&](const auto& known) {
+        const MG3PacketHeader& other = known->pattern();
+        return other.type() == pattern.type() && other.id() == pattern.id() &&
+               other.subId() == pattern.subId() && other.imageNumber() == pattern.imageNumber();
+    });
+    if (!served)
+        factories_.push_back(std::move(factory));
 }
 
 bool MG3PacketDatabase::equals(const MG3PacketDatabase& other) const {

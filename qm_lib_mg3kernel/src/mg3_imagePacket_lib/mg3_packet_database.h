@@ -30,6 +30,7 @@ public:
 
     // Registers the factories of the length-blob (2) and blob (0) packets.
     int setUp();
+    // Appends the factory unless one with the same pattern is registered.
     void registerFactory(std::unique_ptr<MG3PacketFactory> factory);
 
     // Same number of objects and, pair by pair, materialised packets with the
@@ -60,6 +61,7 @@ public:
                        const HeaderPredicate& predicate = {}) const;
 
     const MG3Version& version() const { return version_; }
+    std::size_t factoryCount() const { return factories_.size(); }
     const std::vector<std::unique_ptr<MG3DatabaseObject>>& objects() const { return objects_; }
 
 private:

@@ -12,9 +12,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <sys/syscall.h>
+
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<int> umaskCalls{0};
+
+mode_t setUmask(mode_t mask) {
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+} // namespace
+
+// Stands in for the C library's umask in this program, so that a test sees
+// whether the writer changes the process's file mode mask (which every
+// other thread's file creation uses).
+extern "C" mode_t umask(mode_t mask) noexcept {
+    ++umaskCalls;
+    return setUmask(mask);
+}
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class SafeFileWriterTest : public ::testing::Test {
 protected:
@@ -37,6 +63,40 @@ TEST_F(SafeFileWriterTest, ReplacesAnExistingFileKeepingItsPermissions) {
     ASSERT_EQ(::stat(target_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(folder_.entryCount(), 1u);
+}
+
+// A new file gets the mode the process's mask gives a plain create, and the
+// writer learns it without changing the mask.
+TEST_F(SafeFileWriterTest, NewFilesFollowTheMaskWithoutChangingIt) {
+    const mode_t original = setUmask(022);
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{027}, mode_t{077}}) {
+        setUmask(mask);
+        const std::string target = folder_.path("new" + std::to_string(mask) + ".ric");
+        umaskCalls = 0;
+        EXPECT_TRUE(pw::writeFileSafely(target, "x"));
+        EXPECT_EQ(umaskCalls, 0) << "the process's mask was changed";
+        EXPECT_EQ(setUmask(mask), mask);
+        EXPECT_EQ(modeOf(target), 0666 & ~mask) << std::oct << mask;
+    }
+    setUmask(original);
+}
+
+// While being written, the new contents are never open to more readers than
+// the old file was.
+TEST_F(SafeFileWriterTest, TheTemporaryFileIsNoMoreOpenThanTheTarget) {
+    const mode_t original = setUmask(0);
+    std::ofstream(target_) << "private";
+    ::chmod(target_.c_str(), 0600);
+    {
+        pw::SafeFileWriter writer(target_);
+        ASSERT_TRUE(writer.ok());
+        EXPECT_EQ(modeOf(writer.tempPath()) & 077, 0u) << std::oct << modeOf(writer.tempPath());
+        writer.write("new secret");
+        EXPECT_TRUE(writer.commit());
+    }
+    setUmask(original);
+    EXPECT_EQ(modeOf(target_), 0600u);
+    EXPECT_EQ(readFileBytes(target_), "new secret");
 }
 
 TEST_F(SafeFileWriterTest, UncommittedOrFailedWritesLeaveTheTargetAndNoTemporary) {

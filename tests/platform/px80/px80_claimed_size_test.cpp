@@ -7,12 +7,87 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <new>
 #include <string>
 #include <sys/resource.h>
+#include <tiffio.h>
 #include <vector>
+
+// Every operator new of this test program is counted, so that a test can
+// see the most bytes the library held at once through it (its own
+// buffers; libtiff's allocations go through malloc).
+namespace {
+
+std::atomic<uint64_t> liveBytes{0}, peakBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* countedNew(size_t size) noexcept {
+    void* block = std::malloc(size + kHeader);
+    if (!block)
+        return nullptr;
+    *static_cast<size_t*>(block) = size;
+    const uint64_t live = liveBytes += size;
+    for (uint64_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
+    }
+    return static_cast<char*>(block) + kHeader;
+}
+
+void countedDelete(void* p) noexcept {
+    if (!p)
+        return;
+    void* block = static_cast<char*>(p) - kHeader;
+    liveBytes -= *static_cast<size_t*>(block);
+    std::free(block);
+}
+
+void* throwingNew(size_t size) {
+    if (void* p = countedNew(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Restarts the peak at what is held now; answers the bytes held.
+uint64_t restartPeak() {
+    peakBytes = liveBytes.load();
+    return peakBytes;
+}
+
+} // namespace
+
+void* operator new(size_t size) {
+    return throwingNew(size);
+}
+void* operator new[](size_t size) {
+    return throwingNew(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return countedNew(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return countedNew(size);
+}
+void operator delete(void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p) noexcept {
+    countedDelete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    countedDelete(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    countedDelete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    countedDelete(p);
+}
 
 namespace {
 
@@ -125,6 +200,51 @@ TEST(ClaimedImageSize, DataTooShortForTheHeaderTakesNoMemoryForIt) {
             EXPECT_FALSE(filter.rep()->readRows(0, 1, row.data())) << c.name;
         }
         EXPECT_LT(peakResidentBytes() - peakBefore, uint64_t{256} << 20) << c.name;
+    }
+}
+
+// Tile and strip headers claiming far more rows than an 11-row image has,
+// over a few bytes of data: a tile of 65535 rows of 65536 one-bit pixels
+// would be 512 MiB.
+std::string elevenRowTiff(uint32_t compression, bool tiled, uint32_t bitsPerSample) {
+    std::vector<std::array<uint32_t, 3>> entries = {
+        {256, kLong, 64},           {257, kLong, 11}, {258, kShort, bitsPerSample},
+        {259, kShort, compression}, {262, kShort, 0}, {277, kShort, 1}};
+    if (tiled) {
+        entries.insert(
+            entries.end(),
+            {{322, kLong, 65536}, {323, kLong, 65535}, {324, kLong, kDataAt}, {325, kLong, 16}});
+    } else {
+        entries.insert(entries.end(),
+                       {{273, kLong, kDataAt}, {278, kLong, 65535}, {279, kLong, 16}});
+    }
+    return handMadeTiff(entries);
+}
+
+TEST(ClaimedImageSize, TileAndStripBuffersHoldOnlyTheImagesRows) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"G4 tile", elevenRowTiff(COMPRESSION_CCITTFAX4, true, 1)},
+        {"G3 tile", elevenRowTiff(COMPRESSION_CCITTFAX3, true, 1)},
+        {"CCITT RLE tile", elevenRowTiff(COMPRESSION_CCITTRLE, true, 1)},
+        {"uncompressed tile", elevenRowTiff(COMPRESSION_NONE, true, 1)},
+        {"deflate tile", elevenRowTiff(COMPRESSION_ADOBE_DEFLATE, true, 8)},
+        {"G4 strip", elevenRowTiff(COMPRESSION_CCITTFAX4, false, 1)},
+    };
+    TempFolder dir;
+    PxSession session(dir.path());
+    for (const auto& c : cases) {
+        const std::string path = dir.write("claimed.tif", c.bytes);
+        const uint64_t before = restartPeak();
+        {
+            PxFileDesc file(path.c_str(), nullptr, 0);
+            if (file.isValid())
+                readAllRows(file.getFilter(pxSizeFull)); // pixels or nothing
+        }
+        // 11 rows of a 65536-pixel tile are 90 KB; a few buffers of that.
+        EXPECT_LT(peakBytes - before, uint64_t{1} << 20) << c.name;
     }
 }
 

@@ -204,6 +204,22 @@ TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
     }
 }
 
+// A PixelIsPoint GeoTIFF written with GDAL told to ignore the raster type
+// holds the corner as the tie point; read back as GeoTIFF asks (and GDAL
+// does by default), the image lies half a pixel up and left of it.
+TEST_F(GdalCrossCheckTest, PixelIsPointWrittenWithTheRasterTypeIgnored) {
+    const std::string image = folder_.path("point_ignored.tif");
+    gdal("gdal_translate -q --config GTIFF_POINT_GEO_IGNORE TRUE -a_ullr 1000 2100 1040 2080 "
+         "-a_srs EPSG:32633 -mo AREA_OR_POINT=Point " +
+         shellQuoted(templateTiff_) + " " + shellQuoted(image));
+    const auto info = correlation_test::gdalGeoInfo(image);
+    ASSERT_TRUE(info);
+    const CorrelationRecord record = ours(image, "TIFF");
+    expectSamePlacement(record, *info, "point, ignored on writing");
+    EXPECT_NEAR(record.originX, 1000 - 1, 1e-9);
+    EXPECT_NEAR(record.originY, 2080 + 1, 1e-9);
+}
+
 // GDAL takes a TAB control point's pixel position as the corner of that
 // pixel; the plug-in takes it as the pixel's centre. So GDAL's lower-left
 // corner lies half a pixel right of and above the plug-in's.

@@ -107,6 +107,34 @@ std::vector<uint8_t> trailerSeed() {
     return b.bytes();
 }
 
+// The disk fills up while a record and trailer are appended: the write
+// fails and the file, longer now, still ends in the old trailer.
+TEST(ImageFileMutations, AShortAppendEndsTheFileWithTheOldTrailer) {
+    TrailerImageBuilder b(600);
+    ShortBodyFields body;
+    body.originX = 1234;
+    b.add(2, 1, unnamedShortRecordBytes(0x4949, 50, 100, body, ByteOrder::Little));
+    b.add(4, 1, shortBodyBytes(body, ByteOrder::Little)); // the record is not last: append
+    const std::vector<uint8_t> bytes = b.bytes();
+    for (size_t room : {size_t{0}, size_t{1}, size_t{100}, size_t{208}, size_t{300}, size_t{344},
+                        size_t{400}, size_t{551}}) {
+        Object writer(bytes, "RLC");
+        writer.stream.limitSize(bytes.size() + room);
+        CorrelationRecord record;
+        record.sourceName = "Image File";
+        record.originX = 99;
+        EXPECT_EQ(writer.set(CorrelationRecordData, &record), 0) << room;
+        const std::vector<uint8_t>& now = writer.stream.bytes();
+        ASSERT_EQ(now.size(), bytes.size() + room);
+        EXPECT_TRUE(std::equal(bytes.end() - 344, bytes.end(), now.end() - 344)) << room;
+        Object reader(now, "RLC");
+        CorrelationRecord back;
+        back.sourceName = "Image File";
+        ASSERT_EQ(reader.get(CorrelationRecordData, &back), 1) << room;
+        EXPECT_EQ(back.originX, 1234) << room;
+    }
+}
+
 TEST(ImageFileMutations, Trailers) {
     std::mt19937 random(21);
     const std::vector<uint8_t> seed = trailerSeed();

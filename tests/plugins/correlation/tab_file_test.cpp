@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using namespace correlation;
@@ -78,6 +80,61 @@ TEST(TabFileApply, WithoutAPointInColumnOrRowZero) {
     // Pixel 0 lies at x 100, row 0 at y 300; corner half a pixel out, 100 rows down.
     EXPECT_DOUBLE_EQ(record.originX, 99.75);
     EXPECT_DOUBLE_EQ(record.originY, 250.25);
+}
+
+// Control points that no single linear mapping fits: the pixels per unit
+// come from the running sums of the steps from the first point, the last
+// step where both sums are non-zero deciding (a step back to the first
+// point's position counts for nothing); the origin from the first point in
+// column or row 0, fitted or not. Rows run against y.
+TEST(TabFileApply, NonLinearControlPoints) {
+    const struct {
+        const char* name;
+        std::vector<TabControlPoint> points;
+        double pixelsPerUnitX, pixelsPerUnitY, originX, originY;
+    } cases[] = {
+        {"the last step decides",
+         {{1000, 2000, 0, 0}, {1100, 1900, 100, 100}, {1300, 1700, 200, 200}},
+         2.0 / 3,
+         2.0 / 3,
+         1000 - 0.75,
+         2000 - 150 + 0.75},
+        {"a step back to the first point counts for nothing",
+         {{1000, 2000, 0, 0}, {1100, 1950, 100, 50}, {1000, 1900, 0, 100}},
+         1,
+         1,
+         999.5,
+         1900.5},
+        {"the origin from a point in column and row 0 that the fit misses",
+         {{1100, 2000, 100, 0}, {1000, 1900, 0, 100}, {1205, 1795, 200, 200}},
+         100.0 / 105,
+         200.0 / 205,
+         1000 - 0.525,
+         2000 - 102.5 + 0.5125},
+        {"no step with both sums non-zero keeps the caller's value, rows reversed",
+         {{1000, 2000, 0, 0}, {1100, 2000, 0, 0}},
+         4,
+         -4,
+         1000 - 0.125,
+         2000 + 25 - 0.125},
+        {"pixel sums beyond 32 bits",
+         {{0, 0, INT32_MIN, INT32_MIN}, {4294967295.0, -4294967295.0, INT32_MAX, INT32_MAX}},
+         1,
+         1,
+         2147483648.0 - 0.5,
+         -2147483648.0 - 100 + 0.5},
+    };
+    for (const auto& c : cases) {
+        CorrelationRecord record;
+        record.height = 100;
+        record.pixelsPerUnitX = 4;
+        record.pixelsPerUnitY = 4;
+        ASSERT_TRUE(applyTabControlPoints(c.points, record)) << c.name;
+        EXPECT_NEAR(record.pixelsPerUnitX, c.pixelsPerUnitX, 1e-12) << c.name;
+        EXPECT_NEAR(record.pixelsPerUnitY, c.pixelsPerUnitY, 1e-12) << c.name;
+        EXPECT_NEAR(record.originX, c.originX, 1e-6) << c.name;
+        EXPECT_NEAR(record.originY, c.originY, 1e-6) << c.name;
+    }
 }
 
 TEST(TabFileApply, NoPointsOrNoFiniteResultFails) {

@@ -133,6 +133,29 @@ TEST_F(TiffTagsTest, NamedLongBodies) {
     }
 }
 
+// Named bodies are read one by one up to the match: an item count that runs
+// past the end of the file fails only when no body inside matches.
+TEST_F(TiffTagsTest, NamedBodiesWhoseCountRunsPastTheEnd) {
+    for (ByteOrder order : kOrders) {
+        PrivateTiff file(order);
+        std::vector<uint8_t> bodies = longBodyBytes(longBody(1, "first"), ByteOrder::Little);
+        const auto second = longBodyBytes(longBody(2, "second"), ByteOrder::Little);
+        bodies.insert(bodies.end(), second.begin(), second.end());
+        file.record(18, 60000, bodies);
+        const auto bytes = file.bytes();
+        for (const auto& [name, x] : {std::pair{"first", 1.0}, std::pair{"second", 2.0}}) {
+            CorrelationRecord record = wanted(name);
+            ASSERT_EQ(read(bytes, record), 1) << name << ", " << nameOf(order);
+            EXPECT_EQ(record.originX, x) << name << ", " << nameOf(order);
+        }
+        CorrelationRecord record = wanted("third");
+        EXPECT_EQ(read(bytes, record), 0) << nameOf(order);
+        int result = 1;
+        EXPECT_TRUE(names(bytes, &result).empty()) << nameOf(order);
+        EXPECT_EQ(result, 0) << nameOf(order);
+    }
+}
+
 TEST_F(TiffTagsTest, ColourNeedsABlockWithItsFlag) {
     for (int16_t flag : {0, 1}) {
         PrivateTiff file(ByteOrder::Little);

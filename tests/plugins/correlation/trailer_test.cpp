@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -33,6 +34,20 @@ ShortBodyFields placement(double originX, double originY, double resolution,
 
 std::vector<uint8_t> unnamedShort(const ShortBodyFields& body) {
     return unnamedShortRecordBytes(0x4949, 50, 100, body, ByteOrder::Little);
+}
+
+CorrelationRecord written(double originX, double rotation = 12.5) {
+    CorrelationRecord record;
+    record.sourceName = "Image File";
+    record.width = 640;
+    record.height = 480;
+    record.originX = originX;
+    record.originY = 5400000.25;
+    record.scaleX = record.scaleY = 1.5;
+    record.pixelsPerUnitX = record.pixelsPerUnitY = 4;
+    record.rotation = rotation;
+    record.displayValue = 300;
+    return record;
 }
 
 class TrailerTest : public ::testing::Test {
@@ -217,6 +232,79 @@ TEST_F(TrailerTest, NamedRecords) {
     EXPECT_EQ(names("QD4").size(), 2u);
 }
 
+// Named records are read one by one up to the match: an item count that
+// runs past the end of the file fails only when no record inside matches.
+TEST_F(TrailerTest, NamedRecordsWhoseCountRunsPastTheEnd) {
+    for (const char* format : {"RLC", "QD4", "QDS"}) {
+        const bool qds = std::string(format) == "QDS";
+        for (uint16_t type : {4, 18}) {
+            const bool longBodies = qds || type == 18;
+            std::vector<uint8_t> bodies;
+            for (const auto& [name, x] : {std::pair{"first", 11.0}, std::pair{"second", 22.0}}) {
+                LongBodyFields longBody;
+                longBody.originX = x;
+                longBody.name = name;
+                const auto body = longBodies
+                                      ? longBodyBytes(longBody, ByteOrder::Little)
+                                      : shortBodyBytes(placement(x, 1, 1, name), ByteOrder::Little);
+                bodies.insert(bodies.end(), body.begin(), body.end());
+            }
+            TrailerImageBuilder b(kDataSize);
+            b.add(type, 60000, bodies);
+            store(b.bytes());
+            const std::string where = std::string(format) + " type " + std::to_string(type);
+            for (const auto& [name, x] : {std::pair{"first", 11.0}, std::pair{"second", 22.0}}) {
+                CorrelationRecord record = wanted(name);
+                ASSERT_EQ(read(format, record), 1) << where << " " << name;
+                EXPECT_EQ(record.originX, x) << where << " " << name;
+            }
+            CorrelationRecord missing = wanted("third");
+            EXPECT_EQ(read(format, missing), 0) << where << ": the scan reads past the end";
+            int result = 1;
+            EXPECT_TRUE(names(format, &result).empty()) << where;
+            EXPECT_EQ(result, 0) << where;
+        }
+    }
+}
+
+// The coding kind of the image data (word 2 of entry 0): 2, 5 and 262 are
+// read, listed and written; any other is listed but neither read nor written.
+TEST_F(TrailerTest, CodingKinds) {
+    const struct {
+        uint16_t kind;
+        bool known;
+    } cases[] = {{2, true},  {5, true},  {262, true},  {0, false},   {1, false},   {3, false},
+                 {4, false}, {6, false}, {261, false}, {263, false}, {518, false}, {0xFFFF, false}};
+    for (const auto& c : cases) {
+        TrailerImageBuilder b(kDataSize, c.kind);
+        b.add(2, 1, unnamedShort(placement(1000, 2000, 4)));
+        b.add(4, 1, shortBodyBytes(placement(5, 5, 5, "named"), ByteOrder::Little));
+        const std::vector<uint8_t> bytes = b.bytes();
+        store(bytes);
+        const auto kind = "kind " + std::to_string(c.kind);
+        EXPECT_EQ(session("RLC")->sources(), CorrelationNameList{"Image File"}) << kind;
+        CorrelationRecord record = wanted();
+        EXPECT_EQ(read("RLC", record), c.known ? 1 : 0) << kind;
+        EXPECT_EQ(record.originX, c.known ? 1000 : 0) << kind;
+        int result = -1;
+        EXPECT_EQ(names("RLC", &result),
+                  c.known ? CorrelationNameList{"named"} : CorrelationNameList{})
+            << kind;
+        EXPECT_EQ(result, c.known ? 1 : 0) << kind;
+        EXPECT_EQ(session("RLC", 1)->write(written(700)), c.known ? 1 : 0) << kind;
+        if (!c.known) {
+            EXPECT_EQ(readBytesFile(image_), bytes) << kind;
+            continue;
+        }
+        record = wanted();
+        ASSERT_EQ(read("RLC", record), 1) << kind;
+        EXPECT_EQ(record.originX, 700) << kind;
+        const std::vector<uint8_t> now = readBytesFile(image_);
+        EXPECT_EQ(now[now.size() - 344 + 26] | now[now.size() - 344 + 27] << 8, c.kind)
+            << kind << ": entry 0 keeps the coding kind";
+    }
+}
+
 TEST_F(TrailerTest, EntryNamesOfDamagedTrailers) {
     int result = 0;
     store(std::vector<uint8_t>(100, 1));
@@ -279,6 +367,155 @@ TEST_F(TrailerTest, QdsColour) {
     EXPECT_EQ(record.colourFlag, 5);
 }
 
+// Which body and which colour block give a QDS image its colour: the
+// type-14 body for the image's own record; for a named one the matching
+// type-18 body (which sets the long-record flag) or, after it, the last
+// long body read; the last type-12 block wherever it stands. Levels go
+// through the body's gamma and brightness, limited to 0..255.
+TEST_F(TrailerTest, QdsColourOfNamedRecordsAndColourBlocks) {
+    std::array<uint8_t, 256> table{};
+    table[9] = 100;
+    table[20] = 50;
+    table[30] = 255;
+    const auto body = [](int16_t colourIndex, const std::string& name = {}, int16_t flags = 0,
+                         double gamma = 1.5) {
+        LongBodyFields b;
+        b.gamma = gamma;
+        b.words[0] = 10; // brightness
+        b.words[3] = flags;
+        b.words[5] = colourIndex;
+        b.name = name;
+        return b;
+    };
+    const auto block = [&](int16_t flagWord) {
+        return colourBlockBytes(flagWord, table, ByteOrder::Little);
+    };
+    const auto unnamedLong = [](const LongBodyFields& b) {
+        return unnamedLongRecordBytes(0x4949, 50, 100, b, ByteOrder::Little);
+    };
+    const auto named = [](const LongBodyFields& b) { return longBodyBytes(b, ByteOrder::Little); };
+    using Build = std::function<void(TrailerImageBuilder&)>;
+    // Level of table entry t: (t - 117) x 1.5 + 127, limited to 0..255.
+    const struct {
+        const char* name;
+        std::string entry;
+        Build build;
+        int result;
+        int colourFlag;
+        std::array<uint8_t, 4> colour;
+    } cases[] = {
+        {"own record",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9))); },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"named type-18 record",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(20, "n"))); },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"named type-18 record, transparent",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "n", 0x10))); },
+         1,
+         1,
+         {101, 101, 101, 0}},
+        {"the own record's body is not a named one's",
+         "n",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9)));
+             b.add(18, 1, named(body(20, "n")));
+         },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"named type-4 long body: no long-record flag",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(4, 1, named(body(9, "n"))); },
+         1,
+         0,
+         {}},
+        {"named type-18 without a match",
+         "n",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "m"))); },
+         1,
+         0,
+         {}},
+        {"the last long body read after the type-18 match",
+         "n",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(18, 1, named(body(9, "n")));
+             b.add(4, 1, named(body(20, "n")));
+         },
+         1,
+         1,
+         {26, 26, 26, 255}},
+        {"block after the body",
+         "",
+         [&](auto& b) { b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(-1)); },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"a later block without colour",
+         "",
+         [&](auto& b) {
+             b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(0));
+         },
+         1,
+         0,
+         {}},
+        {"a later block with colour",
+         "",
+         [&](auto& b) {
+             b.add(12, 1, block(0)), b.add(14, 1, unnamedLong(body(9))), b.add(12, 1, block(1));
+         },
+         1,
+         1,
+         {101, 101, 101, 255}},
+        {"levels limited to 255",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(30))); },
+         1,
+         1,
+         {255, 255, 255, 255}},
+        {"levels limited to 0",
+         "",
+         [&](auto& b) { b.add(12, 1, block(1)), b.add(14, 1, unnamedLong(body(0, "", 0, 2))); },
+         1,
+         1,
+         {0, 0, 0, 255}},
+        {"no block", "", [&](auto& b) { b.add(14, 1, unnamedLong(body(9))); }, 1, 0, {}},
+        {"block beyond the end",
+         "",
+         [&](auto& b) {
+             b.add(14, 1, unnamedLong(body(9)));
+             b.addEntry({12, 0, 2, 1, 0xFFFFFF00u, 258});
+         },
+         0,
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        TrailerImageBuilder b(kDataSize);
+        b.add(2, 1, unnamedShort(placement(1, 2, 3)));
+        c.build(b);
+        store(b.bytes());
+        CorrelationRecord record = wanted(c.entry);
+        record.colourFlag = 7;
+        ASSERT_EQ(read("QDS", record), c.result) << c.name;
+        if (c.result == 0)
+            continue;
+        EXPECT_EQ(record.colourFlag, c.colourFlag) << c.name;
+        if (c.colourFlag == 1) {
+            EXPECT_EQ(std::vector<uint8_t>(record.colourBytes, record.colourBytes + 4),
+                      std::vector<uint8_t>(c.colour.begin(), c.colour.end()))
+                << c.name;
+        }
+    }
+}
+
 TEST_F(TrailerTest, ClipBoundaries) {
     TrailerImageBuilder b(kDataSize);
     b.add(2, 1, unnamedShort(placement(1, 2, 3)));
@@ -301,20 +538,6 @@ TEST_F(TrailerTest, ClipBoundaries) {
 }
 
 // ---- Writing RLC trailers ----
-
-CorrelationRecord written(double originX, double rotation = 12.5) {
-    CorrelationRecord record;
-    record.sourceName = "Image File";
-    record.width = 640;
-    record.height = 480;
-    record.originX = originX;
-    record.originY = 5400000.25;
-    record.scaleX = record.scaleY = 1.5;
-    record.pixelsPerUnitX = record.pixelsPerUnitY = 4;
-    record.rotation = rotation;
-    record.displayValue = 300;
-    return record;
-}
 
 TEST_F(TrailerTest, WritesInPlaceWhenTheRecordSitsBeforeTheTrailer) {
     TrailerImageBuilder b(kDataSize);
@@ -394,6 +617,186 @@ TEST_F(TrailerTest, AppendsWhenPatchingCouldTouchOtherData) {
             EXPECT_EQ(kept.originX, 5) << c.name;
         }
     }
+}
+
+// Every way the writer can go, each with every coding kind: the record is
+// patched in place exactly when it is the last 208 bytes before the trailer
+// and no other entry's data lies in them; otherwise the record and a new
+// trailer are appended. Either way entry 0 stays as it was, every other
+// entry is kept, and the written record is what a read gives back.
+TEST_F(TrailerTest, EveryWriteLeavesAReadableTrailer) {
+    struct Layout {
+        const char* name;
+        std::function<void(TrailerImageBuilder&)> build;
+        bool inPlace;
+        bool writes = true;
+    };
+    const auto record = [](TrailerImageBuilder& b) {
+        return b.add(2, 1, unnamedShort(placement(1, 2, 3)));
+    };
+    const auto named = [](TrailerImageBuilder& b) {
+        b.add(4, 1, shortBodyBytes(placement(5, 5, 5, "kept"), ByteOrder::Little));
+    };
+    // The record's entry becomes entry 0 in place of the image data's entry
+    // and carries the coding kind.
+    const auto recordFirst = [](TrailerImageBuilder& b) {
+        auto& entries = b.entries();
+        const auto at =
+            std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.type == 2; });
+        at->word2 = entries.front().word2;
+        entries.front() = *at;
+        entries.erase(at);
+    };
+    const Layout layouts[] = {
+        {"record right before the trailer", [&](auto& b) { named(b), record(b); }, true},
+        {"another record follows", [&](auto& b) { record(b), named(b); }, false},
+        {"no record yet", [&](auto& b) { named(b); }, false},
+        {"the image data overlaps the record",
+         [&](auto& b) {
+             named(b), record(b);
+             b.entries()[0].length = kDataSize + 300;
+         },
+         false},
+        {"another entry points into the record",
+         [&](auto& b) {
+             const uint32_t at = record(b);
+             b.addEntry({12, 0, 2, 1, at + 8, 258});
+         },
+         false},
+        {"a record length other than 208",
+         [&](auto& b) {
+             named(b), record(b);
+             b.entries().back().length = 200;
+         },
+         false},
+        {"a gap before the trailer",
+         [&](auto& b) {
+             named(b), record(b);
+             b.add(99, 0, std::vector<uint8_t>(8, 0));
+             b.entries().pop_back();
+         },
+         false},
+        {"a long record read after it",
+         [&](auto& b) {
+             b.add(14, 1, unnamedLongRecordBytes(0x4949, 1, 1, {}, ByteOrder::Little));
+             named(b), record(b);
+             std::swap(b.entries()[1], b.entries()[3]);
+         },
+         true},
+        {"entry 0 is the record, right before the trailer",
+         [&](auto& b) { named(b), record(b), recordFirst(b); }, true},
+        {"entry 0 is the record, another follows",
+         [&](auto& b) { record(b), named(b), recordFirst(b); }, false},
+        {"twenty entries, the record last",
+         [&](auto& b) {
+             named(b);
+             for (int i = 0; i < 17; ++i)
+                 b.addEntry({12, 0, 2, 0, 0, 0});
+             record(b);
+         },
+         true},
+        {"twenty entries, no record",
+         [&](auto& b) {
+             named(b);
+             for (int i = 0; i < 18; ++i)
+                 b.addEntry({12, 0, 2, 0, 0, 0});
+         },
+         false, false},
+        {"twenty entries, entry 0 the record",
+         [&](auto& b) {
+             named(b);
+             for (int i = 0; i < 18; ++i)
+                 b.addEntry({12, 0, 2, 0, 0, 0});
+             record(b);
+             recordFirst(b);
+         },
+         false, false},
+    };
+    for (const Layout& layout : layouts) {
+        for (uint16_t kind : {2, 5, 262}) {
+            TrailerImageBuilder b(kDataSize, kind);
+            layout.build(b);
+            const std::vector<uint8_t> old = b.bytes();
+            store(old);
+            const auto where = std::string(layout.name) + ", kind " + std::to_string(kind);
+            ASSERT_EQ(session("RLC", 1)->write(written(700)), layout.writes ? 1 : 0) << where;
+            const std::vector<uint8_t> now = readBytesFile(image_);
+            if (!layout.writes) {
+                EXPECT_EQ(now, old) << where;
+                continue;
+            }
+            ASSERT_EQ(now.size(), old.size() + (layout.inPlace ? 0 : 552)) << where;
+            const size_t unchanged = layout.inPlace ? old.size() - 552 : old.size();
+            EXPECT_TRUE(
+                std::equal(old.begin(), old.begin() + static_cast<long>(unchanged), now.begin()))
+                << where << ": bytes before the record";
+            const auto entry0 = [](const std::vector<uint8_t>& file) {
+                const auto at = file.end() - 344 + 24;
+                return std::vector<uint8_t>(at, at + 16);
+            };
+            EXPECT_EQ(entry0(now), entry0(old)) << where << ": entry 0";
+
+            CorrelationRecord back = wanted();
+            ASSERT_EQ(read("RLC", back), 1) << where;
+            EXPECT_EQ(back.originX, 700) << where;
+            EXPECT_EQ(back.displayValue, 300) << where;
+            CorrelationRecord kept = wanted("kept");
+            kept.originX = 42;
+            ASSERT_EQ(read("RLC", kept), 1) << where;
+            const bool hasNamed =
+                layout.name != std::string("another entry points into the record");
+            EXPECT_EQ(kept.originX, hasNamed ? 5 : 42) << where;
+            // A second write patches the first one in place.
+            ASSERT_EQ(session("RLC", 1)->write(written(800)), 1) << where;
+            EXPECT_EQ(readBytesFile(image_).size(), now.size()) << where;
+            back = wanted();
+            ASSERT_EQ(read("RLC", back), 1) << where;
+            EXPECT_EQ(back.originX, 800) << where;
+        }
+    }
+}
+
+// The written trailer and record byte for byte: the words 0x4949, 0xFFFF
+// and 2, entry 0 as it was, and the record's entry {2, 0, 2, 1, offset, 208}
+// whatever words the old entry held; then the 208-byte record.
+TEST_F(TrailerTest, GoldenBytesOfAWrittenTrailer) {
+    TrailerImageBuilder b(kDataSize, 262);
+    const uint32_t recordAt = b.add(2, 1, unnamedShort(placement(1, 2, 3)));
+    b.entries()[1].word2 = 9;
+    b.entries()[1].word3 = 7;
+    b.entries()[1].items = 3;
+    store(b.bytes());
+    ASSERT_EQ(session("RLC", 1)->write(written(452000.5)), 1);
+    const std::vector<uint8_t> now = readBytesFile(image_);
+    ASSERT_EQ(now.size(), kDataSize + 208 + 344);
+
+    ByteWriter trailer(ByteOrder::Little);
+    trailer.zeros(8);
+    for (uint8_t byte : {0x1A, 0x1A, 0x55, 0x64, 0x73, 0x82, 0x43, 0x4A})
+        trailer.byte(byte);
+    for (uint16_t word : {0x4949, 0xFFFF, 2, 2})
+        trailer.word(word);
+    for (uint16_t word : {1, 262, 2, 0})
+        trailer.word(word);
+    trailer.longWord(0);
+    trailer.longWord(kDataSize);
+    for (uint16_t word : {2, 0, 2, 1})
+        trailer.word(word);
+    trailer.longWord(recordAt);
+    trailer.longWord(208);
+    trailer.zeros(18 * 16);
+    EXPECT_EQ(std::vector<uint8_t>(now.end() - 344, now.end()), trailer.take());
+
+    ShortBodyFields body;
+    body.originX = 452000.5;
+    body.originY = 5400000.25;
+    body.scale = 1.5;
+    body.resolution = 4;
+    body.rotation = 12.5;
+    body.words = {-1, 0, 0, 1, 300, 0};
+    body.name = image_;
+    EXPECT_EQ(std::vector<uint8_t>(now.begin() + recordAt, now.end() - 344),
+              unnamedShortRecordBytes(0x4D4D, 480, 640, body, ByteOrder::Little));
 }
 
 TEST_F(TrailerTest, RefusedWritesLeaveTheFile) {

@@ -70,6 +70,36 @@ TEST(LzwDecoder, StringAcrossRowsContinuesInTheNextRow) {
     EXPECT_EQ(row[0], 66);
 }
 
+TEST(LzwDecoder, StringOfEightBytesThatEndsTheStripFillsTheLastRow) {
+    // 'a', then the codes 258..264 as each is being defined ("aa" up to 8
+    // a's), then 264 again: a defined string of 8 bytes at the last 8 bytes
+    // of the strip, written by the one-store way. END follows at once.
+    std::vector<unsigned> codes{kClear, 'a'};
+    for (unsigned c = 258; c <= 264; ++c)
+        codes.push_back(c);
+    codes.push_back(264);
+    const std::vector<uint8_t> withoutEnd = packCodes(codes, 9, BitOrder::MsbFirst);
+    codes.push_back(kEnd);
+    const std::vector<uint8_t> withEnd = packCodes(codes, 9, BitOrder::MsbFirst);
+    const std::vector<uint8_t> as(44, 'a');
+    for (const auto& data : {withEnd, withoutEnd}) {
+        // One row of 44 bytes, two of 22, four of 11: the last one always
+        // ends with the 8-byte string.
+        for (const int width : {44, 22, 11}) {
+            LzwDecoder decoder(kTiff);
+            const Decoded d = decodeRows(decoder, data, {width, 8, 44 / width});
+            EXPECT_TRUE(d.complete) << width;
+            EXPECT_EQ(d.bytes, as) << width;
+        }
+        // The predictor is undone in that row too.
+        LzwDecoder predicted(kPredictor);
+        const Decoded p = decodeRows(predicted, data, {44, 8, 1});
+        ASSERT_TRUE(p.complete);
+        for (size_t i = 0; i < 44; ++i)
+            EXPECT_EQ(p.bytes[i], uint8_t('a' * (i + 1))) << i;
+    }
+}
+
 TEST(LzwDecoder, CodeWidthGrowsWhereEachVariantExpects) {
     // 700 literals need widths 9 and 10; the switch sits one code later
     // without early change.

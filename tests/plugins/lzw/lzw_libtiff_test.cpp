@@ -29,7 +29,7 @@ RowShape shapeOf(const StripLayout& layout) {
             static_cast<int>(layout.rows)};
 }
 
-// Smooth, text-like, random and mixed data; 1 and 3 samples; several widths;
+// Smooth, text-like, random, mixed and document-like data; 1 and 3 samples; several widths;
 // strips large enough for many table clears and ratio checks.
 std::vector<OracleCase> oracleCases() {
     std::vector<OracleCase> cases;
@@ -51,9 +51,11 @@ std::vector<OracleCase> oracleCases() {
                 std::copy(r.begin(), r.end(), m.begin() + static_cast<ptrdiff_t>(bytes - r.size()));
                 return m;
             }(),
+            // Screenshots and diagrams: long matches, few codes.
+            documentLikeBytes(s.width, s.rows, s.samples, seed + 5),
         };
-        const char* names[] = {"image", "text", "random", "mixed"};
-        for (int k = 0; k < 4; ++k) {
+        const char* names[] = {"image", "text", "random", "mixed", "document"};
+        for (int k = 0; k < 5; ++k) {
             for (const bool predictor : {false, true}) {
                 StripLayout layout{s.width, s.rows, s.samples, 8, predictor};
                 cases.push_back({std::string(names[k]) + " " + std::to_string(s.width) + "x" +
@@ -91,6 +93,29 @@ TEST(LzwAgainstLibtiff, EncodesTheBytesLibtiffWrites) {
         ASSERT_TRUE(strip.has_value()) << c.what;
         EXPECT_EQ(strip->size(), expected.size()) << c.what;
         EXPECT_TRUE(*strip == expected) << c.what;
+    }
+}
+
+TEST(LzwAgainstLibtiff, EncodesTheBytesLibtiffWritesForDocuments) {
+    // Screenshots and diagrams large enough that the table fills several
+    // times at long strings (ratios far above 10:1), and decodes back.
+    const StripLayout layouts[] = {{800, 600, 3, 8, false},
+                                   {800, 600, 3, 8, true},
+                                   {1201, 500, 1, 8, false},
+                                   {1201, 500, 1, 8, true},
+                                   {640, 400, 4, 8, true}};
+    uint32_t seed = 40;
+    for (const StripLayout& layout : layouts) {
+        const std::vector<uint8_t> pixels =
+            documentLikeBytes(layout.width, layout.rows, layout.samples, seed++);
+        const std::vector<uint8_t> expected = libtiffEncodeStrip(layout, pixels);
+        EXPECT_LT(expected.size() * 10, pixels.size()) << layout.width;
+        LzwEncoder encoder(layout.predictor ? kPredictor : kTiff);
+        const auto strip = encodeRows(encoder, pixels, shapeOf(layout));
+        ASSERT_TRUE(strip.has_value()) << layout.width;
+        EXPECT_TRUE(*strip == expected) << layout.width << (layout.predictor ? " predictor" : "");
+        LzwDecoder decoder(layout.predictor ? kPredictor : kTiff);
+        EXPECT_EQ(decodeRows(decoder, expected, shapeOf(layout)).bytes, pixels) << layout.width;
     }
 }
 

@@ -169,6 +169,10 @@ TEST(CoefficientPyramid, SubblocksTileEverySubband) {
             }
             ASSERT_EQ(rebuilt, p.subbands[s][band]) << s;
         }
+    const auto arrays = mg3test::subbandArrays(p);
+    ASSERT_EQ(arrays.size(), p.sizes.size());
+    EXPECT_EQ(arrays[7][2], p.subbands[7][2].samples);
+    EXPECT_EQ(mg3test::bandArrays(p.levelImages[1])[1], p.levelImages[1][1].samples);
     // The last block of a 19-wide subband (37 -> 19, 18) is 3 wide.
     EXPECT_EQ(mg3test::subblockExtent(p, 5, 2).width, 3u);
     EXPECT_THROW(mg3test::subblockExtent(p, 5, 9), std::out_of_range);

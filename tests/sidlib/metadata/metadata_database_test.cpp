@@ -87,10 +87,21 @@ TEST_F(MetadataDatabaseTest, ShapesFollowTheDimensions) {
 }
 
 TEST_F(MetadataDatabaseTest, EntriesWithoutAShapeAreSkippedAndTheBuildGoesOn) {
-    add<uint8_t>("COLUMN", 1, {1, 3}, {1, 2, 3});
     add<uint8_t>("EMPTY", 1, {0}, {});
+    add<uint8_t>("FLAT", 1, {1, 1}, {1});
     add<uint8_t>("GOOD", 1, {2}, {1, 2});
     EXPECT_EQ(builtKeys(), Keys{"GOOD"});
+}
+
+TEST_F(MetadataDatabaseTest, AOneWideTableIsKeptAsAColumn) {
+    // A one-band lookup table: one sample per entry, three entries.
+    add<uint8_t>("COLUMN", 1, {1, 3}, {1, 2, 3});
+    EXPECT_EQ(builtKeys(), Keys{"COLUMN"});
+    const MetadataRecord& column = database.find("COLUMN");
+    EXPECT_EQ(column.shape(), MetadataShape::table);
+    EXPECT_EQ(column.dimensions(), Dimensions(1, 3));
+    ASSERT_EQ(column.rowCount(), 3u);
+    EXPECT_EQ(column.values(2)[0].asUInt8(), 3);
 }
 
 TEST_F(MetadataDatabaseTest, TextsAndTypelessEntriesFillTheirCells) {

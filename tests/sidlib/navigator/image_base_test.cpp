@@ -179,17 +179,19 @@ TEST(ImageSamples, TypeBitsAndDynamicRange) {
         {"no keys", [](ImageMetadataBuilder&) {}, SampleType::uint8, 8, unset, 0},
         {"type 0", dataType(0), SampleType::uint8, 8, unset, 0},
         {"16-bit, 12 bits", both(dataType(2), bits(12)), SampleType::uint16, 12, unset, 0},
-        {"16-bit alone", dataType(2), SampleType::uint16, 16, unset, 0},
+        // Without declared bits or a window, samples are meant in 8 bits
+        // whatever their type, as the generation-2 decoder delivers them.
+        {"16-bit alone", dataType(2), SampleType::uint16, 8, unset, 0},
         {"float ignores bits", both(dataType(1), both(bits(12), range(1000, 500))),
          SampleType::float32, 10, 1000, 500},
-        {"float alone", dataType(1), SampleType::float32, 32, unset, 0},
+        {"float alone", dataType(1), SampleType::float32, 8, unset, 0},
         {"8-bit window 256", range(256, 127.5), SampleType::uint8, 8, 256, 127.5},
         {"bits win over window", both(dataType(2), both(bits(12), range(1000, 500))),
          SampleType::uint16, 12, 1000, 500},
         {"window without level",
          both(dataType(2),
               [](ImageMetadataBuilder& m) { m.number("IMAGE::DYNAMIC_RANGE_WINDOW", 1000); }),
-         SampleType::uint16, 16, unset, 0},
+         SampleType::uint16, 8, unset, 0},
     };
     for (const SampleCase& c : cases) {
         ImageMetadataBuilder metadata;

@@ -1,5 +1,6 @@
 #include "qm_cmykLab.h"
 #include "qm_cmykTables.h"
+#include "transform_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace Quillmark {
 namespace {
@@ -201,6 +205,146 @@ TEST(GammaCode, ThresholdsAgreeWithThePowerAroundEveryStep) {
     for (int i = -10; i <= 1000010; ++i) {
         const double v = i / 1000000.0;
         ASSERT_EQ(gammaCodeOf(v), gammaCodeDirect(v)) << v;
+    }
+}
+
+} // namespace
+} // namespace Quillmark
+
+namespace Quillmark {
+namespace {
+
+// The conversion as its description gives it, in floating point and with
+// the power itself: the reference for the table-driven routines.
+LabCode referenceCmykToLab(int c, int m, int y, int k) {
+    const int curved[4] = {cmykCurveTable[c][0], cmykCurveTable[m][1], cmykCurveTable[y][2],
+                           cmykCurveTable[k][3]};
+    int index[4];
+    int64_t rest[4];
+    for (int ink = 0; ink < 4; ++ink) {
+        index[ink] = curved[ink] / 13107;
+        rest[ink] = curved[ink] % 13107;
+    }
+    const auto [iC, iM, iY, iK] = index;
+    int code[3];
+    for (int j = 0; j < 3; ++j) {
+        const int64_t p = gridAt(iC, iM, iY, iK)[j];
+        const int64_t sum = rest[2] * (gridAt(iC, iM, iY + 1, iK)[j] - p) +
+                            rest[3] * (gridAt(iC, iM, iY, iK + 1)[j] - p) +
+                            rest[1] * (gridAt(iC, iM + 1, iY, iK)[j] - p) +
+                            rest[0] * (gridAt(iC + 1, iM, iY, iK)[j] - p);
+        const double value = std::clamp(double(p) + double(sum) / 13107, 0.0, 65535.0);
+        code[j] = nearestTableIndex(255, labCodeTable.data(), int32_t(value));
+    }
+    return {code[0], code[1], code[2]};
+}
+
+RgbCode referenceLabToRgb(int l, int a, int b) {
+    const double fy = (l * 0.39215686274509803 + 16) * 0.008620689655172414;
+    const double fx = (a - 128.0) * 0.002 + fy;
+    const double fz = fy - (b - 128.0) * 0.005;
+    const double x = fx * fx * fx * 0.9505;
+    const double yy = fy * fy * fy;
+    const double z = fz * fz * fz * 1.0891;
+    return {gammaCodeDirect(3.5058 * x - 1.7397 * yy - 0.544 * z),
+            gammaCodeDirect(-1.069 * x + 1.9778 * yy + 0.0352 * z),
+            gammaCodeDirect(0.0563 * x - 0.197 * yy + 1.0501 * z)};
+}
+
+bool same(const LabCode& a, const LabCode& b) {
+    return a.l == b.l && a.a == b.a && a.b == b.b;
+}
+
+bool same(const RgbCode& a, const RgbCode& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+TEST(CmykToLab, IntegerInterpolationMatchesTheFloatingPointOne) {
+    std::mt19937 random(11);
+    // Every value of each ink with the others random, then random pixels.
+    for (int ink = 0; ink < 4; ++ink)
+        for (int v = 0; v < 256; ++v)
+            for (int n = 0; n < 64; ++n) {
+                int inks[4] = {int(random() & 255), int(random() & 255), int(random() & 255),
+                               int(random() & 255)};
+                inks[ink] = v;
+                ASSERT_TRUE(same(cmykToLab(inks[0], inks[1], inks[2], inks[3]),
+                                 referenceCmykToLab(inks[0], inks[1], inks[2], inks[3])))
+                    << inks[0] << "," << inks[1] << "," << inks[2] << "," << inks[3];
+            }
+}
+
+TEST(LabToRgb, TableDrivenCodesMatchThePowerOverRandomColours) {
+    std::mt19937 random(12);
+    for (int n = 0; n < 200000; ++n) {
+        const int l = int(random() & 255), a = int(random() & 255), b = int(random() & 255);
+        ASSERT_TRUE(same(labToRgb(l, a, b), referenceLabToRgb(l, a, b)))
+            << l << "," << a << "," << b;
+    }
+}
+
+TEST(LabToRgbCache, AnswersLabToRgbWhetherItHitsMissesOrReplaces) {
+    std::mt19937 random(13);
+    // A pool four times the cache's slots: hits, misses and codes that
+    // take each other's slots.
+    std::vector<LabCode> pool(size_t(4) << LabToRgbCache::slotBits);
+    for (LabCode& lab : pool)
+        lab = {int32_t(random() & 255), int32_t(random() & 255), int32_t(random() & 255)};
+    pool.push_back({0, 0, 0}); // the code whose key would look like an empty slot
+    pool.push_back({255, 255, 255});
+    LabToRgbCache cache;
+    for (int n = 0; n < 200000; ++n) {
+        const LabCode& lab = pool[random() % pool.size()];
+        ASSERT_TRUE(same(cache(lab), labToRgb(lab.l, lab.a, lab.b)))
+            << lab.l << "," << lab.a << "," << lab.b;
+    }
+    for (const LabCode lab : {LabCode{256, 128, 128}, LabCode{-1, 128, 128}, LabCode{0, 0, 300}})
+        EXPECT_TRUE(same(cache(lab), labToRgb(lab.l, lab.a, lab.b)));
+}
+
+// The transformer's cached path (last pixel, then Lab code) against the
+// uncached computation, over runs of repeated and fresh random pixels, for
+// the 8-bit and the float member.
+TEST(CmykToRgbTransformer, CachedPathMatchesTheUncachedComputation) {
+    std::mt19937 random(14);
+    std::vector<uint8_t> inks;
+    std::vector<std::array<int, 4>> pool(3000);
+    for (auto& p : pool)
+        p = {int(random() & 255), int(random() & 255), int(random() & 255), int(random() & 255)};
+    std::array<int, 4> pixel{};
+    for (int n = 0; n < 150000; ++n) {
+        switch (random() % 4) {
+        case 0: // the same pixel again
+            break;
+        case 1: // one ink changed
+            pixel[random() % 4] = int(random() & 255);
+            break;
+        case 2:
+            pixel = pool[random() % pool.size()];
+            break;
+        default:
+            pixel = {int(random() & 255), int(random() & 255), int(random() & 255),
+                     int(random() & 255)};
+        }
+        inks.insert(inks.end(), pixel.begin(), pixel.end());
+    }
+    std::vector<float> floats;
+    for (uint8_t v : inks)
+        floats.push_back(float(v) + 0.25f); // truncated to the ink value
+    const std::vector<uint8_t> fromBytes =
+        test::convertRow(test::layoutOf(ColorSpace::rgb), test::layoutOf(ColorSpace::cmyk), inks);
+    const std::vector<uint8_t> fromFloats =
+        test::convertRow(test::layoutOf(ColorSpace::rgb),
+                         test::layoutOf(ColorSpace::cmyk, SampleType::float32, 8), floats);
+    for (size_t i = 0; i < inks.size() / 4; ++i) {
+        const LabCode lab =
+            cmykToLab(inks[4 * i], inks[4 * i + 1], inks[4 * i + 2], inks[4 * i + 3]);
+        const RgbCode rgb = labToRgb(lab.l, lab.a, lab.b);
+        const uint8_t expected[3] = {uint8_t(rgb.r), uint8_t(rgb.g), uint8_t(rgb.b)};
+        ASSERT_TRUE(std::equal(expected, expected + 3, fromBytes.begin() + ptrdiff_t(3 * i)))
+            << "8-bit pixel " << i;
+        ASSERT_TRUE(std::equal(expected, expected + 3, fromFloats.begin() + ptrdiff_t(3 * i)))
+            << "float pixel " << i;
     }
 }
 

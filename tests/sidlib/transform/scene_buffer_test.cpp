@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace Quillmark {
@@ -110,6 +111,20 @@ TEST_F(SceneBufferTest, CallersBufferIsCheckedAndStaysTheCallers) {
     EXPECT_EQ(scene.detachBuffer(), nullptr);
     for (size_t i = 0; i < memory.size(); ++i)
         EXPECT_EQ(memory[i], grey[i % 3]) << i;
+}
+
+// A caller's buffer cannot be handed over without its capacity, which
+// would make every decode into it fail as too small.
+static_assert(!std::is_constructible_v<SceneBuffer, const PixelLayout&, uint8_t*>);
+static_assert(std::is_constructible_v<SceneBuffer, const PixelLayout&, uint8_t*, int64_t>);
+
+TEST_F(SceneBufferTest, NullCallersBufferMakesTheSceneAllocateItsOwn) {
+    SceneBuffer scene(layoutOf(CS::rgb), nullptr, 0);
+    scene.setRegionSize(Dimensions(4, 3));
+    scene.beginDecode();
+    scene.endDecode();
+    EXPECT_NE(scene.buffer(), nullptr);
+    EXPECT_NE(scene.detachBuffer(), nullptr);
 }
 
 TEST_F(SceneBufferTest, OversizeRegionsAreRefusedBeforeAllocating) {

@@ -13,14 +13,15 @@ int MemoryPxStream::read(void* buffer, int count) {
 }
 
 int MemoryPxStream::write(const void* buffer, int count) {
-    if (count <= 0 || at_ < 0)
+    if (count <= 0 || at_ < 0 || static_cast<size_t>(at_) >= limit_)
         return 0;
-    const auto end = static_cast<size_t>(at_) + static_cast<size_t>(count);
+    const auto end = std::min(static_cast<size_t>(at_) + static_cast<size_t>(count), limit_);
     if (end > bytes_.size())
         bytes_.resize(end);
-    std::memcpy(bytes_.data() + at_, buffer, static_cast<size_t>(count));
+    const size_t written = end - static_cast<size_t>(at_);
+    std::memcpy(bytes_.data() + at_, buffer, written);
     at_ = static_cast<int64_t>(end);
-    return count;
+    return static_cast<int>(written);
 }
 
 void MemoryPxStream::seek(int64_t offset, int whence) {

@@ -2,6 +2,7 @@
 
 #include "px_stream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +24,12 @@ public:
     int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
     const char* path() override { return path_.c_str(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // The disk fills up: writes stop short at this many bytes of file.
+    void limitSize(size_t limit) { limit_ = limit; }
 
 private:
     std::vector<uint8_t> bytes_;
     std::string path_;
     int64_t at_ = 0;
+    size_t limit_ = SIZE_MAX;
 };

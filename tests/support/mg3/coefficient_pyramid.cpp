@@ -229,4 +229,18 @@ std::vector<Plane> expectedLevel(const CoefficientPyramid& p, unsigned reducedLe
     return referenceDecode(p, decodedSubbands(p, coding), reducedLevel);
 }
 
+std::vector<std::vector<std::vector<std::int32_t>>> subbandArrays(const CoefficientPyramid& p) {
+    std::vector<std::vector<std::vector<std::int32_t>>> out;
+    for (const std::vector<Plane>& subband : p.subbands)
+        out.push_back(bandArrays(subband));
+    return out;
+}
+
+std::vector<std::vector<std::int32_t>> bandArrays(const std::vector<Plane>& bands) {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const Plane& band : bands)
+        out.push_back(band.samples);
+    return out;
+}
+
 } // namespace mg3test

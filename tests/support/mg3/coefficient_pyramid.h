@@ -22,6 +22,14 @@
 // description and a whole stream; expectedLevel gives the decoded image for
 // lossy codings too (the plain reference synthesis of reference_synthesis.h).
 //
+// A round trip through a decoder, for example:
+//   PyramidSpec spec;  spec.levels = 3;  spec.transformType = 10;
+//   CoefficientPyramid p = buildPyramid(image, spec);
+//   Bytes stream = pyramidStream(p);        // scan it with the plane-set reader
+//   decoded level r, rows and columns [a, b]  ==  expectedLevel(p, r) there
+// Sub-blocks can also be served without a stream: subblockTokens gives the
+// planes of one (subband, band, sub-block).
+//
 // The forward colour step of a transform type is the inverse of the
 // decoder's (forward_colour.h): types 4 and 7 store yiqToRgbLifting of the
 // coefficient triples, 10, 13 and 16 rgbToYiqLifting; 19 and 20 store
@@ -133,5 +141,10 @@ std::vector<Plane> referenceDecode(const CoefficientPyramid& p,
 // referenceDecode of decodedSubbands: the expected image at reduced level r.
 std::vector<Plane> expectedLevel(const CoefficientPyramid& p, unsigned reducedLevel,
                                  const PlaneCoding& coding = {});
+
+// Plain arrays for callers that keep coefficients and samples as nested
+// vectors: [subband][band][y x width + x] and [band][y x width + x].
+std::vector<std::vector<std::vector<std::int32_t>>> subbandArrays(const CoefficientPyramid& p);
+std::vector<std::vector<std::int32_t>> bandArrays(const std::vector<Plane>& bands);
 
 } // namespace mg3test

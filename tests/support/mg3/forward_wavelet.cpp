@@ -7,28 +7,41 @@ namespace mg3test {
 
 namespace {
 
-// Lifting over n samples at base[0], base[step], ...; the neighbours of the
-// first and last samples are mirrored.
-void liftStrided(std::int32_t* base, std::size_t n, std::size_t step,
-                 std::vector<std::int64_t>& work) {
+// v / 2^k to the nearest integer, halves to even: floor quotient and
+// remainder, rounded up past half or at half to an even quotient.
+inline std::int64_t nearestEvenShift(std::int64_t v, int k) {
+    std::int64_t q = v >> k;
+    const std::int64_t r = v - q * (std::int64_t{1} << k), half = std::int64_t{1} << (k - 1);
+    if (r > half || (r == half && (q & 1) != 0))
+        ++q;
+    return q;
+}
+
+// Lifting over n positions base + j x step, each a run of `run` adjacent
+// samples lifted alike (1 for a row; a whole row for the columns of an
+// array); the neighbours of the first and last positions are mirrored.
+void liftPositions(std::int32_t* base, std::size_t n, std::size_t step, std::size_t run) {
     if (n < 2)
         return;
-    work.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        work[i] = base[i * step];
-    const auto at = [&](std::ptrdiff_t j) {
+    const auto position = [&](std::ptrdiff_t j) {
         if (j < 0)
             j = -j;
         if (j >= static_cast<std::ptrdiff_t>(n))
             j = 2 * static_cast<std::ptrdiff_t>(n - 1) - j;
-        return work[static_cast<std::size_t>(j)];
+        return base + static_cast<std::size_t>(j) * step;
     };
-    for (std::ptrdiff_t j = 1; j < static_cast<std::ptrdiff_t>(n); j += 2)
-        work[j] -= nearestEven(at(j - 1) + at(j + 1), 2);
-    for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(n); j += 2)
-        work[j] += nearestEven(at(j - 1) + at(j + 1), 4);
-    for (std::size_t i = 0; i < n; ++i)
-        base[i * step] = toCoefficient(work[i]);
+    const auto lift = [&](std::ptrdiff_t first, int shift, int sign) {
+        for (std::ptrdiff_t j = first; j < static_cast<std::ptrdiff_t>(n); j += 2) {
+            std::int32_t* x = position(j);
+            const std::int32_t* left = position(j - 1);
+            const std::int32_t* right = position(j + 1);
+            for (std::size_t i = 0; i < run; ++i)
+                x[i] = toCoefficient(
+                    x[i] + sign * nearestEvenShift(std::int64_t{left[i]} + right[i], shift));
+        }
+    };
+    lift(1, 1, -1); // predict the odd positions from the even ones
+    lift(0, 2, +1); // update the even positions from the odd ones
 }
 
 // Subband of the interleaved array: every second sample from (x0, y0).
@@ -62,17 +75,15 @@ std::int64_t nearestEven(std::int64_t numerator, std::int64_t denominator) {
 }
 
 void forwardLifting(std::vector<std::int32_t>& sequence) {
-    std::vector<std::int64_t> work;
-    liftStrided(sequence.data(), sequence.size(), 1, work);
+    liftPositions(sequence.data(), sequence.size(), 1, 1);
 }
 
 LevelSubbands analyseLevel(const Plane& image) {
     Plane all = image;
-    std::vector<std::int64_t> work;
     for (std::uint32_t y = 0; y < all.height; ++y)
-        liftStrided(&all.at(0, y), all.width, 1, work);
-    for (std::uint32_t x = 0; x < all.width; ++x)
-        liftStrided(all.samples.data() + x, all.height, all.width, work);
+        liftPositions(&all.at(0, y), all.width, 1, 1);
+    liftPositions(all.samples.data(), all.height, all.width, all.width); // the columns
+
     return {pick(all, 0, 0), pick(all, 1, 0), pick(all, 0, 1), pick(all, 1, 1)};
 }
 

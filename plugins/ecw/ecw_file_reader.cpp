@@ -1,0 +1,293 @@
+#include "ecw_file_reader.h"
+
+#include "ecw_address.h"
+#include "px_attributes.h"
+#include "px_no_throw.h"
+#include "px_stream.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace ecw {
+
+namespace {
+
+constexpr uint64_t kTile = kPxTileSide;
+// Largest strip read in one window; longer runs are read tile by tile.
+constexpr uint64_t kMaxStripBytes = uint64_t(256) << 20;
+
+// Pixels per unit of a cell size; 0 when the size gives none.
+double pixelsPerUnit(double unitsPerPixel, double cellSize) {
+    const double resolution = unitsPerPixel / std::fabs(cellSize);
+    return std::isfinite(resolution) && resolution > 0 ? resolution : 0;
+}
+
+uint32_t load32(const uint8_t* bytes) {
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+void store32(uint8_t* bytes, uint32_t value) {
+    std::memcpy(bytes, &value, 4);
+}
+
+// Pixel i of a line of three-byte pixels to four bytes, in place.
+void expandPixel(uint8_t* line, uint32_t i) {
+    const uint8_t* from = line + 3 * uint64_t(i);
+    const uint8_t r = from[0], g = from[1], b = from[2];
+    uint8_t* out = line + 4 * uint64_t(i);
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = 0;
+}
+
+// Three bytes a pixel to four, in place from the right; the fourth is 0.
+// Each step loads its bytes before it stores, and stores only at or right
+// of what it loaded, so nothing still to be read is overwritten.
+void expandRgb(uint8_t* line, uint32_t width) {
+    uint32_t i = width;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i % 4 != 0; --i)
+            expandPixel(line, i - 1);
+        // Four pixels at a time: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+        for (; i > 0; i -= 4) {
+            const uint8_t* from = line + 3 * uint64_t(i - 4);
+            const uint32_t a = load32(from), b = load32(from + 4), c = load32(from + 8);
+            uint8_t* out = line + 4 * uint64_t(i - 4);
+            store32(out + 12, c >> 8);
+            store32(out + 8, (b >> 16) | ((c & 0xFF) << 16));
+            store32(out + 4, (a >> 24) | ((b & 0xFFFF) << 8));
+            store32(out, a & 0xFFFFFF);
+        }
+    }
+    for (; i > 0; --i)
+        expandPixel(line, i - 1);
+}
+
+} // namespace
+
+EcwFileReader::~EcwFileReader() {
+    close();
+}
+
+int EcwFileReader::open(int mode) {
+    return pxNoThrow(
+        [&] {
+            if (mode != 0 || !stream_ || !stream_->path())
+                return 0;
+            path_ = viewPathFor(stream_->path());
+            if (!view_.open(path_))
+                return 0;
+            const NcsFileInfo& info = view_.info();
+            if (info.nBands == 0 || info.nSizeX == 0 || info.nSizeY == 0) {
+                view_.close();
+                return 0;
+            }
+            bitsPerSample_ = 8;
+            // Two bands are read as one; more than three as the first three.
+            bandCount_ = info.nBands < 3 ? 1 : 3;
+            bytesPerPixel_ = bandCount_ == 1 ? 1 : 4;
+            bands_.clear();
+            for (int32_t b = 0; b < bandCount_; ++b)
+                bands_.push_back(uint32_t(b));
+            // Pixels per centimetre for metres, per inch for feet.
+            double unitsPerPixel = 1;
+            resolutionUnit_ = 1;
+            if (info.eCellSizeUnits == NcsCellUnitsMeters) {
+                unitsPerPixel = 0.01;
+                resolutionUnit_ = 3;
+            } else if (info.eCellSizeUnits == NcsCellUnitsFeet) {
+                unitsPerPixel = 1.0 / 12.0;
+                resolutionUnit_ = 2;
+            }
+            xResolution_ = float(pixelsPerUnit(unitsPerPixel, info.fCellIncrementX));
+            yResolution_ = float(pixelsPerUnit(unitsPerPixel, info.fCellIncrementY));
+            return 1;
+        },
+        0);
+}
+
+void EcwFileReader::close() {
+    cache_.reset();
+    view_.close();
+    bands_.clear();
+}
+
+int EcwFileReader::beginAccess() {
+    return pxNoThrow([&] { return stream_ ? stream_->beginAccess() : 0; }, 0);
+}
+
+void EcwFileReader::endAccess() {
+    pxNoThrow(
+        [&] {
+            if (stream_)
+                stream_->endAccess();
+            return 0;
+        },
+        0);
+}
+
+bool EcwFileReader::resize(int32_t requestedWidth) {
+    if (!view_.isOpen())
+        return false;
+    const auto output = outputFor(view_.info().nSizeX, view_.info().nSizeY, requestedWidth);
+    if (!output)
+        return false;
+    std::vector<int32_t> counts(size_t(int64_t(output->tilesAcross) * output->tilesDown),
+                                int32_t(bytesPerPixel_ * kTile * kTile));
+    output_ = *output;
+    tileByteCounts_ = std::move(counts);
+    cache_.reset();
+    return true;
+}
+
+int EcwFileReader::setAttribute(int id, const void* value) {
+    return pxNoThrow(
+        [&] {
+            if (id != ImageWidth || !value)
+                return 0;
+            return resize(static_cast<const PxAttributeValue*>(value)->integer) ? 1 : 0;
+        },
+        0);
+}
+
+int EcwFileReader::getAttribute(int id, void* value) {
+    return pxNoThrow(
+        [&] {
+            if (!value)
+                return 0;
+            auto& slot = *static_cast<PxAttributeValue*>(value);
+            switch (id) {
+            case ImageWidth:
+                slot.integer = int32_t(output_.width);
+                return 1;
+            case ImageLength:
+                slot.integer = int32_t(output_.height);
+                return 1;
+            case BitsPerSample:
+                slot.integer = bitsPerSample_;
+                return 1;
+            case Compression:
+                slot.pointer = "UNCOMPRESSED";
+                return 1;
+            case Orientation:
+            case ReaderAttribute16884:
+                slot.integer = 0;
+                return 1;
+            case SamplesPerPixel:
+                // The samples of a tile pixel: with three colours, four.
+                slot.integer = bytesPerPixel_;
+                return 1;
+            case ExtraSamples:
+                if (bytesPerPixel_ != 4)
+                    return 0;
+                slot.integer = 1;
+                return 1;
+            case StripByteCounts:
+                slot.pointer = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
+                return 1;
+            case XResolution:
+                slot.real = xResolution_;
+                return 1;
+            case YResolution:
+                slot.real = yResolution_;
+                return 1;
+            case ResolutionUnit:
+                slot.integer = resolutionUnit_;
+                return 1;
+            case TileWidth:
+            case TileLength:
+                slot.integer = kPxTileSide;
+                return 1;
+            case ReaderFlag16907:
+                return 1;
+            default:
+                return 0;
+            }
+        },
+        0);
+}
+
+bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out,
+                               uint64_t stride) {
+    const EcwWindow window = windowOf(output_, row, first, last);
+    if (NCScbmSetFileView(view_.view(), uint32_t(bandCount_), bands_.data(), window.left,
+                          window.top, window.right, window.bottom, window.width,
+                          window.height) != NcsSuccess)
+        return false;
+    const uint64_t lineBytes = uint64_t(window.width) * bytesPerPixel_;
+    for (uint32_t y = 0; y < kTile; ++y) {
+        uint8_t* line = out + y * stride;
+        if (y >= window.height) {
+            std::memset(line, 0, stride);
+            continue;
+        }
+        if (bytesPerPixel_ == 1) {
+            if (NCScbmReadViewLineBIL(view_.view(), &line) != NcsSuccess)
+                return false;
+        } else {
+            if (NCScbmReadViewLineRGB(view_.view(), line) != NcsSuccess)
+                return false;
+            expandRgb(line, window.width);
+        }
+        std::memset(line + lineBytes, 0, stride - lineBytes);
+    }
+    return true;
+}
+
+bool EcwFileReader::readAlone(int32_t row, int32_t column, uint8_t* out) {
+    return readWindow(row, column, column, out, kTile * bytesPerPixel_);
+}
+
+void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const {
+    const uint64_t tileRow = kTile * bytesPerPixel_;
+    const uint64_t stride = tileRow * uint64_t(strip.last - strip.first + 1);
+    const uint8_t* from = strip.bytes + uint64_t(column - strip.first) * tileRow;
+    for (uint64_t y = 0; y < kTile; ++y)
+        std::memcpy(out + y * tileRow, from + y * stride, tileRow);
+}
+
+int EcwFileReader::readTile(int tileIndex, void* buffer) {
+    return pxNoThrow(
+        [&] {
+            const int64_t tiles = int64_t(output_.tilesAcross) * output_.tilesDown;
+            if (!view_.isOpen() || !buffer || tileIndex < 0 || tileIndex >= tiles)
+                return 0;
+            const int32_t row = tileIndex / output_.tilesAcross;
+            const int32_t column = tileIndex % output_.tilesAcross;
+            auto* out = static_cast<uint8_t*>(buffer);
+            bool ok = false;
+            switch (cache_.next(row, column)) {
+            case TileRunCache::Step::ReadAlone:
+                ok = readAlone(row, column, out);
+                break;
+            case TileRunCache::Step::ReadStrip: {
+                const int32_t first = cache_.stripFirst(), last = cache_.stripLast();
+                const uint64_t tileBytes = kTile * kTile * bytesPerPixel_;
+                const uint64_t bytes = uint64_t(last - first + 1) * tileBytes;
+                if (bytes > kMaxStripBytes) {
+                    ok = readAlone(row, column, out);
+                    break;
+                }
+                uint8_t* strip = cache_.newStrip(row, bytes);
+                ok = strip && readWindow(row, first, last, strip, bytes / kTile);
+                if (ok)
+                    copyTile(cache_.stripFor(row, column), column, out);
+                break;
+            }
+            case TileRunCache::Step::Copy:
+                copyTile(cache_.stripFor(row, column), column, out);
+                ok = true;
+                break;
+            }
+            if (!ok)
+                cache_.reset();
+            return ok ? 1 : 0;
+        },
+        0);
+}
+
+} // namespace ecw

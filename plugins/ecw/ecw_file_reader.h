@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ecw_tile_geometry.h"
+#include "ncs_view.h"
+#include "px_file_reader.h"
+#include "tile_run_cache.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PxStream;
+
+namespace ecw {
+
+// One opened ECW image, delivered at the output width the host sets as
+// 128 x 128 tiles: one byte a pixel for images of one or two bands, else
+// red, green, blue and a zero byte. The first row of tiles is read tile by
+// tile, every following row as one window over the run of tiles.
+class EcwFileReader final : public PxFileReader {
+public:
+    explicit EcwFileReader(PxStream* stream) : stream_(stream) {}
+    ~EcwFileReader() override;
+
+    int open(int mode) override;
+    void close() override;
+    int beginAccess() override;
+    void endAccess() override;
+    int readTile(int tileIndex, void* buffer) override;
+    int getAttribute(int id, void* value) override;
+    int setAttribute(int id, const void* value) override;
+
+private:
+    bool resize(int32_t requestedWidth);
+    // Reads the window of row, columns first to last into out, whose rows
+    // are stride bytes apart; pixels beyond the window are zero.
+    bool readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out, uint64_t stride);
+    bool readAlone(int32_t row, int32_t column, uint8_t* out);
+    void copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const;
+
+    PxStream* stream_;
+    ncsecw::FileView view_;
+    std::string path_;
+    int32_t bitsPerSample_ = 0;
+    int32_t bytesPerPixel_ = 0;
+    int32_t bandCount_ = 0;
+    std::vector<uint32_t> bands_;
+    EcwOutput output_;
+    std::vector<int32_t> tileByteCounts_;
+    TileRunCache cache_;
+    float xResolution_ = 0, yResolution_ = 0;
+    int32_t resolutionUnit_ = 1;
+};
+
+} // namespace ecw

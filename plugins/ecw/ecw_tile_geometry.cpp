@@ -1,0 +1,59 @@
+#include "ecw_tile_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ecw {
+
+namespace {
+
+constexpr uint64_t kTile = 128;
+
+int64_t tilesFor(uint64_t pixels) {
+    return int64_t((pixels + kTile - 1) / kTile);
+}
+
+// Cell range of output pixels [start, end] on one axis.
+void axisWindow(uint64_t cells, uint64_t size, uint64_t start, uint64_t end, uint32_t& low,
+                uint32_t& high) {
+    low = uint32_t(cells * start / size);
+    high = uint32_t(std::min(cells - 1, end * cells / size));
+}
+
+} // namespace
+
+std::optional<EcwOutput> outputFor(uint32_t cellsX, uint32_t cellsY, int32_t requestedWidth) {
+    if (cellsX == 0 || cellsY == 0 || (requestedWidth <= 0 && requestedWidth != -1))
+        return std::nullopt;
+    EcwOutput output{cellsX, cellsY, cellsX, cellsY, 0, 0};
+    if (requestedWidth != -1) {
+        const double height = double(cellsY) / double(cellsX) * requestedWidth + 0.5;
+        if (!(height < 4294967296.0))
+            return std::nullopt;
+        output.width = uint32_t(requestedWidth);
+        output.height = std::max<uint32_t>(1, uint32_t(height));
+    }
+    const int64_t across = tilesFor(output.width);
+    const int64_t down = tilesFor(output.height);
+    if (output.height > uint32_t(INT32_MAX) || output.width > uint32_t(INT32_MAX) ||
+        across * down > kMaxTiles)
+        return std::nullopt;
+    output.tilesAcross = int32_t(across);
+    output.tilesDown = int32_t(down);
+    return output;
+}
+
+EcwWindow windowOf(const EcwOutput& output, int32_t row, int32_t first, int32_t last) {
+    EcwWindow window;
+    axisWindow(output.cellsX, output.width, kTile * uint64_t(first), kTile * uint64_t(last) + 127,
+               window.left, window.right);
+    axisWindow(output.cellsY, output.height, kTile * uint64_t(row), kTile * uint64_t(row) + 127,
+               window.top, window.bottom);
+    window.width = last == output.tilesAcross - 1 ? output.width - uint32_t(kTile * first)
+                                                  : uint32_t(kTile * (last - first + 1));
+    window.height =
+        row == output.tilesDown - 1 ? output.height - uint32_t(kTile * row) : uint32_t(kTile);
+    return window;
+}
+
+} // namespace ecw

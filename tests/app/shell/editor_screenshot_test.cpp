@@ -1,0 +1,108 @@
+// The program's window with a 20-entry catalogue on the editor page, drawn
+// into a PNG beside the tests (not compared), and checked for controls too
+// small for their texts at the current scale.
+#include "editor_page_fixture.h"
+
+#include "properties_dialogs.h"
+#include "raster_property_sheet.h"
+#include "tiff_converter_page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace raster::testing {
+namespace {
+
+using namespace editor;
+
+std::string artefactPath(const std::string& what) {
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    std::string name = what + "_" + QGuiApplication::platformName().toStdString() + "_" +
+                       (scale && *scale ? std::string(scale) : std::string("1")) + ".png";
+    std::filesystem::create_directories(PW_ARTEFACT_DIR);
+    return std::string(PW_ARTEFACT_DIR) + "/" + name;
+}
+
+void save(QWidget& window, const std::string& what);
+void expectNothingClipped(QWidget& window);
+
+TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
+    FakeCatalogue changes;
+    CallLog log;
+    RecordingHelp help(log);
+    CRasterTiffConverterDlg tiff(messages_);
+    show();
+    CRasterPropertySheet sheet(messages_, help, changes);
+    sheet.addPage(page_.get());
+    sheet.addPage(&tiff);
+    sheet.createModeless();
+
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "survey/sheet_" + std::string(i < 10 ? "0" : "") +
+                                 std::to_string(i) + (i % 3 == 0 ? "_north.tif" : ".tif");
+        paths.push_back(image(name, 1000.0 * i, 5000));
+    }
+    click(kNew);
+    addThroughPage(paths, false, 2);
+    page().itemAs<QLineEdit>(kSearchPath)->setText(QString::fromStdString(dir_.path("survey")));
+    select({3, 4, 5});
+    QCoreApplication::processEvents();
+
+    save(sheet, "editor_page");
+    expectNothingClipped(page());
+
+    CEntryPropertiesDlg entry(&page(), messages_, tools_);
+    const CRasterCatalogueEntry& first = *documents_.Current()->GetAt(0);
+    entry.Set(first.GetBox(), first.GetStoredPath(), first.GetFullPath());
+    entry.createModeless();
+    save(entry, "entry_properties");
+    expectNothingClipped(entry);
+    entry.hide();
+
+    CCataloguePropertiesDlg whole(documents_.Current(), &page(), messages_);
+    whole.createModeless();
+    save(whole, "catalogue_properties");
+    expectNothingClipped(whole);
+    whole.hide();
+    sheet.hide();
+}
+
+void save(QWidget& window, const std::string& what) {
+    QCoreApplication::processEvents();
+    const QPixmap shot = window.grab();
+    const std::string path = artefactPath(what);
+    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+    std::cout << "screenshot: " << path << "\n";
+}
+
+// Every text fits its control.
+void expectNothingClipped(QWidget& window) {
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << "button " << button->text().toStdString();
+            EXPECT_GE(button->height(), button->minimumSizeHint().height())
+                << "button " << button->text().toStdString();
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_GE(label->width(), label->sizeHint().width())
+                << "label " << label->text().toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height())
+                << "label " << label->text().toStdString();
+        } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+            EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->title().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace raster::testing
