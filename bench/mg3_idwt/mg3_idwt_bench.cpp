@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                 kLevels, kBlock, kBlock);
 
     Clock::time_point start = Clock::now();
-    const std::vector<mg3test::Plane> scene = makeScene(side);
+    std::vector<mg3test::Plane> scene = makeScene(side);
     const std::string tiff = (folder / "scene.tif").string();
     const std::string j2k = (folder / "scene.j2k").string();
     const std::string raw = (folder / "decoded.raw").string();
@@ -111,14 +111,24 @@ int main(int argc, char** argv) {
     if (!havePeer)
         std::printf("opj_compress not available or failed: OpenJPEG figures skipped\n");
 
-    mg3test::PyramidSpec spec;
-    spec.levels = kLevels;
-    spec.blockSize = kBlock;
-    spec.transformType = 10;
-    const mg3test::CoefficientPyramid pyramid = mg3test::buildPyramid(scene, spec);
-    mg3test::PlanesetOptions options;
-    options.ordering = 1; // sub-blocks in the order the synthesis needs them
-    mg3test::OpenedPlaneset opened(mg3test::pyramidStream(pyramid, options));
+    // Only the stream and the expected pixels stay for the timed part.
+    std::vector<std::uint8_t> expected(std::size_t{side} * side * kBands);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<std::uint8_t>(scene[i % kBands].samples[i / kBands]);
+    mg3test::Bytes stream;
+    {
+        mg3test::PyramidSpec spec;
+        spec.levels = kLevels;
+        spec.blockSize = kBlock;
+        spec.transformType = 10;
+        const mg3test::CoefficientPyramid pyramid = mg3test::buildPyramid(scene, spec);
+        mg3test::PlanesetOptions options;
+        options.ordering = 1; // sub-blocks in the order the synthesis needs them
+        stream = mg3test::pyramidStream(pyramid, options);
+    }
+    scene.clear();
+    scene.shrink_to_fit();
+    mg3test::OpenedPlaneset opened(std::move(stream));
     if (opened.openStatus != 0 || opened.scanStatus != 0) {
         std::printf("stream not readable (%d, %d)\n", opened.openStatus, opened.scanStatus);
         return 1;
@@ -139,12 +149,9 @@ int main(int argc, char** argv) {
             std::printf("decode failed: %d\n", decoded.status);
             return 1;
         }
-        if (run == 0) {
-            for (std::size_t i = 0; i < decoded.bytes.size(); ++i)
-                if (decoded.bytes[i] != scene[i % kBands].samples[i / kBands]) {
-                    std::printf("decode differs from the image at byte %zu\n", i);
-                    return 1;
-                }
+        if (run == 0 && decoded.bytes != expected) {
+            std::printf("decode differs from the image\n");
+            return 1;
         }
         if (havePeer) {
             const auto m = pwbench::measureProgram(
