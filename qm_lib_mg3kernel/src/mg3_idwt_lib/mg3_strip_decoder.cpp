@@ -127,6 +127,8 @@ int MG3StripDecoder::prepare() {
     outputType(config_.dataType, type);
     rowBytes_ = std::size_t{bands_} * width_ * type.bytes;
     capacity_ = static_cast<std::size_t>(stripHeight_) + 3;
+    if (rowBytes_ > std::numeric_limits<std::size_t>::max() / capacity_)
+        return MG3Status::noMemory;
     try {
         output_.assign(rowBytes_ * capacity_, 0);
     } catch (const std::bad_alloc&) {

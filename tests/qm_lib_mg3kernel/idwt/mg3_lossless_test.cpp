@@ -53,9 +53,10 @@ struct Coded {
     mg3test::OpenedPlaneset opened;
     std::unique_ptr<DecodeBase> base;
 
-    Coded(const std::vector<Plane>& image, const Case& c, std::uint32_t seed)
+    Coded(const std::vector<Plane>& image, const Case& c, std::uint32_t seed,
+          const mg3test::PlaneCoding& coding = {})
         : pyramid(mg3test::buildPyramid(image, spec(c, seed))),
-          opened(mg3test::pyramidStream(pyramid, options(seed))) {
+          opened(mg3test::pyramidStream(pyramid, options(seed), coding)) {
         if (opened.openStatus == 0 && opened.scanStatus == 0)
             base = std::make_unique<DecodeBase>(*opened.info, opened.store());
     }
@@ -229,6 +230,53 @@ TEST(MG3Lossless, ReducedLevelsWithAndWithoutCorrections) {
         checkCase(c, random, 2);
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST(MG3Lossy, PlanesCutShortRebuildAsTheReferenceSays) {
+    // Coarser last planes, some planes stored as plain bits: the decode in
+    // the image's type equals the reference decode of what the planes hold.
+    std::mt19937 random(105);
+    const std::pair<unsigned, std::uint32_t> codings[] = {
+        {29, 0}, {27, 0}, {30, 1u << 30 | 1u << 29}, {26, 1u << 24 | 1u << 26}};
+    int pick = 0;
+    for (const Case& c :
+         {Case{33, 21, 3, 3, 10, false, 8, 0}, Case{20, 40, 2, 1, 19, true, 16, 0},
+          Case{17, 17, 4, 4, 13, false, 4, 40}, Case{45, 9, 1, 3, 20, true, 8, 0}}) {
+        SCOPED_TRACE(describe(c));
+        mg3test::PlaneCoding coding;
+        coding.lastPlane = codings[pick].first;
+        coding.rawPlanes = codings[pick].second;
+        ++pick;
+        Coded coded(randomImage(c, random), c, static_cast<std::uint32_t>(random()), coding);
+        ASSERT_EQ(coded.opened.scanStatus, 0);
+        const MG3ImageInfo& info = coded.base->info();
+        for (unsigned level = 0; level <= c.levels; ++level) {
+            const MG3Rectangle all = levelRect(info, level);
+            if (all.x1 < 2 || all.y1 < 2)
+                continue;
+            auto config = mg3test::rawSamples(c.bands);
+            config.dataType = c.sixteenBits ? 7 : 5;
+            config.sampleMin = 0;
+            config.sampleMax = c.sixteenBits ? 65535 : 255;
+            const auto stored = mg3test::decodeStrips(*coded.base, level, all, 16, config);
+            ASSERT_EQ(stored.status, 0);
+            const auto expected = mg3test::expectedLevel(coded.pyramid, level, coding);
+            const std::size_t count = expected[0].samples.size();
+            for (std::size_t i = 0; i < count; ++i)
+                for (unsigned b = 0; b < c.bands; ++b) {
+                    std::int32_t v = 0;
+                    if (c.sixteenBits) {
+                        std::uint16_t s16;
+                        std::memcpy(&s16, &stored.bytes[(i * c.bands + b) * 2], 2);
+                        v = s16;
+                    } else {
+                        v = stored.bytes[i * c.bands + b];
+                    }
+                    ASSERT_EQ(v, expected[b].samples[i])
+                        << "level " << level << " sample " << i << " band " << b;
+                }
+        }
     }
 }
 
