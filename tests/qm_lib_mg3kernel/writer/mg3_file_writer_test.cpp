@@ -113,7 +113,10 @@ struct Opened {
 std::vector<Plane> randomPixels(std::uint32_t w, std::uint32_t h, unsigned bands, unsigned bits,
                                 std::uint32_t seed) {
     std::mt19937 random(seed);
-    std::uniform_int_distribution<std::int32_t> value(0, bits == 8 ? 255 : 65535);
+    std::uniform_int_distribution<std::int32_t> value(bits == 15 ? -32768 : 0, bits == 8 ? 255
+                                                                               : bits == 15
+                                                                                   ? 32767
+                                                                                   : 65535);
     std::vector<Plane> planes(bands, Plane(w, h));
     for (Plane& p : planes)
         for (std::int32_t& v : p.samples)
@@ -321,6 +324,7 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         {"RGB 8-bit, level offset", 3, 8, 10, 10, kHalfLevel},
         {"RGB 16-bit, rectangle", 3, 16, 13, 10, kInterior},
         {"CMYK 8-bit", 4, 8, 16, 11, {}},
+        {"grey signed 16-bit", 1, 15, 1, 1, {}},
         {"multispectral 16-bit, level offset", 5, 16, 1, 5, kHalfLevel},
         {"two bands, rectangle", 2, 8, 20, 5, kInterior},
     };
@@ -361,10 +365,10 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         EXPECT_EQ(info->levels(), 2);
         EXPECT_EQ(info->bands(), c.bands);
         EXPECT_EQ(info->blockSize(), 8);
-        EXPECT_EQ(info->dataType(), c.bits == 8 ? 5 : 7);
+        EXPECT_EQ(info->dataType(), c.bits == 8 ? 5 : c.bits == 15 ? 8 : 7);
         EXPECT_EQ(info->valueBits(), c.bits);
-        EXPECT_EQ(info->sampleMin(), 0u);
-        EXPECT_EQ(info->sampleMax(), c.bits == 8 ? 255u : 65535u);
+        EXPECT_EQ(info->sampleMin(), c.bits == 15 ? 0xFFFF8000u : 0u);
+        EXPECT_EQ(info->sampleMax(), c.bits == 8 ? 255u : c.bits == 15 ? 32767u : 65535u);
         EXPECT_EQ(info->colourType(), c.colour);
         EXPECT_EQ(info->transformType(), c.transform);
         EXPECT_EQ(info->codingMode(), 0);
@@ -599,20 +603,51 @@ TEST(MG3FileWriterComposite, TilesDecodeToTheirPixelsAndOptionsHold) {
     mosaic.tiles[1].image.pixels = randomPixels(6, 5, 1, 8, 12);
     mosaic.tiles[1].image.geoRecord = mg3test::GeoRecordDescription{};
     mosaic.tiles[1].image.geoRecord->noData = mg3test::pixelOf({0}, 8);
+    Mg3CompositeTile part = mosaic.tiles[0]; // presents 4 x 3 of its 6 x 5 pixels
+    part.image.pixels.clear();
+    part.image.rectangle = mg3test::ImageDescription::Rectangle{1, 1, 4, 3, 0};
+    part.column = 12;
+    mosaic.tiles.push_back(part);
     mosaic.overviewGeoRecord = false;
     mosaic.metadata = MetadataBlock{};
     const Bytes file = mg3test::writeCompositeFile(mosaic);
     EXPECT_EQ(decodeLevel(file, 1), samplesOf(mosaic.tiles[0].image.pixels));
     EXPECT_EQ(decodeLevel(file, 2), samplesOf(mosaic.tiles[1].image.pixels));
-    EXPECT_EQ(decodeLevel(file, 0), samplesOf({Plane(12, 5)}));
+    EXPECT_EQ(decodeLevel(file, 0), samplesOf({Plane(16, 5)}));
 
     Opened opened(file);
     ASSERT_EQ(opened.status, 0);
     EXPECT_EQ(opened.blobKeys(),
-              (std::vector<MG3BlobKey>{{1, 0, 0}, {3, 0, 1}, {3, 0, 2}})); // no record of image 0
+              (std::vector<MG3BlobKey>{{1, 0, 0}, {3, 0, 1}, {3, 0, 2}, {3, 0, 3}}));
     const auto second = opened.geo(2);
     ASSERT_TRUE(second && second->hasTransform && second->noDataPixel);
     EXPECT_EQ(second->xOrigin, 1012); // placed although the record was given
+    const auto third = opened.geo(3);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->xOrigin, 1024);
+    EXPECT_EQ(third->xEnd, 1030);
+    EXPECT_EQ(third->yEnd, 4996);
+    ASSERT_NE(opened.info(0), nullptr);
+    EXPECT_EQ(opened.info(0)->width(), 16u);
+}
+
+TEST(MG3FileWriterComposite, PiecesMakeOtherLayouts) {
+    Mg3ImageFile image;
+    image.width = 8;
+    image.height = 8;
+    mg3test::Mg3StreamBuilder stream;
+    mg3test::appendImagePackets(stream, image, 0);
+    mg3test::appendRangePacket(stream, 1, Bytes(500, 0xAB));
+    mg3test::appendMetadataPacket(stream, MetadataBlock{});
+    mg3test::appendMetadataPacket(stream, MetadataBlock{});
+    Opened opened(stream.bytes());
+    ASSERT_EQ(opened.status, 0);
+    const auto& tiles = opened.container.tileList();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1].imageNumber, 1u);
+    EXPECT_EQ(tiles[1].kind, MG3TileEntry::kEmbedded);
+    EXPECT_EQ(stream.placements()[2].bodyLength, 500u);
+    EXPECT_EQ(opened.blobKeys(), (std::vector<MG3BlobKey>{{1, 0, 0}, {1, 0, 0}}));
 }
 
 TEST(MG3FileWriterComposite, TenThousandTilesOpen) {

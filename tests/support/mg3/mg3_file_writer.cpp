@@ -187,6 +187,18 @@ GeoPixel pixelOf(const std::vector<std::uint16_t>& samples, unsigned bitsPerSamp
     return pixel;
 }
 
+std::uint32_t presentedWidth(const Mg3ImageFile& image) {
+    return image.rectangle
+               ? static_cast<std::uint32_t>(image.rectangle->x1 - image.rectangle->x0 + 1)
+               : image.width;
+}
+
+std::uint32_t presentedHeight(const Mg3ImageFile& image) {
+    return image.rectangle
+               ? static_cast<std::uint32_t>(image.rectangle->y1 - image.rectangle->y0 + 1)
+               : image.height;
+}
+
 ImageDescription imageHeader(const Mg3ImageFile& image) {
     if (image.width == 0 || image.height == 0)
         throw std::invalid_argument("an image needs a width and a height");
@@ -250,6 +262,10 @@ void appendMetadataPacket(Mg3StreamBuilder& stream, const MetadataBlock& block) 
     stream.packet(layoutOf(2, 1, 0), lengthBlobBody(metadataBlockBytes(block)));
 }
 
+void appendRangePacket(Mg3StreamBuilder& stream, std::uint32_t imageNumber, const Bytes& body) {
+    stream.packet(layoutOf(7, 0, imageNumber), body);
+}
+
 Bytes writeImageFile(const Mg3ImageFile& image) {
     Mg3StreamBuilder stream;
     if (image.metadata)
@@ -261,8 +277,8 @@ Bytes writeImageFile(const Mg3ImageFile& image) {
 GeoTransform tileTransform(const Mg3CompositeFile& mosaic, const Mg3CompositeTile& tile) {
     return placedTransform(mosaic.originX + double(tile.column) * mosaic.resolutionX,
                            mosaic.originY - double(tile.row) * mosaic.resolutionY,
-                           mosaic.resolutionX, mosaic.resolutionY, tile.image.width,
-                           tile.image.height);
+                           mosaic.resolutionX, mosaic.resolutionY, presentedWidth(tile.image),
+                           presentedHeight(tile.image));
 }
 
 Bytes writeCompositeFile(const Mg3CompositeFile& mosaic) {
@@ -273,8 +289,8 @@ Bytes writeCompositeFile(const Mg3CompositeFile& mosaic) {
     for (const Mg3CompositeTile& tile : mosaic.tiles) {
         x0 = std::min(x0, tile.column);
         y0 = std::min(y0, tile.row);
-        x1 = std::max(x1, tile.column + std::int64_t{tile.image.width});
-        y1 = std::max(y1, tile.row + std::int64_t{tile.image.height});
+        x1 = std::max(x1, tile.column + std::int64_t{presentedWidth(tile.image)});
+        y1 = std::max(y1, tile.row + std::int64_t{presentedHeight(tile.image)});
     }
     constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
     Mg3ImageFile overview;

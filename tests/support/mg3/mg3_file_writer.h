@@ -17,6 +17,10 @@
 //   image.metadata->entries.push_back({"IMAGE::X_RESOLUTION", std::vector<double>{2.5}});
 //   mg3test::Bytes file = mg3test::writeImageFile(image);   // or writeImageFile(image, path)
 //
+// Other layouts (packets in another order, two blobs of one key, embedded
+// tiles) come from the pieces: an Mg3StreamBuilder with appendImagePackets,
+// appendMetadataPacket and appendRangePacket.
+//
 // A composite: image 0 describes the whole mosaic and is itself an entry of
 // the tile list (zero pixels unless given); tiles 1..N are placed at pixel
 // offsets from the mosaic's upper-left corner, each given a georeference
@@ -178,6 +182,10 @@ struct Mg3ImageFile {
 PyramidSpec pyramidSpecOf(const Mg3ImageFile& image);
 CoefficientPyramid imagePyramid(const Mg3ImageFile& image);
 
+// The size the image presents: its rectangle's when it has one.
+std::uint32_t presentedWidth(const Mg3ImageFile& image);
+std::uint32_t presentedHeight(const Mg3ImageFile& image);
+
 // The header packet's description of the image.
 ImageDescription imageHeader(const Mg3ImageFile& image);
 
@@ -190,6 +198,10 @@ void appendImagePackets(Mg3StreamBuilder& stream, const Mg3ImageFile& image,
 
 // The packet (2, 1, 0, 0) holding a metadata block.
 void appendMetadataPacket(Mg3StreamBuilder& stream, const MetadataBlock& block);
+
+// A range packet (7, 0, 0, n) whose body is an embedded image's bytes: a
+// composite tile of the embedded kind.
+void appendRangePacket(Mg3StreamBuilder& stream, std::uint32_t imageNumber, const Bytes& body);
 
 // File header "msid" 3.0.26.113, the metadata packet when given, then image
 // 0's packets.
