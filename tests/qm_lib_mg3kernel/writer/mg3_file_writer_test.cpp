@@ -341,6 +341,9 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         image.transformType = c.transform;
         image.planeset.ordering = std::uint8_t(seed % 2 ? 5 : 1);
         image.planeset.kind = std::uint8_t(seed % 3 == 0 ? 2 : 0);
+        image.planeset.longHeaders = seed % 4 == 3;
+        image.planeset.wideTokens = seed % 3 == 1;
+        image.planeset.valueWidth = (seed * 5) % 4 == 3 ? 4 : (seed * 5) % 4;
         image.pixels = randomPixels(13, 11, c.bands, c.bits, seed++);
         image.rectangle = c.rectangle;
         image.geoRecord = mg3test::GeoRecordDescription{};
@@ -373,6 +376,8 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         EXPECT_EQ(info->transformType(), c.transform);
         EXPECT_EQ(info->codingMode(), 0);
         EXPECT_EQ(info->wrapFlag(), 0u);
+        EXPECT_EQ(info->wideTokens(), image.planeset.wideTokens);
+        EXPECT_EQ(info->tokenValueWidth(), image.planeset.valueWidth);
         EXPECT_EQ(info->hasRectangle(), c.rectangle.has_value());
         if (c.rectangle) {
             EXPECT_EQ(info->rectangle().x0, c.rectangle->x0);
@@ -406,6 +411,7 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         ASSERT_NE(planeset, nullptr);
         EXPECT_EQ(planeset->orderingFlags(), image.planeset.ordering);
         EXPECT_EQ(planeset->kind(), image.planeset.kind);
+        EXPECT_EQ(planeset->header().optionByte2(), image.planeset.longHeaders ? 1 : 0);
 
         if (!c.rectangle) {
             EXPECT_EQ(decodeLevel(file, 0), samplesOf(image.pixels));
