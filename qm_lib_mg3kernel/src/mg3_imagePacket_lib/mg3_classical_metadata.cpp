@@ -20,6 +20,7 @@ constexpr MessageCode kInitialisingMetadata = 0x1000042;
 constexpr uint64_t kUnknownLength = std::numeric_limits<uint64_t>::max();
 constexpr size_t kChunk = 65536;
 constexpr size_t kTextStep = 1000;
+constexpr uint64_t kProductCap = uint64_t(1) << 33;
 constexpr char kEndName[] = "IMAGE::EOM";
 
 [[noreturn]] void throwUnusableTable() {
@@ -258,7 +259,8 @@ int32_t MG3ClassicalMetadata::parse(Source& source) {
             if (!takeUInt32(source, size))
                 return readFailure;
             sizesFit = sizesFit && size <= uint32_t(std::numeric_limits<int32_t>::max());
-            product = std::min<uint64_t>(product * size, uint64_t(1) << 33);
+            // Held below 2^33 (more than any count): no wrap-around.
+            product = size != 0 && product > kProductCap / size ? kProductCap : product * size;
             dimensions[i] = int32_t(size);
         }
 

@@ -86,6 +86,19 @@ TEST(PathIdentity, ComparesCleanedAbsolutePathsWithoutCase) {
     EXPECT_FALSE(SamePathIgnoringCase("/maps/a.tif", "/maps/a.tiff"));
 }
 
+TEST(PathIdentity, KeysAreEqualExactlyForTheSamePath) {
+    const std::string cwd = fs::current_path().string();
+    const std::pair<std::string, std::string> pairs[] = {
+        {"/maps/A.tif", "/MAPS/a.TIF"},  {"/maps/./a.tif", "/maps/a.tif"},
+        {"/maps//a.tif", "/maps/a.tif"}, {"/maps/x/../a.tif", "/maps/a.tif"},
+        {"a.tif", cwd + "/a.tif"},       {"/maps/a.tif", "/maps/b.tif"},
+        {"/maps/a.tif", "/maps/a.tiff"}, {"/maps/\xc3\x84.tif", "/maps/\xc3\xa4.tif"}};
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(PathIdentityKey(a) == PathIdentityKey(b), SamePathIgnoringCase(a, b))
+            << a << " / " << b;
+    }
+}
+
 TEST(PathIdentity, IsPathUniqueSkipsTheExcludedAndUnresolvedEntries) {
     CRasterCatalogue catalogue;
     for (const char* full : {"/m/a.tif", "", "/m/B.tif"}) {

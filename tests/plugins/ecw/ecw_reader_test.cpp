@@ -192,8 +192,9 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
         EXPECT_EQ(session.setWidth(c.request), c.accepted) << name;
         EXPECT_EQ(session.integer(ImageWidth), c.width) << name;
         EXPECT_EQ(session.integer(ImageLength), c.height) << name;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_FALSE(session.tile(0, 1).empty()) << name;
+        }
     }
 }
 

@@ -7,7 +7,8 @@ namespace mg3test {
 
 using namespace Quillmark;
 
-OpenedPlaneset::OpenedPlaneset(std::vector<std::uint8_t> bytes, std::uint64_t packetEnd)
+OpenedPlaneset::OpenedPlaneset(std::vector<std::uint8_t> bytes, std::uint64_t packetEnd,
+                               std::uint32_t imageNumber)
     : stream(std::move(bytes)), container(stream), packetEnd_(packetEnd) {
     openStatus = container.open();
     if (openStatus != 0)
@@ -16,7 +17,7 @@ OpenedPlaneset::OpenedPlaneset(std::vector<std::uint8_t> bytes, std::uint64_t pa
     container.registerFactory(std::make_unique<MG3PlanesetPacketFactory>());
     constexpr std::uint32_t any = MG3PacketHeader::kWildcard;
     MG3PacketObject* found = nullptr;
-    openStatus = container.findOne(MG3PacketHeader(1, any, any, any, 255, 255), found);
+    openStatus = container.findOne(MG3PacketHeader(1, any, any, imageNumber, 255, 255), found);
     auto* header = dynamic_cast<MG3HeaderPacket*>(found);
     if (openStatus != 0 || header == nullptr || header->imageInfo() == nullptr) {
         openStatus = openStatus != 0 ? openStatus : -2;
@@ -24,7 +25,7 @@ OpenedPlaneset::OpenedPlaneset(std::vector<std::uint8_t> bytes, std::uint64_t pa
     }
     info = std::make_unique<MG3ImageInfo>(*header->imageInfo());
     found = nullptr;
-    openStatus = container.findOne(MG3PacketHeader(4, any, any, any, 255, 255), found);
+    openStatus = container.findOne(MG3PacketHeader(4, any, any, imageNumber, 255, 255), found);
     packet = dynamic_cast<MG3PlanesetPacket*>(found);
     if (openStatus != 0 || packet == nullptr) {
         openStatus = openStatus != 0 ? openStatus : -3;

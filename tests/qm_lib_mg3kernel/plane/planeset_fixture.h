@@ -13,11 +13,13 @@
 
 namespace mg3test {
 
-// A stream with one image and its plane-set packet, opened through the
-// container, scanned, and served by a file plane store.
+// A stream with one image and its plane-set packet (or, given its number,
+// one image of several), opened through the container, scanned, and served
+// by a file plane store.
 struct OpenedPlaneset {
     explicit OpenedPlaneset(std::vector<std::uint8_t> bytes,
-                            std::uint64_t packetEnd = Quillmark::MG3PlanesetReader::kEndUnknown);
+                            std::uint64_t packetEnd = Quillmark::MG3PlanesetReader::kEndUnknown,
+                            std::uint32_t imageNumber = Quillmark::MG3PacketHeader::kWildcard);
 
     // Fresh reads of the stream are counted from here.
     Quillmark::MG3FilePlaneStoreClient& store();

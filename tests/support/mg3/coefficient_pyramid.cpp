@@ -105,6 +105,50 @@ BlockExtent subblockExtent(const CoefficientPyramid& p, unsigned subband, std::u
             std::min(block, s.height - row * block)};
 }
 
+namespace {
+
+// The decoded range on one axis of a subband for the window [a, b] on an
+// image of n samples at the level offset, g synthesis steps above the
+// subband (the reader's sub-block geometry).
+std::pair<std::int64_t, std::int64_t> windowRange(std::int64_t a, std::int64_t b, std::int64_t n,
+                                                  int g, bool highPass) {
+    if (g <= 0) // subbands finer than the level offset are never decoded
+        return {a, b};
+    if (!highPass)
+        return {std::max<std::int64_t>(a >> g, 0), std::min((n - 1) >> g, ((b - 1) >> g) + 1)};
+    return {std::max<std::int64_t>((a >> g) - 1, 0),
+            std::min((((n - 1) >> (g - 1)) - 1) >> 1, ((b - 1) >> g) + 1)};
+}
+
+} // namespace
+
+CodedRegion subblockRegion(const CoefficientPyramid& p, unsigned subband, std::uint32_t index) {
+    const BlockExtent e = subblockExtent(p, subband, index);
+    const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
+    if (!p.spec.window)
+        return {0, w - 1, 0, h - 1};
+    const ImageDescription::Rectangle& r = *p.spec.window;
+    const int group = subband == 0 ? 0 : static_cast<int>(subband - 1) / 4;
+    const int position = subband == 0 ? 0 : static_cast<int>(subband - 1) % 4;
+    const int g = static_cast<int>(p.spec.levels) - group - r.levelOffset;
+    const auto atOffset = [&](std::uint32_t size) {
+        return static_cast<std::int64_t>(
+            (std::uint64_t{size} + (std::uint64_t{1} << r.levelOffset) - 1) >> r.levelOffset);
+    };
+    const std::int64_t block = p.spec.blockSize;
+    auto [x0, x1] = windowRange(r.x0, r.x1, atOffset(p.width), g, position == 1 || position == 3);
+    auto [y0, y1] = windowRange(r.y0, r.y1, atOffset(p.height), g, position == 2 || position == 3);
+    x0 = std::max<std::int64_t>(x0 - e.column * block, 0);
+    x1 = std::min<std::int64_t>(x1 - e.column * block, w - 1);
+    y0 = std::max<std::int64_t>(y0 - e.row * block, 0);
+    y1 = std::min<std::int64_t>(y1 - e.row * block, h - 1);
+    if (x0 > x1)
+        x0 = 1, x1 = 0;
+    if (y0 > y1)
+        y0 = 1, y1 = 0;
+    return {static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0), static_cast<int>(y1)};
+}
+
 std::vector<std::int32_t> subblockCoefficients(const CoefficientPyramid& p, unsigned subband,
                                                unsigned band, std::uint32_t index) {
     const BlockExtent e = subblockExtent(p, subband, index);
@@ -124,13 +168,19 @@ std::vector<std::optional<PlaneTokenSpec>> subblockTokens(const CoefficientPyram
     if (coding.lastPlane > 31 || coding.lastPlane >= coding.planeCount)
         throw std::invalid_argument("the last plane must be below the plane count and 32");
     const BlockExtent e = subblockExtent(p, subband, index);
-    const std::vector<std::int32_t> values = subblockCoefficients(p, subband, band, index);
-    const unsigned first = firstPlaneOf(values);
+    const CodedRegion region = subblockRegion(p, subband, index);
+    if (region.x0 > region.x1 || region.y0 > region.y1)
+        return {};
+    std::vector<std::int32_t> values = subblockCoefficients(p, subband, band, index);
+    std::vector<std::int32_t> coded;
+    for (int y = region.y0; y <= region.y1; ++y)
+        for (int x = region.x0; x <= region.x1; ++x)
+            coded.push_back(values[std::size_t(y) * e.width + std::size_t(x)]);
+    const unsigned first = firstPlaneOf(coded);
     if (first == 0 || first > coding.lastPlane)
         return {};
     const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
-    return encodeBand(values, w, h, subband, {0, w - 1, 0, h - 1}, first, coding.lastPlane,
-                      coding.rawPlanes);
+    return encodeBand(values, w, h, subband, region, first, coding.lastPlane, coding.rawPlanes);
 }
 
 std::uint64_t tokenPositions(const CoefficientPyramid& p, const PlaneCoding& coding) {
@@ -184,7 +234,7 @@ Bytes pyramidStream(const CoefficientPyramid& p, const PlanesetOptions& options,
 
 Subbands decodedSubbands(const CoefficientPyramid& p, const PlaneCoding& coding) {
     Subbands out = p.subbands;
-    if (coding.lastPlane >= 31)
+    if (coding.lastPlane >= 31 && !p.spec.window)
         return out;
     const std::uint32_t block = p.spec.blockSize;
     for (std::size_t s = 0; s < out.size(); ++s)
@@ -194,8 +244,15 @@ Subbands decodedSubbands(const CoefficientPyramid& p, const PlaneCoding& coding)
                     const BlockExtent e =
                         subblockExtent(p, static_cast<unsigned>(s),
                                        (y / block) * p.sizes[s].blocksWide + x / block);
-                    const std::uint64_t q = std::uint64_t{e.width} * (y % block) + x % block;
-                    plane.at(x, y) = reconstructed(plane.at(x, y), coding.lastPlane, q);
+                    const std::uint32_t bx = x % block, by = y % block;
+                    const CodedRegion r =
+                        subblockRegion(p, static_cast<unsigned>(s),
+                                       (y / block) * p.sizes[s].blocksWide + x / block);
+                    const bool inside =
+                        int(bx) >= r.x0 && int(bx) <= r.x1 && int(by) >= r.y0 && int(by) <= r.y1;
+                    const std::uint64_t q = std::uint64_t{e.width} * by + bx;
+                    plane.at(x, y) =
+                        inside ? reconstructed(plane.at(x, y), coding.lastPlane, q) : 0;
                 }
     return out;
 }

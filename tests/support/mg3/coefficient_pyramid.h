@@ -70,6 +70,10 @@ struct PyramidSpec {
     PyramidCorrection correction;
     std::int32_t correctionMagnitude = 0;
     std::uint32_t correctionSeed = 1;
+    // The header's rectangle (coordinates of the image at its level offset)
+    // and level offset: each sub-block then codes only the region the reader
+    // decodes for that rectangle, and the rest of it reads back as zero.
+    std::optional<ImageDescription::Rectangle> window;
 };
 
 struct CoefficientPyramid {
@@ -97,6 +101,10 @@ struct BlockExtent {
     std::uint32_t column, row, width, height;
 };
 BlockExtent subblockExtent(const CoefficientPyramid& p, unsigned subband, std::uint32_t index);
+
+// The part of sub-block `index` that is coded, in block coordinates: the
+// whole block without a window; an empty axis is the range 1..0.
+CodedRegion subblockRegion(const CoefficientPyramid& p, unsigned subband, std::uint32_t index);
 
 // One band of one sub-block as stored, row-major over its extent.
 std::vector<std::int32_t> subblockCoefficients(const CoefficientPyramid& p, unsigned subband,

@@ -92,26 +92,29 @@ PacketHeaderLayout planesetHeaderLayout(const PlanesetOptions& options) {
     return layout;
 }
 
-Bytes planesetStream(ImageDescription image, const PlanesetOptions& options,
-                     const std::vector<PlacedToken>& tokens, std::uint64_t totalTokens) {
-    image.flags &= ~std::uint64_t{0x3C};
-    if (options.wideTokens)
-        image.flags |= 1u << 2;
+std::uint64_t tokenPrefixFlags(const PlanesetOptions& options) {
+    std::uint64_t flags = options.wideTokens ? 1u << 2 : 0;
     switch (options.valueWidth) {
     case 0:
         break;
     case 1:
-        image.flags |= (1u << 3) | (1u << 5);
+        flags |= (1u << 3) | (1u << 5);
         break;
     case 2:
-        image.flags |= (1u << 3) | (1u << 4);
+        flags |= (1u << 3) | (1u << 4);
         break;
     case 4:
-        image.flags |= (1u << 3) | (1u << 4) | (1u << 5);
+        flags |= (1u << 3) | (1u << 4) | (1u << 5);
         break;
     default:
         throw std::invalid_argument("token value width must be 0, 1, 2 or 4");
     }
+    return flags;
+}
+
+Bytes planesetStream(ImageDescription image, const PlanesetOptions& options,
+                     const std::vector<PlacedToken>& tokens, std::uint64_t totalTokens) {
+    image.flags = (image.flags & ~std::uint64_t{0x3C}) | tokenPrefixFlags(options);
     PacketHeaderLayout headerLayout;
     headerLayout.type = 1;
     const PacketHeaderLayout planesetLayout = planesetHeaderLayout(options);

@@ -36,6 +36,10 @@ using PlacedToken = std::pair<std::uint64_t, PlaneTokenSpec>;
 Bytes planesetPacketBody(const PlanesetOptions& options, std::size_t headerSize,
                          const std::vector<PlacedToken>& tokens, std::uint64_t totalTokens);
 
+// The header packet's flag bits (2 to 5) that announce the token prefixes
+// of the options: bit 2 the 16-bit value, bits 3 to 5 the value width.
+std::uint64_t tokenPrefixFlags(const PlanesetOptions& options);
+
 // A whole stream: file header, the image's header packet (flag bits for the
 // token prefix set from options) and its plane-set packet.
 Bytes planesetStream(ImageDescription image, const PlanesetOptions& options,
