@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The decoder alone: one window per tile row, its lines read into one
-    // buffer.
+    // The decoder alone: one window per tile row, its lines read into a
+    // strip of the row, as the reader asks for them.
     const auto open = decoder.function<decltype(&NCScbmOpenFileView)>("NCScbmOpenFileView");
     const auto setView = decoder.function<decltype(&NCScbmSetFileView)>("NCScbmSetFileView");
     const auto readRgb =
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         std::printf("ecw_read_bench: the fake decoder does not open the test image\n");
         return 1;
     }
-    std::vector<uint8_t> line(size_t(side) * 3);
+    std::vector<uint8_t> lines(size_t(side) * 3 * kTile);
     uint32_t bands[] = {0, 1, 2};
     const double decoderOnly = seconds(
         [&] {
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
                             uint32_t(row * kTile + kTile - 1), side, kTile) != NcsSuccess)
                     return false;
                 for (int y = 0; y < kTile; ++y)
-                    if (readRgb(view, line.data()) != NcsSuccess)
+                    if (readRgb(view, lines.data() + size_t(y) * side * 3) != NcsSuccess)
                         return false;
             }
             return true;

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ecw {
 
 namespace {
@@ -33,30 +37,31 @@ void store32(uint8_t* bytes, uint32_t value) {
     std::memcpy(bytes, &value, 4);
 }
 
-// Pixel i of a line of three-byte pixels to four bytes, in place.
-void expandPixel(uint8_t* line, uint32_t i) {
-    const uint8_t* from = line + 3 * uint64_t(i);
-    const uint8_t r = from[0], g = from[1], b = from[2];
-    uint8_t* out = line + 4 * uint64_t(i);
+// Pixel i of three bytes at from to four bytes at to.
+void expandPixel(const uint8_t* from, uint8_t* to, uint32_t i) {
+    const uint8_t* in = from + 3 * uint64_t(i);
+    const uint8_t r = in[0], g = in[1], b = in[2];
+    uint8_t* out = to + 4 * uint64_t(i);
     out[0] = r;
     out[1] = g;
     out[2] = b;
     out[3] = 0;
 }
 
-// Three bytes a pixel to four, in place from the right; the fourth is 0.
-// Each step loads its bytes before it stores, and stores only at or right
-// of what it loaded, so nothing still to be read is overwritten.
-void expandRgb(uint8_t* line, uint32_t width) {
+// Three bytes a pixel to four, the fourth 0, from the right: into another
+// buffer, or in place (from == to). Each step loads its bytes before it
+// stores, and stores only at or right of what it loaded, so nothing still
+// to be read is overwritten.
+void expandRgb(const uint8_t* from, uint8_t* to, uint32_t width) {
     uint32_t i = width;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i % 4 != 0; --i)
-            expandPixel(line, i - 1);
+            expandPixel(from, to, i - 1);
         // Four pixels at a time: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
         for (; i > 0; i -= 4) {
-            const uint8_t* from = line + 3 * uint64_t(i - 4);
-            const uint32_t a = load32(from), b = load32(from + 4), c = load32(from + 8);
-            uint8_t* out = line + 4 * uint64_t(i - 4);
+            const uint8_t* in = from + 3 * uint64_t(i - 4);
+            const uint32_t a = load32(in), b = load32(in + 4), c = load32(in + 8);
+            uint8_t* out = to + 4 * uint64_t(i - 4);
             store32(out + 12, c >> 8);
             store32(out + 8, (b >> 16) | ((c & 0xFF) << 16));
             store32(out + 4, (a >> 24) | ((b & 0xFFFF) << 8));
@@ -64,7 +69,37 @@ void expandRgb(uint8_t* line, uint32_t width) {
         }
     }
     for (; i > 0; --i)
-        expandPixel(line, i - 1);
+        expandPixel(from, to, i - 1);
+}
+
+#if defined(__x86_64__)
+// Into another buffer, sixteen bytes at a time with a byte shuffle.
+__attribute__((target("ssse3"))) void expandRgbShuffled(const uint8_t* from, uint8_t* to,
+                                                        uint32_t width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    uint32_t i = 0;
+    // Each load reads 16 bytes for 12: stop while 16 remain.
+    for (; uint64_t(i) * 3 + 16 <= uint64_t(width) * 3; i += 4) {
+        const __m128i in =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * uint64_t(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * uint64_t(i)),
+                         _mm_shuffle_epi8(in, spread));
+    }
+    for (; i < width; ++i)
+        expandPixel(from, to, i);
+}
+#endif
+
+// Three bytes a pixel to four, the fourth 0, into another buffer.
+void expandRgbInto(const uint8_t* from, uint8_t* to, uint32_t width) {
+#if defined(__x86_64__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+        expandRgbShuffled(from, to, width);
+        return;
+    }
+#endif
+    expandRgb(from, to, width);
 }
 
 } // namespace
@@ -212,13 +247,14 @@ int EcwFileReader::getAttribute(int id, void* value) {
 }
 
 bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out,
-                               uint64_t stride) {
+                               uint64_t stride, bool packed) {
     const EcwWindow window = windowOf(output_, row, first, last);
     if (NCScbmSetFileView(view_.view(), uint32_t(bandCount_), bands_.data(), window.left,
                           window.top, window.right, window.bottom, window.width,
                           window.height) != NcsSuccess)
         return false;
-    const uint64_t lineBytes = uint64_t(window.width) * bytesPerPixel_;
+    const uint64_t lineBytes =
+        uint64_t(window.width) * (packed ? stripPixelBytes() : bytesPerPixel_);
     for (uint32_t y = 0; y < kTile; ++y) {
         uint8_t* line = out + y * stride;
         if (y >= window.height) {
@@ -231,7 +267,8 @@ bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t
         } else {
             if (NCScbmReadViewLineRGB(view_.view(), line) != NcsSuccess)
                 return false;
-            expandRgb(line, window.width);
+            if (!packed)
+                expandRgb(line, line, window.width);
         }
         std::memset(line + lineBytes, 0, stride - lineBytes);
     }
@@ -239,15 +276,20 @@ bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t
 }
 
 bool EcwFileReader::readAlone(int32_t row, int32_t column, uint8_t* out) {
-    return readWindow(row, column, column, out, kTile * bytesPerPixel_);
+    return readWindow(row, column, column, out, kTile * bytesPerPixel_, false);
 }
 
 void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const {
-    const uint64_t tileRow = kTile * bytesPerPixel_;
+    const uint64_t tileRow = kTile * stripPixelBytes();
     const uint64_t stride = tileRow * uint64_t(strip.last - strip.first + 1);
     const uint8_t* from = strip.bytes + uint64_t(column - strip.first) * tileRow;
-    for (uint64_t y = 0; y < kTile; ++y)
-        std::memcpy(out + y * tileRow, from + y * stride, tileRow);
+    const uint64_t outRow = kTile * bytesPerPixel_;
+    for (uint64_t y = 0; y < kTile; ++y) {
+        if (bytesPerPixel_ == 1)
+            std::memcpy(out + y * outRow, from + y * stride, outRow);
+        else
+            expandRgbInto(from + y * stride, out + y * outRow, kTile);
+    }
 }
 
 int EcwFileReader::readTile(int tileIndex, void* buffer) {
@@ -266,14 +308,14 @@ int EcwFileReader::readTile(int tileIndex, void* buffer) {
                 break;
             case TileRunCache::Step::ReadStrip: {
                 const int32_t first = cache_.stripFirst(), last = cache_.stripLast();
-                const uint64_t tileBytes = kTile * kTile * bytesPerPixel_;
+                const uint64_t tileBytes = kTile * kTile * stripPixelBytes();
                 const uint64_t bytes = uint64_t(last - first + 1) * tileBytes;
                 if (bytes > kMaxStripBytes) {
                     ok = readAlone(row, column, out);
                     break;
                 }
                 uint8_t* strip = cache_.newStrip(row, bytes);
-                ok = strip && readWindow(row, first, last, strip, bytes / kTile);
+                ok = strip && readWindow(row, first, last, strip, bytes / kTile, true);
                 if (ok)
                     copyTile(cache_.stripFor(row, column), column, out);
                 break;

@@ -33,8 +33,13 @@ public:
 private:
     bool resize(int32_t requestedWidth);
     // Reads the window of row, columns first to last into out, whose rows
-    // are stride bytes apart; pixels beyond the window are zero.
-    bool readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out, uint64_t stride);
+    // are stride bytes apart; pixels beyond the window are zero. Packed:
+    // colour pixels stay three bytes (a strip, expanded as tiles are
+    // copied out); else the tile layout.
+    bool readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out, uint64_t stride,
+                    bool packed);
+    // Bytes a pixel takes in a strip.
+    int32_t stripPixelBytes() const { return bytesPerPixel_ == 1 ? 1 : 3; }
     bool readAlone(int32_t row, int32_t column, uint8_t* out);
     void copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const;
 
