@@ -346,6 +346,8 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         image.planeset.valueWidth = (seed * 5) % 4 == 3 ? 4 : (seed * 5) % 4;
         image.pixels = randomPixels(13, 11, c.bands, c.bits, seed++);
         image.rectangle = c.rectangle;
+        if (c.bands == 2)
+            image.coding.lastPlane = 27; // lossy
         image.geoRecord = mg3test::GeoRecordDescription{};
         image.geoRecord->transform = mg3test::placedTransform(5000, 900, 2.5, 2.5, 13, 11);
         image.geoRecord->noData = mg3test::pixelOf(std::vector<std::uint16_t>(c.bands, 7), c.bits);
@@ -421,8 +423,12 @@ TEST(MG3FileWriterImage, OpensThroughTheContainerAndDecodesToItsPixels) {
         // level offset.
         const auto& r = *image.rectangle;
         const MG3Rectangle inside{r.x0, r.y0, r.x1, r.y1};
-        EXPECT_EQ(decodeLevel(file, 0, r.levelOffset, inside),
-                  cut(mg3test::imagePyramid(image).levelImages[r.levelOffset], inside));
+        const mg3test::CoefficientPyramid pyramid = mg3test::imagePyramid(image);
+        EXPECT_EQ(
+            decodeLevel(file, 0, r.levelOffset, inside),
+            cut(mg3test::referenceDecode(pyramid, mg3test::decodedSubbands(pyramid, image.coding),
+                                         r.levelOffset, false),
+                inside));
     }
 }
 
