@@ -8,6 +8,7 @@
 #include "mg3_status.h"
 #include "mg3_stream_builder.h"
 #include "mg3_throw_status.h"
+#include "opened_image.h"
 #include "packet_layout.h"
 
 #include "qm_bufferedFileStream.h"
@@ -79,23 +80,7 @@ private:
     Mg3StreamBuilder builder_;
 };
 
-// The image over a memory stream holding the bytes, or the text of what
-// its constructor threw.
-struct Opened {
-    explicit Opened(const Bytes& bytes) {
-        EXPECT_TRUE(stream.open(nullptr, "w+b", nullptr));
-        EXPECT_TRUE(bytes.empty() || stream.write(bytes.data(), bytes.size()));
-        EXPECT_TRUE(stream.seek(0, seekFromBeginning));
-        try {
-            image = std::make_unique<MG3Image>(stream);
-        } catch (const Exception& e) {
-            failure = e.text() ? e.text() : "(no text)";
-        }
-    }
-    BufferedFileStream stream;
-    std::unique_ptr<MG3Image> image;
-    std::string failure;
-};
+using Opened = mg3test::OpenedImage;
 
 std::string failureOf(const Bytes& bytes) {
     Opened opened(bytes);
