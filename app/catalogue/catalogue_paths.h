@@ -21,6 +21,9 @@ bool CreateDirectoryChain(std::string_view path);
 // True when the two paths name the same file, compared as cleaned
 // absolute paths without regard to letter case.
 bool SamePathIgnoringCase(const std::string& a, const std::string& b);
+// True when a and b name one file or folder: SamePathIgnoringCase, or,
+// when both exist, the same one on disk (links, other spellings).
+bool IsSameFile(const std::string& a, const std::string& b);
 // The cleaned absolute path with its ASCII letters in lower case: two paths
 // have the same key exactly when SamePathIgnoringCase holds for them.
 std::string PathIdentityKey(const std::string& path);

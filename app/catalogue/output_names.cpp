@@ -10,10 +10,10 @@ namespace {
 // The output would replace a file that the batch reads or has written.
 bool IsTakenByBatch(const std::string& output, const std::string& input,
                     std::span<const std::string> imagePaths, const CRasterCatalogue& newCatalogue) {
-    if (SamePathIgnoringCase(output, input))
+    if (IsSameFile(output, input))
         return true;
     const auto same = [&](const std::string& path) {
-        return !path.empty() && SamePathIgnoringCase(output, path);
+        return !path.empty() && IsSameFile(output, path);
     };
     if (std::any_of(imagePaths.begin(), imagePaths.end(), same))
         return true;

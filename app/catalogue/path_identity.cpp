@@ -41,6 +41,13 @@ bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
     return IsCleanAbsolute(b) ? SameAsClean(a, b) : SameAsClean(a, CleanAbsolute(b));
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (SamePathIgnoringCase(a, b))
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 std::string PathIdentityKey(const std::string& path) {
     std::string key = CleanAbsolute(path);
     for (char& c : key)

@@ -1,0 +1,142 @@
+#include "tiff_creation.h"
+
+#include "catalogue_paths.h"
+#include "file_dialogs.h"
+#include "message_boxes.h"
+#include "output_names.h"
+#include "path_names.h"
+#include "raster_image.h"
+#include "string_table.h"
+
+namespace {
+
+constexpr int kDestinationTitleString = 111;
+constexpr int kTiffFilterString = 115;
+constexpr int kCannotCreateOutputString = 128;
+constexpr int kSameFolderString = 140;
+constexpr int kInputFileString = 141;
+constexpr int kOverwriteString = 142;
+constexpr int kSaveCompleteString = 143;
+constexpr int kOpenContinueString = 198;
+
+// Counts the boxes shown through it, so that a failure already reported
+// (the output that cannot be created) is not reported twice.
+class CountingMessageBoxes final : public pw::ui::MessageBoxes {
+public:
+    explicit CountingMessageBoxes(pw::ui::MessageBoxes& inner) : inner_(inner) {}
+    pw::ui::Answer show(const pw::ui::MessageRequest& request) override {
+        ++shown_;
+        return inner_.show(request);
+    }
+    int shown() const { return shown_; }
+
+private:
+    pw::ui::MessageBoxes& inner_;
+    int shown_ = 0;
+};
+
+// Writes the image; a failure the writer did not report itself is reported
+// as the output that could not be written.
+bool WriteReported(CRasterImage& image, const std::string& output, const TiffOutputOptions& options,
+                   pw::ui::MessageBoxes& messages) {
+    CountingMessageBoxes counting(messages);
+    if (image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
+                              counting))
+        return true;
+    if (counting.shown() == 0)
+        messages.ask(nullptr, kCannotCreateOutputString, {output});
+    return false;
+}
+
+} // namespace
+
+std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
+                            TiffCreationServices& services) {
+    pw::ui::FileDialogRequest request;
+    request.open = false;
+    request.filter = std::string(pw::ui::loadString(kTiffFilterString));
+    request.defaultSuffix = "*.tif";
+    request.owner = services.owner;
+    std::string chosen;
+    for (;;) {
+        const pw::ui::FileDialogResult result = services.fileDialogs.run(request);
+        if (!result.accepted || result.paths.empty() || result.paths.front().empty())
+            return {};
+        chosen = result.paths.front();
+        if (!catalogue::PathExists(chosen) && !IsSameFile(chosen, image.GetPath()))
+            break;
+        if (IsSameFile(chosen, image.GetPath())) {
+            services.messages.ask(services.owner, kInputFileString);
+            continue;
+        }
+        if (services.messages.ask(services.owner, kOverwriteString, {chosen},
+                                  pw::ui::Buttons::YesNo, pw::ui::Icon::Warning,
+                                  pw::ui::DefaultButton::Second) == pw::ui::Answer::Yes)
+            break;
+    }
+    if (services.showBusy)
+        services.showBusy(true);
+    const bool written = WriteReported(image, chosen, options, services.messages);
+    if (services.showBusy)
+        services.showBusy(false);
+    if (!written)
+        return {};
+    services.messages.ask(services.owner, kSaveCompleteString, pw::ui::Buttons::Ok,
+                          pw::ui::Icon::Information);
+    return chosen;
+}
+
+void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& paths,
+                           const TiffOutputOptions& options, TiffCreationServices& services) {
+    if (paths.empty())
+        return;
+    pw::ui::FolderRequest request;
+    request.title = std::string(pw::ui::loadString(kDestinationTitleString));
+    request.owner = services.owner;
+    const std::optional<std::string> picked = services.folderPicker.pick(request);
+    if (!picked || picked->empty())
+        return;
+    const std::string folder = *picked;
+    if (IsSameFile(folder, AbsoluteFolderOf(paths.front()))) {
+        services.messages.ask(services.owner, kSameFolderString);
+        return;
+    }
+
+    std::unique_ptr<TiffBatchProgress> progress =
+        services.makeProgress ? services.makeProgress() : nullptr;
+    if (progress)
+        progress->SetRange(static_cast<int>(paths.size()));
+    OutputBatchFlags flags;
+    // The inputs and the outputs written so far: names the batch renames
+    // without asking.
+    std::vector<std::string> taken = paths;
+    const CRasterCatalogue noCatalogue;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& input = paths[i];
+        if (progress)
+            progress->SetInputText(input);
+        if (!image.OpenImage(input)) {
+            if (services.messages.ask(services.owner, kOpenContinueString, {input},
+                                      pw::ui::Buttons::YesNo) != pw::ui::Answer::Yes)
+                return;
+            if (progress)
+                progress->SetPos(static_cast<int>(i + 1));
+            continue;
+        }
+        std::string name;
+        std::string output = input;
+        bool cancel = false;
+        if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
+                                  services.question)) {
+            if (cancel)
+                return;
+            continue;
+        }
+        if (progress)
+            progress->SetOutputText(output);
+        WriteReported(image, output, options, services.messages);
+        taken.push_back(output);
+        if (progress)
+            progress->SetPos(static_cast<int>(i + 1));
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "file_exists_question.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRasterImage;
+class QWidget;
+
+namespace pw::ui {
+class FileDialogs;
+class FolderPicker;
+class MessageBoxes;
+} // namespace pw::ui
+
+// The progress display of a batch: current input and output, files done.
+class TiffBatchProgress {
+public:
+    virtual ~TiffBatchProgress() = default;
+    virtual void SetInputText(const std::string& text) = 0;
+    virtual void SetOutputText(const std::string& text) = 0;
+    virtual void SetRange(int count) = 0;
+    virtual void SetPos(int position) = 0;
+};
+
+// How the outputs are written.
+struct TiffOutputOptions {
+    bool tiled = true;        // 128 x 128 tiles, else strips
+    bool uncompressed = true; // else PackBits (CCITT G4 for bitonal inputs)
+    int32_t tileSize() const { return tiled ? 128 : 0; }
+};
+
+// What the conversions talk to: the user, the pickers and the progress
+// window (made when a batch starts, destroyed when it ends).
+struct TiffCreationServices {
+    pw::ui::MessageBoxes& messages;
+    pw::ui::FileDialogs& fileDialogs;
+    pw::ui::FolderPicker& folderPicker;
+    FileExistsQuestion& question;
+    std::function<std::unique_ptr<TiffBatchProgress>()> makeProgress;
+    // Shows (true) and takes away (false) the wait cursor around a save.
+    std::function<void(bool)> showBusy;
+    QWidget* owner = nullptr;
+};
+
+// Saves the opened image as one TIFF under a name the user picks. Refuses
+// the image's own file and asks before replacing another; tells the user
+// the outcome. The saved path, or empty when nothing was saved.
+std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
+                            TiffCreationServices& services);
+
+// Converts every path into a folder the user picks, each as "name.tif"
+// (with its world file when georeferenced). Names taken by the batch's own
+// files are numbered without asking; other existing files follow the
+// file-exists answers. Every output that cannot be written is reported and
+// the batch goes on. The image ends up holding the last file opened.
+void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& paths,
+                           const TiffOutputOptions& options, TiffCreationServices& services);

@@ -1,0 +1,348 @@
+// The TIFF creator's conversions: the save dialog's refusals, the batch's
+// folder refusal, numbered names and failed outputs, and the outputs read
+// back with libtiff and GDAL against their sources.
+
+#include "catalogue_paths.h"
+#include "file_bytes.h"
+#include "image_test_support.h"
+#include "path_names.h"
+#include "raster_image.h"
+#include "scripted_dialogs.h"
+#include "scripted_message_boxes.h"
+#include "shell_command.h"
+#include "text_fixtures.h"
+#include "tiff_creation.h"
+#include "world_file_output.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using correlation_test::worldFileText;
+using pw::ui::Answer;
+using pw::ui::FileDialogResult;
+using pw::ui::testing::ScriptedFileDialogs;
+using pw::ui::testing::ScriptedFolderPicker;
+using pw::ui::testing::ScriptedMessageBoxes;
+
+constexpr int kCannotCreate = 128;
+constexpr int kSameFolder = 140;
+constexpr int kInputFile = 141;
+constexpr int kOverwrite = 142;
+constexpr int kSaveComplete = 143;
+constexpr int kOpenContinue = 198;
+
+class ScriptedQuestion final : public FileExistsQuestion {
+public:
+    ~ScriptedQuestion() override { EXPECT_TRUE(answers.empty()) << "questions not asked"; }
+    int Ask(const std::string& existingPath) override {
+        asked.push_back(existingPath);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question for " << existingPath;
+            return Cancel;
+        }
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+};
+
+struct ProgressLog {
+    std::vector<std::string> inputs, outputs;
+    int range = -1, position = 0, windows = 0, open = 0;
+};
+
+class RecordingProgress final : public TiffBatchProgress {
+public:
+    explicit RecordingProgress(ProgressLog& log) : log_(log) {
+        ++log_.windows;
+        ++log_.open;
+    }
+    ~RecordingProgress() override { --log_.open; }
+    void SetInputText(const std::string& text) override { log_.inputs.push_back(text); }
+    void SetOutputText(const std::string& text) override { log_.outputs.push_back(text); }
+    void SetRange(int count) override { log_.range = count; }
+    void SetPos(int position) override { log_.position = position; }
+
+private:
+    ProgressLog& log_;
+};
+
+FileDialogResult picked(const std::string& path) {
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {path};
+    return result;
+}
+
+class TiffCreationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session_ = std::make_unique<ModuleSession>(
+            std::initializer_list<std::string>{productModule("qvcorrw")});
+    }
+    static void TearDownTestSuite() { session_.reset(); }
+
+    TiffCreationTest() {
+        std::filesystem::create_directory(dir_.path("in"));
+        std::filesystem::create_directory(dir_.path("out"));
+    }
+
+    // A grey or RGB pattern TIFF in the input folder, placed by a world file.
+    std::string source(const std::string& name, uint16_t samples = 1,
+                       const std::string& folder = "in") {
+        TiffSpec spec;
+        spec.width = 37;
+        spec.height = 21;
+        spec.samplesPerPixel = samples;
+        spec.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        std::filesystem::create_directories(dir_.path(folder));
+        const std::string path = writePatternTiff(dir_, folder + "/" + name, spec);
+        writeFileBytes(catalogue::WithExtension(path, ".tfw"),
+                       worldFileText(2, 0, 0, -3, 101, 288.5));
+        return path;
+    }
+
+    TiffCreationServices services() {
+        return TiffCreationServices{
+            messages_,
+            dialogs_,
+            folders_,
+            question_,
+            [this] { return std::make_unique<RecordingProgress>(progress_); },
+            [this](bool on) { busy_.push_back(on); },
+            nullptr};
+    }
+
+    TempFolder dir_;
+    ScriptedMessageBoxes messages_;
+    ScriptedFileDialogs dialogs_;
+    ScriptedFolderPicker folders_;
+    ScriptedQuestion question_;
+    ProgressLog progress_;
+    std::vector<bool> busy_;
+
+private:
+    static inline std::unique_ptr<ModuleSession> session_;
+};
+
+// Same size, samples and decoded rows as the source, and GDAL places it
+// where the source lies.
+void expectSameImage(const std::string& output, const std::string& input) {
+    TiffFacts in, out;
+    ASSERT_TRUE(readTestTiff(input, in)) << input;
+    ASSERT_TRUE(readTestTiff(output, out)) << output;
+    EXPECT_EQ(out.width, in.width) << output;
+    EXPECT_EQ(out.height, in.height) << output;
+    EXPECT_EQ(out.samplesPerPixel, in.samplesPerPixel) << output;
+    EXPECT_EQ(out.rows, in.rows) << "pixels of " << output;
+    if (!haveGdal())
+        return;
+    const auto expected = gdalFootprint(input, in.width, in.height);
+    const auto actual = gdalFootprint(output, out.width, out.height);
+    ASSERT_TRUE(expected && actual) << "no placement from GDAL for " << output;
+    expectSameFootprint(*actual, *expected, 1e-9, "GDAL corners of " + output);
+}
+
+TEST_F(TiffCreationTest, OneFileInEachLayoutKeepsPixelsAndPlacement) {
+    const struct {
+        bool tiled, uncompressed;
+        uint32_t tile;
+        uint16_t compression;
+    } cases[] = {
+        {false, true, 0, COMPRESSION_NONE},
+        {true, true, 128, COMPRESSION_NONE},
+        {false, false, 0, COMPRESSION_PACKBITS},
+        {true, false, 128, COMPRESSION_PACKBITS},
+    };
+    const std::string input = source("a.tif", 3);
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    ASSERT_TRUE(image.IsGeoReferenced());
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string out = dir_.path("out/one" + std::to_string(n++) + ".tif");
+        dialogs_.answer(picked(out));
+        messages_.expect(kSaveComplete);
+        TiffCreationServices s = services();
+        EXPECT_EQ(SaveImageAsTiff(image, {c.tiled, c.uncompressed}, s), out);
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts));
+        EXPECT_EQ(facts.tiled, c.tiled) << out;
+        EXPECT_EQ(facts.tileWidth, c.tile) << out;
+        EXPECT_EQ(facts.tileLength, c.tile) << out;
+        EXPECT_EQ(facts.compression, c.compression) << out;
+        expectSameImage(out, input);
+        EXPECT_TRUE(catalogue::PathExists(TiffWorldFileName(out)));
+    }
+    EXPECT_EQ(messages_.shown().back().icon, pw::ui::Icon::Information);
+    EXPECT_EQ(busy_, (std::vector<bool>{true, false, true, false, true, false, true, false}));
+    const auto& request = dialogs_.requests().front();
+    EXPECT_FALSE(request.open);
+    EXPECT_EQ(request.filter, "TIFF Files (*.tif)|*.tif; *.tiff||");
+    EXPECT_EQ(request.defaultSuffix, "*.tif");
+}
+
+TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
+    const std::string input = source("a.tif");
+    const std::string existing = dir_.path("out/old.tif");
+    writeFileBytes(existing, "old");
+    const std::string link = dir_.path("out/link.tif");
+    std::filesystem::create_symlink(input, link);
+    std::string upper = input;
+    upper.replace(upper.size() - 5, 5, "A.TIF");
+
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(picked(input))
+        .answer(picked(upper))
+        .answer(picked(link))
+        .answer(picked(existing))
+        .answer(picked(existing));
+    messages_.expect(kInputFile)
+        .expect(kInputFile)
+        .expect(kInputFile)
+        .expect(kOverwrite, Answer::No)
+        .expect(kOverwrite, Answer::Yes)
+        .expect(kSaveComplete);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), existing);
+    expectSameImage(existing, input);
+    const auto& overwrite = messages_.shown()[3];
+    EXPECT_NE(overwrite.text.find(existing), std::string::npos);
+    EXPECT_EQ(overwrite.buttons, pw::ui::Buttons::YesNo);
+    EXPECT_EQ(overwrite.defaultButton, pw::ui::DefaultButton::Second);
+    // The input and what the link points to are untouched.
+    TiffFacts facts;
+    ASSERT_TRUE(readTestTiff(input, facts));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(TiffCreationTest, CancelledSaveWritesNothing) {
+    const std::string input = source("a.tif");
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(FileDialogResult{});
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    EXPECT_TRUE(busy_.empty());
+}
+
+TEST_F(TiffCreationTest, SaveThatCannotBeWrittenIsReportedOnce) {
+    const std::string input = source("a.tif");
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(picked(dir_.path("missing/folder/x.tif")));
+    messages_.expect(kCannotCreate);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+}
+
+TEST_F(TiffCreationTest, BatchWritesEveryFileWithItsWorldFile) {
+    const std::vector<std::string> inputs = {source("a.tif", 3), source("b.tif"),
+                                             source("c.tif", 3, "elsewhere")};
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {true, false}, s);
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string out = dir_.path(std::string("out/") + name + ".tif");
+        const std::string in = dir_.path(
+            std::string(name) == "c" ? "elsewhere/c.tif" : std::string("in/") + name + ".tif");
+        expectSameImage(out, in);
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts));
+        EXPECT_EQ(facts.tileWidth, 128u);
+        EXPECT_EQ(facts.compression, COMPRESSION_PACKBITS);
+    }
+    EXPECT_EQ(progress_.windows, 1);
+    EXPECT_EQ(progress_.open, 0);
+    EXPECT_EQ(progress_.range, 3);
+    EXPECT_EQ(progress_.position, 3);
+    EXPECT_EQ(progress_.inputs, inputs);
+    EXPECT_EQ(folders_.requests().front().title, "Select Destination Directory");
+}
+
+TEST_F(TiffCreationTest, BatchRefusesTheFirstFilesFolder) {
+    const std::vector<std::string> inputs = {source("a.tif"), source("b.tif", 1, "elsewhere")};
+    const std::string link = dir_.path("in_link");
+    std::filesystem::create_directory_symlink(dir_.path("in"), link);
+    for (const std::string& folder : {dir_.path("in"), dir_.path("in/"), link}) {
+        folders_.answer(folder);
+        messages_.expect(kSameFolder);
+        CRasterImage image;
+        TiffCreationServices s = services();
+        ConvertImagesToFolder(image, inputs, {}, s);
+    }
+    EXPECT_EQ(progress_.windows, 0);
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("elsewhere/b_2.tif")));
+}
+
+TEST_F(TiffCreationTest, CollisionsInsideTheBatchAreNumberedWithoutAsking) {
+    // a_2.tif stands in the folder; two inputs named a come.
+    writeFileBytes(dir_.path("out/a_2.tif"), "taken");
+    const std::vector<std::string> batch = {source("a.tif"), source("a.tif", 3, "other")};
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, batch, {}, s);
+    expectSameImage(dir_.path("out/a.tif"), batch[0]);
+    expectSameImage(dir_.path("out/a_3.tif"), batch[1]);
+    EXPECT_EQ(readFileBytes(dir_.path("out/a_2.tif")), "taken");
+    EXPECT_TRUE(question_.asked.empty());
+    EXPECT_EQ(progress_.outputs,
+              (std::vector<std::string>{dir_.path("out/a.tif"), dir_.path("out/a_3.tif")}));
+}
+
+TEST_F(TiffCreationTest, UnrelatedFileFollowsTheAnswer) {
+    writeFileBytes(dir_.path("out/a.tif"), "unrelated");
+    const std::vector<std::string> batch = {source("a.tif"), source("b.tif")};
+    writeFileBytes(dir_.path("out/b.tif"), "unrelated");
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    question_.answers = {FileExistsQuestion::No, FileExistsQuestion::Rename};
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, batch, {}, s);
+    EXPECT_EQ(readFileBytes(dir_.path("out/a.tif")), "unrelated");
+    EXPECT_EQ(readFileBytes(dir_.path("out/b.tif")), "unrelated");
+    expectSameImage(dir_.path("out/b_2.tif"), batch[1]);
+    EXPECT_EQ(progress_.position, 2);
+}
+
+TEST_F(TiffCreationTest, BatchReportsEveryFailedOutputAndGoesOn) {
+    const std::vector<std::string> inputs = {source("a.tif"), source("b.tif"), source("c.tif")};
+    // A folder where a's output would go: it cannot be created.
+    std::filesystem::create_directory(dir_.path("out/a.tif"));
+    // b cannot be opened at all.
+    writeFileBytes(inputs[1], "not an image");
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    question_.answers = {FileExistsQuestion::Yes};
+    messages_.expect(kCannotCreate).expect(kOpenContinue, Answer::Yes);
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {}, s);
+    EXPECT_NE(messages_.shown()[0].text.find(dir_.path("out/a.tif")), std::string::npos);
+    expectSameImage(dir_.path("out/c.tif"), inputs[2]);
+    EXPECT_EQ(progress_.position, 3);
+    EXPECT_EQ(progress_.open, 0);
+}
+
+TEST_F(TiffCreationTest, NoToContinueEndsTheBatch) {
+    const std::vector<std::string> inputs = {source("a.tif"), source("b.tif")};
+    writeFileBytes(inputs[0], "not an image");
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    messages_.expect(kOpenContinue, Answer::No);
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {}, s);
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("out/b.tif")));
+    EXPECT_EQ(progress_.open, 0);
+}
+
+} // namespace
