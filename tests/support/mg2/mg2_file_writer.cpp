@@ -1,6 +1,8 @@
 #include "mg2_file_writer.h"
 
+#include <algorithm>
 #include <bit>
+#include <fstream>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -246,6 +248,16 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
         metadataField = out.size();
         put32(out, 0);
     }
+    // Everything after the header sits at dataStart at the earliest; the bytes
+    // in between are not kept (a sparse file when saved).
+    written.gapAt = out.size();
+    if (file.dataStart && *file.dataStart > out.size())
+        written.gapLength = *file.dataStart - out.size();
+    const std::uint64_t gap = written.gapLength;
+    const auto here = [&] { return out.size() + gap; };
+    const auto at = [&](std::uint64_t position) {
+        return position >= written.gapAt + gap ? position - gap : position;
+    };
 
     const std::size_t entrySize = 4 * (std::size_t{file.bands} + 4);
     layout.records.resize(file.subbands.size());
@@ -253,12 +265,12 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
     layout.blocks.resize(file.subbands.size());
     for (std::size_t s = 0; s < file.subbands.size(); ++s) {
         const Mg2Subband& subband = file.subbands[s];
-        const std::uint64_t header = out.size();
+        const std::uint64_t header = here();
         layout.subbandHeaders.push_back(header);
         patch32(out, offsetTable + 4 * s, header);
         out.insert(out.end(), {0xFF, 0xAC, subband.ditherX, subband.ditherY});
         put32(out, subband.records.size());
-        const std::uint64_t entries = out.size();
+        const std::uint64_t entries = here();
         out.resize(out.size() + entrySize * subband.records.size());
 
         for (std::size_t r = 0; r < subband.records.size(); ++r) {
@@ -271,7 +283,7 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
             const std::uint32_t corners[] = {record.rect.x0, record.rect.y0, record.rect.x1,
                                              record.rect.y1};
             for (int i = 0; i < 4; ++i)
-                patch32(out, rectField + 4 * i, corners[i]);
+                patch32(out, at(rectField + 4 * i), corners[i]);
 
             auto& tableOffsets = layout.bandTables[s].emplace_back(record.bands.size(), 0);
             auto& blockOffsets = layout.blocks[s].emplace_back(record.bands.size());
@@ -286,9 +298,9 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
                      table.blocks.size() !=
                          blockCount(record.rect, table.blockWidth, table.blockHeight)))
                     throw std::invalid_argument("mg2 writer: block count does not match the grid");
-                tableOffsets[b] = out.size();
+                tableOffsets[b] = here();
                 if (b < file.bands)
-                    patch32(out, entry + 4 * b, out.size());
+                    patch32(out, at(entry + 4 * b), here());
                 out.push_back(0xFF);
                 out.push_back(0xAA);
                 out.insert(out.end(), table.counts.begin(), table.counts.end());
@@ -296,12 +308,12 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
                 put32(out, std::bit_cast<std::uint32_t>(table.step));
                 put32(out, table.blockWidth);
                 put32(out, table.blockHeight);
-                const std::uint64_t offsetsField = out.size();
+                const std::uint64_t offsetsField = here();
                 out.resize(out.size() + 4 * table.blocks.size());
                 for (std::size_t k = 0; k < table.blocks.size(); ++k) {
                     const Mg2Block& block = table.blocks[k];
-                    blockOffsets[b].push_back(out.size());
-                    patch32(out, offsetsField + 4 * k, out.size());
+                    blockOffsets[b].push_back(here());
+                    patch32(out, at(offsetsField + 4 * k), here());
                     const Bytes bytes =
                         block.raw ? *block.raw
                                   : codedBlockBytes(table.counts, table.symbols, block.symbols);
@@ -312,8 +324,8 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
     }
 
     if (withMetadata) {
-        layout.metadataBlock = out.size();
-        patch32(out, metadataField, out.size());
+        layout.metadataBlock = here();
+        patch32(out, metadataField, here());
         out.push_back(0xFF);
         out.push_back(0xD1);
         const Bytes block = mg3test::metadataBlockBytes(metadataOf(file));
@@ -322,16 +334,16 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
         out.push_back(0xFF);
         out.push_back(0xD9);
     }
-    layout.fileSize = out.size();
+    layout.fileSize = here();
 
     // Damage on purpose.
     for (const auto& [s, value] : overrides.subbandOffsets)
         patch32(out, offsetTable + 4 * s, value);
     for (const auto& [s, value] : overrides.recordCounts)
-        patch32(out, layout.subbandHeaders.at(s) + 4, value);
+        patch32(out, at(layout.subbandHeaders.at(s) + 4), value);
     for (const auto& [key, value] : overrides.bandTableOffsets) {
         const auto [s, r, b] = key;
-        patch32(out, layout.records.at(s).at(r) + 4 * b, value);
+        patch32(out, at(layout.records.at(s).at(r) + 4 * b), value);
     }
     for (const auto& [key, value] : overrides.blockOffsets) {
         const auto [s, r, b, k] = key;
@@ -339,7 +351,7 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
         if (table == 0)
             throw std::invalid_argument("mg2 writer: block override on a band without a table");
         const Mg2BandTable& t = *file.subbands[s].records[r].bands[b];
-        patch32(out, table + 2 + 16 + t.symbols.size() + 12 + 4 * k, value);
+        patch32(out, at(table + 2 + 16 + t.symbols.size() + 12 + 4 * k), value);
     }
     if (overrides.metadataPosition) {
         if (!withMetadata)
@@ -347,6 +359,19 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
         patch32(out, metadataField, *overrides.metadataPosition);
     }
     return written;
+}
+
+void saveFile(const Mg2Written& written, const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto* data = reinterpret_cast<const char*>(written.bytes.data());
+    const auto head =
+        static_cast<std::streamsize>(std::min<std::uint64_t>(written.gapAt, written.bytes.size()));
+    out.write(data, head);
+    if (written.gapLength != 0)
+        out.seekp(static_cast<std::streamoff>(written.gapAt + written.gapLength));
+    out.write(data + head, static_cast<std::streamsize>(written.bytes.size()) - head);
+    if (!out.flush())
+        throw std::runtime_error("mg2 writer: cannot write " + path.string());
 }
 
 } // namespace mg2test

@@ -45,6 +45,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +133,11 @@ struct Mg2File {
     std::optional<std::uint32_t> dataType;      // IMAGE::DATA_TYPE (u32): 0 u8, 1 float, 2 u16
     std::optional<std::uint16_t> bitsPerSample; // IMAGE::BITS_PER_SAMPLE (u16)
 
+    // Absolute position of the first subband header; the bytes between the
+    // header and it are left out of the written bytes (a sparse gap), so that
+    // files of several GB with their sections near the end cost nothing.
+    std::optional<std::uint64_t> dataStart;
+
     bool checked = true;
 };
 
@@ -186,11 +192,21 @@ struct Mg2Overrides {
     std::optional<std::uint32_t> metadataPosition; // needs metadata
 };
 
+// The file's bytes, except for a gap of gapLength zero bytes at file
+// position gapAt (none without dataStart): bytes[i] is at file position i
+// below gapAt, at i + gapLength from there on. Layout offsets are file
+// positions.
 struct Mg2Written {
     Bytes bytes;
     Mg2Layout layout;
+    std::uint64_t gapAt = 0;
+    std::uint64_t gapLength = 0;
 };
 
 Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides = {});
+
+// Writes the file, seeking over the gap (sparse on file systems that allow
+// it). Throws std::runtime_error when the file cannot be written.
+void saveFile(const Mg2Written& written, const std::filesystem::path& path);
 
 } // namespace mg2test

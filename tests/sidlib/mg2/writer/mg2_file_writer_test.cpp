@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +225,51 @@ TEST(Mg2FileWriter, StoredOffsetsPointWhereTheLayoutsSay) {
         for (const WalkedBlock& block : blocks)
             ASSERT_EQ(block.length, 2u) << "block at " << block.offset;
     }
+}
+
+TEST(Mg2FileWriter, BandsWithoutTablesStoreOffsetZero) {
+    mg2test::Mg2File file = mg2test::gridFile(50, 40, 3, 2, 8, 8, 4, 4);
+    file.metadata = mg3test::MetadataBlock{};
+    for (std::size_t s = 0; s < file.subbands.size(); ++s)
+        for (std::size_t r = 0; r < file.subbands[s].records.size(); ++r)
+            file.subbands[s].records[r].bands[(s + r) % 3].reset();
+    file.subbands[2].records[0].bands.assign(3, std::nullopt);
+    const mg2test::Mg2Written written = mg2test::writeFile(file);
+    EXPECT_EQ(be32(written.bytes, written.layout.records[2][0]), 0u);
+    EXPECT_EQ(be32(written.bytes, written.layout.records[1][0] + 4), 0u);
+    std::size_t records = 0;
+    for (const WalkedBlock& block : walk(written.bytes, &records))
+        ASSERT_EQ(block.length, 2u) << "block at " << block.offset;
+}
+
+TEST(Mg2FileWriter, DataStartLeavesAGapBeforeTheSubbands) {
+    mg2test::Mg2File file = mg2test::gridFile(30, 20, 1, 2, 8, 8, 4, 4);
+    file.metadata = mg3test::MetadataBlock{};
+    file.dataStart = 1000;
+    const mg2test::Mg2Written written = mg2test::writeFile(file);
+    EXPECT_EQ(written.gapAt, 23u + 4 * 7 + 6);
+    EXPECT_EQ(written.gapAt + written.gapLength, 1000u);
+    EXPECT_EQ(written.layout.subbandHeaders[0], 1000u);
+    Bytes dense = written.bytes;
+    dense.insert(dense.begin() + static_cast<std::ptrdiff_t>(written.gapAt), written.gapLength, 0);
+    EXPECT_EQ(dense.size(), written.layout.fileSize);
+    std::size_t records = 0;
+    for (const WalkedBlock& block : walk(dense, &records))
+        ASSERT_EQ(block.length, 2u) << "block at " << block.offset;
+
+    // Beyond 2 GB the offsets stay unsigned 32-bit; saved sparse.
+    file.dataStart = 3'000'000'000u;
+    const mg2test::Mg2Written far = mg2test::writeFile(file);
+    EXPECT_EQ(be32(far.bytes, 23), 3'000'000'000u);
+    EXPECT_GT(be32(far.bytes, 23 + 4 * 7 + 2), 3'000'000'000u);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("mg2_writer_sparse_" + std::to_string(::getpid()) + ".sid");
+    mg2test::saveFile(far, path);
+    EXPECT_EQ(std::filesystem::file_size(path), far.layout.fileSize);
+    std::filesystem::remove(path);
+
+    file.dataStart = 4'294'967'000u;
+    EXPECT_THROW(mg2test::writeFile(file), std::invalid_argument);
 }
 
 TEST(Mg2FileWriter, MetadataBlockFollowsTheReference) {
