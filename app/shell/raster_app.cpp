@@ -45,7 +45,9 @@ bool CRasterApp::InitInstance() {
     editorPage_ = new CRasterCatalogueEditorDlg(
         messages_, EditorServices{*documents_, services_.files, services_.folders, services_.tools,
                                   services_.arguments});
-    tiffPage_ = new CRasterTiffConverterDlg(messages_);
+    tiffPage_ = new CRasterTiffConverterDlg(
+        messages_,
+        TiffPageServices{services_.files, services_.folders, services_.tools, nullptr, {}});
 
     CRasterPropertySheet sheet(messages_, help_, *editorPage_);
     sheet.addPage(editorPage_);

@@ -45,7 +45,8 @@ protected:
     CatalogueDocuments documents_{recent_, messages_, files_};
     CRasterCatalogueEditorDlg editor_{messages_,
                                       EditorServices{documents_, files_, folders_, tools_, {}}};
-    CRasterTiffConverterDlg tiff_{messages_};
+    CRasterTiffConverterDlg tiff_{messages_,
+                                  TiffPageServices{files_, folders_, tools_, nullptr, {}}};
     CRasterPropertySheet sheet_{messages_, help_, catalogue_};
     QSignalSpy finished_{&sheet_, &QDialog::finished};
 };
