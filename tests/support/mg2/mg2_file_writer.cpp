@@ -153,6 +153,59 @@ Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
     return out;
 }
 
+std::vector<Mg2Symbol> symbolsForCoefficients(const std::vector<std::int32_t>& coefficients) {
+    std::vector<Mg2Symbol> stream;
+    std::uint64_t zeros = 0;
+    const auto flushZeros = [&] {
+        while (zeros > 0) {
+            if (zeros <= 100) {
+                stream.push_back({static_cast<std::uint8_t>(zeros)});
+                zeros = 0;
+            } else {
+                const std::uint64_t run = std::min<std::uint64_t>(zeros, 65535);
+                stream.push_back({static_cast<std::uint8_t>(run <= 255 ? 105 : 106),
+                                  static_cast<std::uint32_t>(run)});
+                zeros -= run;
+            }
+        }
+    };
+    for (const std::int32_t v : coefficients) {
+        if (v == 0) {
+            ++zeros;
+            continue;
+        }
+        flushZeros();
+        if (v >= -73 && v <= 75)
+            stream.push_back({static_cast<std::uint8_t>(v + 180)});
+        else if (v > 0 && v <= 255)
+            stream.push_back({101, static_cast<std::uint32_t>(v)});
+        else if (v < 0 && v >= -255)
+            stream.push_back({102, static_cast<std::uint32_t>(-v)});
+        else if (v >= -32768 && v <= 32767)
+            stream.push_back({103, static_cast<std::uint16_t>(v)});
+        else if (v == 32768)
+            stream.push_back({104, 0x8000});
+        else
+            throw std::invalid_argument("mg2 writer: coefficient beyond 16 bits");
+    }
+    flushZeros();
+    return stream;
+}
+
+void useCodesForBlocks(Mg2BandTable& table) {
+    std::array<bool, 256> used{};
+    for (const Mg2Block& block : table.blocks)
+        for (const Mg2Symbol& s : block.symbols)
+            used[s.symbol] = true;
+    table.symbols.clear();
+    for (unsigned v = 0; v < 256; ++v)
+        if (used[v])
+            table.symbols.push_back(static_cast<std::uint8_t>(v));
+    if (table.symbols.empty())
+        table.symbols.push_back(0);
+    table.counts = flatCounts(table.symbols.size());
+}
+
 Mg2Size subbandSize(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                     std::size_t index) {
     if (index > 3 * std::size_t{levels})

@@ -31,8 +31,11 @@
 //   mg2test::Mg2File file = mg2test::gridFile(300, 200, 1, 3, 32, 32, 16, 16);
 //   file.metadata = mg3test::MetadataBlock{};
 //   file.colourScheme = 3;                        // IMAGE::COLOR_SCHEME
-//   file.subbands[0].records[0].bands[0]->blocks[0].symbols = {{107 + 80}, {101, 200}};
+//   mg2test::Mg2BandTable& table = *file.subbands[0].records[0].bands[0];
+//   table.blocks[0].symbols = mg2test::symbolsForCoefficients(quantised); // 16 x 16 values
+//   mg2test::useCodesForBlocks(table);            // counts and symbols for them
 //   mg2test::Mg2Written out = mg2test::writeFile(file);   // out.bytes, out.layout
+//   mg2test::saveFile(out, path);
 //
 // Any layout is described by hand through Mg2File/Mg2Subband/Mg2Record/
 // Mg2BandTable. Inconsistent descriptions (subband count other than 3L + 1,
@@ -86,6 +89,14 @@ Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
                       const std::vector<std::uint8_t>& symbols,
                       const std::vector<Mg2Symbol>& stream);
 
+// The symbol stream of quantised coefficients in block order (row-major):
+// zero runs as symbols 1..100, 105 (up to 255) or 106 (up to 65535); values
+// -73..75 as symbol value + 180; other values up to 255 in magnitude as 101 /
+// 102 with 8 bits; the rest as 103 / 104 with 16 bits. Trailing zeros are
+// coded too, so that a decoder never reads the padding. Values beyond
+// -32768..32768 throw std::invalid_argument.
+std::vector<Mg2Symbol> symbolsForCoefficients(const std::vector<std::int32_t>& coefficients);
+
 // ---- description ------------------------------------------------------------
 
 struct Mg2Block {
@@ -101,6 +112,11 @@ struct Mg2BandTable {
     std::uint32_t blockHeight = 64;
     std::vector<Mg2Block> blocks; // row of blocks by row of blocks
 };
+
+// Sets the table's counts and symbol values to flat codes (flatCounts) for
+// the distinct symbols its blocks use, in ascending order (symbol 0 alone
+// when they use none).
+void useCodesForBlocks(Mg2BandTable& table);
 
 struct Mg2Rect {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive

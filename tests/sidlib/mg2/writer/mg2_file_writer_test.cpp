@@ -106,6 +106,33 @@ TEST(Mg2FileWriter, BlocksCarryExtraBitsAndStuffing) {
     EXPECT_THROW(mg2test::codedBlockBytes({0, 4}, symbols, {}), std::invalid_argument);
 }
 
+TEST(Mg2FileWriter, CoefficientsBecomeSymbolsByValueRange) {
+    std::vector<std::int32_t> coefficients = {0, 0, 0, 1, -73, 75, 76, -74, 255, -255, 256, -300};
+    coefficients.insert(coefficients.end(), 101, 0);
+    coefficients.push_back(32767);
+    coefficients.push_back(32768);
+    coefficients.push_back(-32768);
+    coefficients.insert(coefficients.end(), 65535 + 255, 0);
+    const std::vector<std::pair<int, std::uint32_t>> expected = {
+        {3, 0},        {181, 0},      {107, 0},     {255, 0},      {101, 76},  {102, 74},
+        {101, 255},    {102, 255},    {103, 256},   {103, 0xFED4}, {105, 101}, {103, 0x7FFF},
+        {104, 0x8000}, {103, 0x8000}, {106, 65535}, {105, 255}};
+    const auto stream = mg2test::symbolsForCoefficients(coefficients);
+    ASSERT_EQ(stream.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(stream[i].symbol, expected[i].first) << i;
+        EXPECT_EQ(stream[i].extra, expected[i].second) << i;
+    }
+    EXPECT_THROW(mg2test::symbolsForCoefficients({32769}), std::invalid_argument);
+
+    mg2test::Mg2BandTable table;
+    table.blocks = {{stream, {}}, {}};
+    mg2test::useCodesForBlocks(table);
+    EXPECT_EQ(table.symbols.front(), 3);
+    EXPECT_EQ(table.symbols.size(), 10u);
+    EXPECT_EQ(table.counts[3], 10); // 4-bit codes
+}
+
 TEST(Mg2FileWriter, SubbandsTileTheImage) {
     const mg2test::Mg2Size expected[] = {{3, 2}, {2, 2}, {3, 1}, {2, 1}};
     for (std::size_t i = 0; i < 4; ++i) {
