@@ -39,7 +39,8 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     FakeCatalogue changes;
     CallLog log;
     RecordingHelp help(log);
-    CRasterTiffConverterDlg tiff(messages_);
+    CRasterTiffConverterDlg tiff(messages_,
+                                 TiffPageServices{files_, folders_, tools_, nullptr, {}});
     show();
     CRasterPropertySheet sheet(messages_, help, changes);
     sheet.addPage(page_.get());
