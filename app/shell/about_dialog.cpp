@@ -6,6 +6,7 @@
 #include "qt_text.h"
 #include "string_table.h"
 #include "text_fill.h"
+#include "version_info.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, pw::ui::MessageBoxes& messages)
 
 bool CAboutDlg::onInitDialog() {
     versionLine_ = pw::ui::fillSequential(pw::ui::loadString(kVersionLineString), {"", version_});
-    notice_ = std::string(pw::ui::loadString(kNoticeString));
+    notice_ = pw::ui::fillSequential(pw::ui::loadString(kNoticeString), {noticeYear()});
 
     QFont font = item(kNoticeStatic)->font();
     font.setFamily(pw::ui::qtString(kFontFaceString));

@@ -23,6 +23,10 @@ int GetVersionString(const std::string& key, std::string& out) {
     return 0;
 }
 
+const char* noticeYear() {
+    return RASTER_NOTICE_YEAR;
+}
+
 std::string aboutVersionText(std::string version) {
     std::replace(version.begin(), version.end(), ',', '.');
     return version;

@@ -11,4 +11,7 @@ int GetVersionString(const std::string& key, std::string& out);
 // The version as the about box shows it: every ',' becomes '.'.
 std::string aboutVersionText(std::string version);
 
+// The last year of the rights notice: the year the program was built.
+const char* noticeYear();
+
 } // namespace raster

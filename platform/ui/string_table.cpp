@@ -118,7 +118,7 @@ constexpr auto kStrings = std::to_array<Entry>({
     {20100, "About Plattwerk"},
     {20101, "Arial"},
     {20108, "%s (Version %s)\n"},
-    {20109, "Copyright \u00a9 2004\u20132025 the Plattwerk developers. All rights reserved."},
+    {20109, "Copyright \u00a9 2004\u2013%s the Plattwerk developers. All rights reserved."},
     {30129, "TIFF Image Creator"},
     {30130, "Raster Image Catalog Utilities"},
     {30139, "Sub-Sampler"},

@@ -7,6 +7,8 @@
 #include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
 #include "string_table.h"
+#include "text_fill.h"
+#include "version_info.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -168,7 +170,11 @@ TEST(AboutBox, ShowsTheVersionOverItsOwnPicture) {
     EXPECT_TRUE(about.item(1015)->isVisible());
     EXPECT_FALSE(about.item(1012)->isVisible());
     EXPECT_EQ(about.item(1015)->geometry(), QRect(50, 270, 480, 110));
-    EXPECT_EQ(about.itemText(1015).toStdString(), pw::ui::loadString(20109));
+    // The notice ends with the year the program was built.
+    const std::string notice = about.itemText(1015).toStdString();
+    EXPECT_EQ(notice, pw::ui::fillSequential(pw::ui::loadString(20109), {noticeYear()}));
+    EXPECT_NE(notice.find(std::string("2004\u2013") + noticeYear() + " "), std::string::npos);
+    EXPECT_EQ(notice.find('%'), std::string::npos);
     EXPECT_EQ(about.item(1012)->focusPolicy(), Qt::NoFocus);
 
     QSignalSpy finished(&about, &QDialog::finished);
