@@ -54,7 +54,7 @@ constexpr int kCoordinateEdits[] = {kLowerLeftX,  kLowerLeftY, kPixelSizeY,
 CImagePropertiesDlg::CImagePropertiesDlg(CRasterImage& target,
                                          const std::vector<std::string>& paths, bool readOnly,
                                          QWidget* parent, pw::ui::MessageBoxes& messages)
-    : Dialog(parent, messages, 300, 262, pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
+    : Dialog(parent, messages, 300, 280, pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
       target_(&target), paths_(paths), path_(paths.empty() ? std::string() : paths.front()),
       readOnly_(readOnly || paths.size() > 1) {
     addLabel(1230, QStringLiteral("File:"), {7, 9, 25, 9});
@@ -84,30 +84,30 @@ CImagePropertiesDlg::CImagePropertiesDlg(CRasterImage& target,
     addLabel(labelId++, QStringLiteral("Tile Height:"), {165, 110, 40, 9});
     addEdit(kTileY, {210, 108, 60, 12}, true);
 
-    addGroupBox(1245, QStringLiteral("Georeferencing"), {7, 131, 286, 104});
-    addLabel(kExplanation, {}, {13, 142, 274, 27})->setWordWrap(true);
-    addRadio(kShowPerPixel, QStringLiteral("Show MCS Units Per Pixel"), {13, 171, 130, 10},
+    addGroupBox(1245, QStringLiteral("Georeferencing"), {7, 131, 286, 123});
+    addLabel(kExplanation, {}, {13, 142, 274, 44})->setWordWrap(true);
+    addRadio(kShowPerPixel, QStringLiteral("Show MCS Units Per Pixel"), {13, 188, 130, 12},
              pw::ui::RadioGroup::Start);
-    addRadio(kShowUpperRight, QStringLiteral("Show Upper Right Coordinates"), {150, 171, 135, 10},
+    addRadio(kShowUpperRight, QStringLiteral("Show Upper Right Coordinates"), {150, 188, 135, 12},
              pw::ui::RadioGroup::Continue);
-    addLabel(1246, QStringLiteral("X"), {125, 184, 70, 9});
-    addLabel(1247, QStringLiteral("Y"), {205, 184, 70, 9});
-    addLabel(1248, QStringLiteral("Lower Left MCS Coordinates:"), {13, 195, 108, 9});
-    addEdit(kLowerLeftX, {125, 193, 75, 12});
-    addEdit(kLowerLeftY, {205, 193, 75, 12});
-    addLabel(kRowLabel, {}, {13, 208, 108, 9});
-    addEdit(kPixelSizeX, {125, 206, 75, 12});
-    addEdit(kPixelSizeY, {205, 206, 75, 12});
-    addEdit(kUpperRightX, {125, 206, 75, 12});
-    addEdit(kUpperRightY, {205, 206, 75, 12});
-    addLabel(1249, QStringLiteral("Rotation (degrees):"), {13, 221, 108, 9});
-    addEdit(kRotation, {125, 219, 75, 12}, true);
+    addLabel(1246, QStringLiteral("X"), {125, 203, 70, 9});
+    addLabel(1247, QStringLiteral("Y"), {205, 203, 70, 9});
+    addLabel(1248, QStringLiteral("Lower Left MCS Coordinates:"), {13, 214, 108, 9});
+    addEdit(kLowerLeftX, {125, 212, 75, 12});
+    addEdit(kLowerLeftY, {205, 212, 75, 12});
+    addLabel(kRowLabel, {}, {13, 227, 108, 9});
+    addEdit(kPixelSizeX, {125, 225, 75, 12});
+    addEdit(kPixelSizeY, {205, 225, 75, 12});
+    addEdit(kUpperRightX, {125, 225, 75, 12});
+    addEdit(kUpperRightY, {205, 225, 75, 12});
+    addLabel(1249, QStringLiteral("Rotation (degrees):"), {13, 240, 108, 9});
+    addEdit(kRotation, {125, 238, 75, 12}, true);
 
-    addButton(kReset, QStringLiteral("&Reset"), {7, 241, 50, 14});
-    addButton(kApply, QStringLiteral("&Apply"), {131, 241, 50, 14});
-    addButton(pw::ui::kIdOk, QStringLiteral("&OK"), {187, 241, 50, 14},
+    addButton(kReset, QStringLiteral("&Reset"), {7, 260, 50, 14});
+    addButton(kApply, QStringLiteral("&Apply"), {131, 260, 50, 14});
+    addButton(pw::ui::kIdOk, QStringLiteral("&OK"), {187, 260, 50, 14},
               pw::ui::ButtonKind::Default);
-    addButton(pw::ui::kIdCancel, QStringLiteral("&Cancel"), {243, 241, 50, 14});
+    addButton(pw::ui::kIdCancel, QStringLiteral("&Cancel"), {243, 260, 50, 14});
 
     onCommand(kReset, [this] { OnReset(); });
     onCommand(kApply, [this] { OnApply(); });
@@ -151,6 +151,8 @@ bool CImagePropertiesDlg::onInitDialog() {
             showItem(id, false);
         for (int id : kCoordinateEdits)
             itemAs<QLineEdit>(id)->setReadOnly(true);
+        // The only button left, in the middle.
+        item(pw::ui::kIdOk)->setGeometry(toPixels({125, 260, 50, 14}));
     }
     return true;
 }
