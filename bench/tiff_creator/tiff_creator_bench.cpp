@@ -89,14 +89,6 @@ bool convert(const std::vector<std::string>& inputs, const std::string& folder) 
     return true;
 }
 
-void report(const char* what, const pwbench::ChildMeasure& m) {
-    if (m.ok)
-        std::printf("  %-16s %8.2f s  peak RSS %8.1f MB\n", what, m.seconds,
-                    double(m.peakKb) / 1024);
-    else
-        std::printf("  %-16s failed or not installed\n", what);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,14 +133,15 @@ int main(int argc, char** argv) {
     std::printf("%d images, %.0f Mpx in all -> tiled (128) PackBits TIFF + .tfw\n", count,
                 megapixels);
 
-    report("ours", pwbench::measureInChild([&] { return convert(inputs, folder.path("ours")); }));
+    pwbench::printMeasure(
+        "ours", pwbench::measureInChild([&] { return convert(inputs, folder.path("ours")); }));
     std::string loop = "for f in " + shellQuoted(folder.path("in")) + "/*.tif " +
                        shellQuoted(folder.path("in")) + "/*.png " + shellQuoted(folder.path("in")) +
                        "/*.jpg; do b=$(basename \"$f\"); "
                        "gdal_translate -q -co TILED=YES -co BLOCKXSIZE=128 -co BLOCKYSIZE=128 "
                        "-co COMPRESS=PACKBITS -co TFW=YES \"$f\" " +
                        shellQuoted(folder.path("gdal")) + "/\"${b%.*}.tif\" || exit 1; done";
-    report("gdal_translate", pwbench::measureProgram({"sh", "-c", loop}, false));
+    pwbench::printMeasure("gdal_translate", pwbench::measureProgram({"sh", "-c", loop}, false));
     for (const char* what : {"ours", "gdal"}) {
         int worldFiles = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path(what)))
