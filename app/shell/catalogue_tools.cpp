@@ -1,5 +1,7 @@
 #include "catalogue_tools.h"
 
+#include "image_properties_dialog.h"
+
 #include "message_boxes.h"
 
 namespace raster {
@@ -28,6 +30,13 @@ void UnavailableCatalogueTools::ImageProperties(CRasterImage& /*image*/,
                                                 const std::vector<std::string>& /*paths*/,
                                                 bool /*readOnly*/, QWidget* parent) {
     Tell(parent, "image properties dialog");
+}
+
+void RasterCatalogueTools::ImageProperties(CRasterImage& image,
+                                           const std::vector<std::string>& paths, bool readOnly,
+                                           QWidget* parent) {
+    CImagePropertiesDlg dialog(image, paths, readOnly, parent, messages_);
+    dialog.doModal();
 }
 
 } // namespace raster

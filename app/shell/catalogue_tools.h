@@ -28,7 +28,7 @@ public:
 };
 
 // The tools while the program has none of them: each says so in a message.
-class UnavailableCatalogueTools final : public CatalogueTools {
+class UnavailableCatalogueTools : public CatalogueTools {
 public:
     explicit UnavailableCatalogueTools(pw::ui::MessageBoxes& messages) : messages_(messages) {}
 
@@ -43,6 +43,20 @@ public:
 private:
     void Tell(QWidget* owner, const std::string& tool);
 
+    pw::ui::MessageBoxes& messages_;
+};
+
+// The program's tools: the image properties dialog; the others say that
+// they are not available yet.
+class RasterCatalogueTools final : public UnavailableCatalogueTools {
+public:
+    explicit RasterCatalogueTools(pw::ui::MessageBoxes& messages)
+        : UnavailableCatalogueTools(messages), messages_(messages) {}
+
+    void ImageProperties(CRasterImage& image, const std::vector<std::string>& paths, bool readOnly,
+                         QWidget* parent) override;
+
+private:
     pw::ui::MessageBoxes& messages_;
 };
 

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
 
     pw::ui::QtFileDialogs files;
     pw::ui::QtFolderPicker folders(messages);
-    raster::UnavailableCatalogueTools tools(messages);
+    raster::RasterCatalogueTools tools(messages);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);

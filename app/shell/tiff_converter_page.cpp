@@ -23,7 +23,8 @@ namespace {
 using namespace tiffpage;
 
 constexpr int kTemplate = 129;
-constexpr int kWidthDlu = 325;
+// As wide as the editor page, the sheet's widest.
+constexpr int kWidthDlu = 345;
 constexpr int kHeightDlu = 290;
 
 constexpr int kCannotOpenString = 120;
@@ -53,25 +54,25 @@ CRasterTiffConverterDlg::CRasterTiffConverterDlg(pw::ui::MessageBoxes& messages,
     : PropertyPage(messages, kWidthDlu, kHeightDlu,
                    pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
       services_(std::move(services)) {
-    addGroupBox(1218, QStringLiteral("Input Image Files"), {7, 5, 311, 55});
-    history_ = place(new CHistoryComboBox(this), kHistory, {13, 17, 228, 14});
-    addButton(kBrowse, QStringLiteral("&Browse..."), {248, 16, 64, 15},
+    addGroupBox(1218, QStringLiteral("Input Image Files"), {7, 5, 331, 55});
+    history_ = place(new CHistoryComboBox(this), kHistory, {13, 17, 245, 14});
+    addButton(kBrowse, QStringLiteral("&Browse..."), {265, 16, 68, 15},
               pw::ui::ButtonKind::Default);
     addLabel(1219, QStringLiteral("Files selected:"), {13, 39, 60, 10});
     addLabel(kCount, QStringLiteral("0"), {75, 39, 40, 10});
-    addButton(kProperties, QStringLiteral("&Properties..."), {248, 37, 64, 15});
+    addButton(kProperties, QStringLiteral("&Properties..."), {265, 37, 68, 15});
 
-    addGroupBox(1220, QStringLiteral("Output TIFF Images"), {7, 66, 311, 48});
-    addRadio(kStandard, QStringLiteral("Create standard TIFF images"), {13, 79, 150, 10},
+    addGroupBox(1220, QStringLiteral("Output TIFF Images"), {7, 66, 331, 48});
+    addRadio(kStandard, QStringLiteral("Create standard TIFF images"), {13, 78, 150, 12},
              pw::ui::RadioGroup::Start);
-    addRadio(kTiled, QStringLiteral("Create tiled TIFF images"), {13, 95, 150, 10},
+    addRadio(kTiled, QStringLiteral("Create tiled TIFF images"), {13, 94, 150, 12},
              pw::ui::RadioGroup::Continue);
-    addRadio(kCompressed, QStringLiteral("Compressed"), {180, 79, 120, 10},
+    addRadio(kCompressed, QStringLiteral("Compressed"), {180, 78, 120, 12},
              pw::ui::RadioGroup::Start);
-    addRadio(kUncompressed, QStringLiteral("Uncompressed"), {180, 95, 120, 10},
+    addRadio(kUncompressed, QStringLiteral("Uncompressed"), {180, 94, 120, 12},
              pw::ui::RadioGroup::Continue);
 
-    addButton(kCreate, QStringLiteral("&Create TIFF..."), {248, 122, 64, 15});
+    addButton(kCreate, QStringLiteral("&Create TIFF..."), {265, 122, 68, 15});
 
     onCommand(kBrowse, [this] { OnBrowse(); });
     onSelectionChange(kHistory, [this] { OnHistorySelection(); });

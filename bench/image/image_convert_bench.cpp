@@ -62,14 +62,6 @@ bool subSample(const std::string& in, const std::string& out) {
     return ok;
 }
 
-void report(const char* what, const pwbench::ChildMeasure& m) {
-    if (m.ok)
-        std::printf("  %-16s %8.2f s  peak RSS %8.1f MB\n", what, m.seconds,
-                    double(m.peakKb) / 1024);
-    else
-        std::printf("  %-16s failed or not installed\n", what);
-}
-
 // The band checksums gdalinfo prints, in band order.
 std::string checksums(const std::string& path) {
     std::string info;
@@ -124,13 +116,13 @@ int main(int argc, char** argv) {
                   6000000 + side * 0.5 - 0.25);
     writeFileBytes(folder.path("map.tfw"), world);
 
-    report("ours", pwbench::measureInChild([&] { return subSample(in, ours); }));
-    report("gdal_translate",
-           pwbench::measureProgram({"gdal_translate", "-q", "-outsize", "25%", "25%", "-r",
-                                    "nearest", "-co", "TILED=YES", "-co", "BLOCKXSIZE=128", "-co",
-                                    "BLOCKYSIZE=128", "-co", "COMPRESS=PACKBITS", "-co", "TFW=YES",
-                                    in, gdal},
-                                   false));
+    pwbench::printMeasure("ours", pwbench::measureInChild([&] { return subSample(in, ours); }));
+    pwbench::printMeasure("gdal_translate",
+                          pwbench::measureProgram({"gdal_translate", "-q", "-outsize", "25%", "25%",
+                                                   "-r", "nearest", "-co", "TILED=YES", "-co",
+                                                   "BLOCKXSIZE=128", "-co", "BLOCKYSIZE=128", "-co",
+                                                   "COMPRESS=PACKBITS", "-co", "TFW=YES", in, gdal},
+                                                  false));
 
     const std::string oursSums = checksums(ours), gdalSums = checksums(gdal);
     std::printf("  checksums        ours %s/ gdal %s-> %s\n", oursSums.c_str(), gdalSums.c_str(),

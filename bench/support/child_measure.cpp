@@ -1,6 +1,7 @@
 #include "child_measure.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +38,14 @@ ChildMeasure measureProgram(std::vector<std::string> args, bool hideErrors) {
         execvp(argv[0], argv.data());
         return false;
     });
+}
+
+void printMeasure(const char* what, const ChildMeasure& m) {
+    if (m.ok)
+        std::printf("  %-16s %8.2f s  peak RSS %8.1f MB\n", what, m.seconds,
+                    double(m.peakKb) / 1024);
+    else
+        std::printf("  %-16s failed or not installed\n", what);
 }
 
 } // namespace pwbench

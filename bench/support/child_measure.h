@@ -20,4 +20,7 @@ ChildMeasure measureInChild(const std::function<bool()>& work);
 // with hideErrors, its standard error) sent to /dev/null.
 ChildMeasure measureProgram(std::vector<std::string> args, bool hideErrors);
 
+// Prints "  what  seconds  peak RSS" of a measure, or that it failed.
+void printMeasure(const char* what, const ChildMeasure& m);
+
 } // namespace pwbench

@@ -4,6 +4,7 @@
 
 #include "catalogue_paths.h"
 #include "file_bytes.h"
+#include "image_file_filter.h"
 #include "image_test_support.h"
 #include "path_names.h"
 #include "raster_image.h"
@@ -343,6 +344,20 @@ TEST_F(TiffCreationTest, NoToContinueEndsTheBatch) {
     ConvertImagesToFolder(image, inputs, {}, s);
     EXPECT_FALSE(catalogue::PathExists(dir_.path("out/b.tif")));
     EXPECT_EQ(progress_.open, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TiffCreationTest, FilterListsOnlyWhatTheLibraryReads) {
+    // The georeferencing module claims no extension: only the built-in formats.
+    EXPECT_EQ(ReadableImageFilter(),
+              "All Supported Formats|*.TIF; *.TIFF; *.BMP; *.PNG; *.JPG; *.JPEG"
+              "|TIFF 6.0 Files (*.TIF,*.TIFF)|*.TIF; *.TIFF"
+              "|MS Windows DIB Files(*.BMP)|*.BMP"
+              "|Portable Network Graphics Files (*.PNG)|*.PNG"
+              "|JPEG Files (*.JPG,*.JPEG)|*.JPG; *.JPEG||");
 }
 
 } // namespace

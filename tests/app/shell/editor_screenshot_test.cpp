@@ -3,6 +3,8 @@
 // small for their texts at the current scale.
 #include "editor_page_fixture.h"
 
+#include "history_combo_box.h"
+#include "image_properties_dialog.h"
 #include "properties_dialogs.h"
 #include "raster_property_sheet.h"
 #include "tiff_converter_page.h"
@@ -75,6 +77,40 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     save(whole, "catalogue_properties");
     expectNothingClipped(whole);
     whole.hide();
+    sheet.hide();
+}
+
+TEST_F(EditorPage, ScreenshotsOfTheTiffCreatorWithNothingClipped) {
+    FakeCatalogue changes;
+    CallLog log;
+    RecordingHelp help(log);
+    CRasterTiffConverterDlg tiff(messages_,
+                                 TiffPageServices{files_, folders_, tools_, nullptr, {}});
+    show();
+    CRasterPropertySheet sheet(messages_, help, changes);
+    sheet.addPage(page_.get());
+    sheet.addPage(&tiff);
+    sheet.createModeless();
+    sheet.setActivePage(1);
+
+    const std::vector<std::string> paths = {image("survey/sheet_01_north.tif", 0, 5000),
+                                            image("survey/sheet_02.tif", 1000, 5000),
+                                            image("survey/sheet_03.tif", 2000, 5000)};
+    files_.answer(chose({paths[0]}));
+    tiff.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
+    files_.answer(chose(paths));
+    tiff.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
+    save(sheet, "tiff_creator_page");
+    expectNothingClipped(tiff);
+
+    for (bool several : {false, true}) {
+        const std::vector<std::string> shown = several ? paths : std::vector<std::string>{paths[0]};
+        CImagePropertiesDlg properties(tiff.image(), shown, false, &tiff, messages_);
+        properties.createModeless();
+        save(properties, several ? "image_properties_read_only" : "image_properties");
+        expectNothingClipped(properties);
+        properties.hide();
+    }
     sheet.hide();
 }
 
