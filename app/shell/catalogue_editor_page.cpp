@@ -12,6 +12,7 @@
 #include "add_references.h"
 #include "catalogue_documents.h"
 #include "catalogue_paths.h"
+#include "image_file_filter.h"
 #include "path_names.h"
 #include "plain_text.h"
 #include "raster_catalogue.h"
@@ -56,7 +57,6 @@ constexpr int kCannotGoOnlineString = 185;
 constexpr int kLeftOnlineString = 186;
 constexpr int kAddingString = 192;
 constexpr int kCannotSaveSdlString = 202;
-constexpr int kImageFilterString = 223;
 
 // Enabled only while there is a catalogue.
 constexpr int kCatalogueControls[] = {kAddToEnd,      kClearAll,      kInsert,     kRemove,
@@ -391,7 +391,8 @@ void CRasterCatalogueEditorDlg::OnAddSearchFolder() {
 
 void CRasterCatalogueEditorDlg::OnAddReferences(bool insert) {
     const std::vector<int> selected = references_->getSelItems();
-    CAddRefDialog dialog(true, text(kImageFilterString), entryStyle_, this, services_.files);
+    // The formats the loaded readers open, not a fixed list.
+    CAddRefDialog dialog(true, ReadableImageFilter(), entryStyle_, this, services_.files);
     const int result = dialog.DoModal();
     entryStyle_ = dialog.entryStyle();
     if (result != pw::ui::kIdOk || !services_.documents.Current()) {

@@ -216,6 +216,11 @@ TEST_F(EditorPage, TheEntryStyleChosenInTheDialogIsOfferedNextTime) {
     EXPECT_TRUE(documents_.Current()->GetAt(0)->relative);
     EXPECT_FALSE(documents_.Current()->GetAt(1)->relative);
     EXPECT_EQ(files_.requests().back().title, "Add Image Reference to Catalog");
+    // Only formats that open are offered.
+    const std::string& filter = files_.requests().back().filter;
+    EXPECT_EQ(filter.rfind("All Supported Formats|*.TIF; *.TIFF;", 0), 0u) << filter;
+    for (const char* unreadable : {"CALS", "TGA", "BIL"})
+        EXPECT_EQ(filter.find(unreadable), std::string::npos) << filter;
 
     // A cancelled dialog adds nothing and keeps the style shown in it.
     pw::ui::FileDialogResult cancelled;
