@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace raster::testing {
 namespace {
@@ -37,17 +38,32 @@ std::string artefactPath(const std::string& what) {
 void save(QWidget& window, const std::string& what);
 void expectNothingClipped(QWidget& window);
 
-TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
-    FakeCatalogue changes;
-    CallLog log;
-    RecordingHelp help(log);
-    CRasterTiffConverterDlg tiff(messages_,
-                                 TiffPageServices{files_, folders_, tools_, nullptr, {}});
-    show();
-    CRasterPropertySheet sheet(messages_, help, changes);
-    sheet.addPage(page_.get());
-    sheet.addPage(&tiff);
-    sheet.createModeless();
+// The program's sheet over the editor page and a TIFF creator page.
+class ProgramWindow : public EditorPage {
+protected:
+    void openSheet() {
+        show();
+        sheet_.emplace(messages_, help_, changes_);
+        sheet_->addPage(page_.get());
+        sheet_->addPage(&tiff_);
+        sheet_->createModeless();
+    }
+    // The sheet goes before the pages it shows.
+    void TearDown() override {
+        sheet_.reset();
+        EditorPage::TearDown();
+    }
+
+    FakeCatalogue changes_;
+    CallLog log_;
+    RecordingHelp help_{log_};
+    CRasterTiffConverterDlg tiff_{messages_,
+                                  TiffPageServices{files_, folders_, tools_, nullptr, {}}};
+    std::optional<CRasterPropertySheet> sheet_;
+};
+
+TEST_F(ProgramWindow, ScreenshotOfTwentyEntriesWithNothingClipped) {
+    openSheet();
 
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) {
@@ -61,7 +77,7 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     select({3, 4, 5});
     QCoreApplication::processEvents();
 
-    save(sheet, "editor_page");
+    save(*sheet_, "editor_page");
     expectNothingClipped(page());
 
     CEntryPropertiesDlg entry(&page(), messages_, tools_);
@@ -77,41 +93,32 @@ TEST_F(EditorPage, ScreenshotOfTwentyEntriesWithNothingClipped) {
     save(whole, "catalogue_properties");
     expectNothingClipped(whole);
     whole.hide();
-    sheet.hide();
+    sheet_->hide();
 }
 
-TEST_F(EditorPage, ScreenshotsOfTheTiffCreatorWithNothingClipped) {
-    FakeCatalogue changes;
-    CallLog log;
-    RecordingHelp help(log);
-    CRasterTiffConverterDlg tiff(messages_,
-                                 TiffPageServices{files_, folders_, tools_, nullptr, {}});
-    show();
-    CRasterPropertySheet sheet(messages_, help, changes);
-    sheet.addPage(page_.get());
-    sheet.addPage(&tiff);
-    sheet.createModeless();
-    sheet.setActivePage(1);
+TEST_F(ProgramWindow, ScreenshotsOfTheTiffCreatorWithNothingClipped) {
+    openSheet();
+    sheet_->setActivePage(1);
 
     const std::vector<std::string> paths = {image("survey/sheet_01_north.tif", 0, 5000),
                                             image("survey/sheet_02.tif", 1000, 5000),
                                             image("survey/sheet_03.tif", 2000, 5000)};
     files_.answer(chose({paths[0]}));
-    tiff.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
+    tiff_.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
     files_.answer(chose(paths));
-    tiff.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
-    save(sheet, "tiff_creator_page");
-    expectNothingClipped(tiff);
+    tiff_.itemAs<QAbstractButton>(tiffpage::kBrowse)->click();
+    save(*sheet_, "tiff_creator_page");
+    expectNothingClipped(tiff_);
 
     for (bool several : {false, true}) {
         const std::vector<std::string> shown = several ? paths : std::vector<std::string>{paths[0]};
-        CImagePropertiesDlg properties(tiff.image(), shown, false, &tiff, messages_);
+        CImagePropertiesDlg properties(tiff_.image(), shown, false, &tiff_, messages_);
         properties.createModeless();
         save(properties, several ? "image_properties_read_only" : "image_properties");
         expectNothingClipped(properties);
         properties.hide();
     }
-    sheet.hide();
+    sheet_->hide();
 }
 
 void save(QWidget& window, const std::string& what) {

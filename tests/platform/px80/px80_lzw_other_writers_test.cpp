@@ -1,7 +1,7 @@
 // LZW files written by gdal_translate and tiffcp, from a varied set of
 // pictures, opened through the imaging layer with each of the product's LZW
 // modules loaded: every file opens and gives libtiff's pixels.
-#include "other_writers.h"
+#include "other_writers_suite.h"
 #include "px80_test_support.h"
 
 #include <tiffio.h>
@@ -36,27 +36,7 @@ std::vector<uint8_t> inLibraryLayout(const DecodedImage& image) {
     return rows;
 }
 
-class OtherWritersThroughLibrary : public ::testing::TestWithParam<const char*> {
-protected:
-    static void SetUpTestSuite() {
-        missing_ = otherWritersMissingReason();
-        if (!missing_.empty())
-            return;
-        folder_.emplace("px80lzwwriters");
-        files_ = writeLzwFilesWithOtherWriters(folder_->path());
-    }
-    static void TearDownTestSuite() {
-        files_.clear();
-        folder_.reset();
-    }
-    void SetUp() override {
-        if (!missing_.empty())
-            GTEST_SKIP() << missing_;
-    }
-
-    static inline std::string missing_;
-    static inline std::optional<TempFolder> folder_;
-    static inline std::vector<WrittenFile> files_;
+class OtherWritersThroughLibrary : public OtherWritersSuite<::testing::TestWithParam<const char*>> {
 };
 
 TEST_P(OtherWritersThroughLibrary, EveryFileOpensWithLibtiffsPixels) {

@@ -2,15 +2,6 @@
 
 #include <gtest/gtest.h>
 
-CorrelationModule::CorrelationModule() : module_(productModulePath("qvcorrw")) {
-    if (!module_.loaded())
-        return;
-    identify_ = module_.function<PxModuleIdentifyFn>("moduleIdentify");
-    const auto newAnalyzer = module_.function<PxNewFileAnalyzerFn>("newPxFileAnalyzer");
-    if (identify_ && newAnalyzer)
-        analyzer_.reset(newAnalyzer());
-}
-
 CorrelationSession::CorrelationSession(PxFileAnalyzer& analyzer, const std::string& imagePath,
                                        int mode)
     : stream_(imagePath) {

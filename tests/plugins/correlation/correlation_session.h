@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer_module.h"
 #include "correlation_protocol.h"
 #include "file_px_stream.h"
 #include "loaded_module.h"
@@ -13,18 +14,9 @@
 
 // The plug-in loaded as the imaging library loads it, and one descriptor
 // opened on an image with the format name "Correlation".
-class CorrelationModule {
+class CorrelationModule : public AnalyzerModule {
 public:
-    CorrelationModule();
-    bool ready() const { return analyzer_ != nullptr; }
-    const std::string& error() const { return module_.error(); }
-    PxFileAnalyzer& analyzer() { return *analyzer_; }
-    PxModuleIdentifyFn identify() const { return identify_; }
-
-private:
-    LoadedModule module_;
-    PxModuleIdentifyFn identify_ = nullptr;
-    std::unique_ptr<PxFileAnalyzer> analyzer_;
+    CorrelationModule() : AnalyzerModule("qvcorrw") {}
 };
 
 class CorrelationSession {

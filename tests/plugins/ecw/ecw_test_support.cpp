@@ -2,12 +2,6 @@
 
 #include <filesystem>
 
-EcwModule::EcwModule() : module_(productModulePath("pxecwrd80")) {
-    identify_ = module_.function<PxModuleIdentifyFn>("moduleIdentify");
-    if (auto make = module_.function<PxNewFileAnalyzerFn>("newPxFileAnalyzer"))
-        analyzer_.reset(make());
-}
-
 EcwReaderSession::EcwReaderSession(PxFileAnalyzer& analyzer, const std::string& path)
     : stream_(path) {
     stream_.open(0);

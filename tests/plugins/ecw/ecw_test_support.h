@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer_module.h"
 #include "fake_ecw_sdk.h"
 #include "file_px_stream.h"
 #include "loaded_module.h"
@@ -18,18 +19,9 @@
 #include <vector>
 
 // The ECW reader module loaded as the imaging layer loads it.
-class EcwModule {
+class EcwModule : public AnalyzerModule {
 public:
-    EcwModule();
-    bool ready() const { return analyzer_ != nullptr; }
-    const std::string& error() const { return module_.error(); }
-    PxFileAnalyzer& analyzer() { return *analyzer_; }
-    PxModuleIdentifyFn identify() const { return identify_; }
-
-private:
-    LoadedModule module_;
-    PxModuleIdentifyFn identify_ = nullptr;
-    std::unique_ptr<PxFileAnalyzer> analyzer_;
+    EcwModule() : AnalyzerModule("pxecwrd80") {}
 };
 
 // One reader of the module opened (mode 0) on a file, as the host drives it.

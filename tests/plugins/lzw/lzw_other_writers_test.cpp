@@ -4,7 +4,7 @@
 // pixels of each encoded again to the very bytes stored.
 #include "codec_runner.h"
 #include "loaded_module.h"
-#include "other_writers.h"
+#include "other_writers_suite.h"
 #include "px_codec_interface.h"
 #include "px_module_exports.h"
 #include "temp_folder.h"
@@ -19,28 +19,7 @@ using namespace lzwtest;
 
 namespace {
 
-class OtherWritersFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        missing_ = otherWritersMissingReason();
-        if (!missing_.empty())
-            return;
-        folder_.emplace("lzwwriters");
-        files_ = writeLzwFilesWithOtherWriters(folder_->path());
-    }
-    static void TearDownTestSuite() {
-        files_.clear();
-        folder_.reset();
-    }
-    void SetUp() override {
-        if (!missing_.empty())
-            GTEST_SKIP() << missing_;
-    }
-
-    static inline std::string missing_;
-    static inline std::optional<TempFolder> folder_;
-    static inline std::vector<WrittenFile> files_;
-};
+class OtherWritersFiles : public OtherWritersSuite<> {};
 
 using NewCodec = PxCodecInterface* (*)(int, unsigned);
 
