@@ -69,4 +69,25 @@ DecodedRect decodeStrips(DecodeBase& base, unsigned level, const MG3Rectangle& r
     return result;
 }
 
+std::vector<Quillmark::MG3Rectangle> everyRectangleIn(const Quillmark::MG3Rectangle& all) {
+    std::vector<Quillmark::MG3Rectangle> rects;
+    for (std::int32_t y0 = 0; y0 <= all.y1; ++y0)
+        for (std::int32_t y1 = y0; y1 <= all.y1; ++y1)
+            for (std::int32_t x0 = 0; x0 <= all.x1; ++x0)
+                for (std::int32_t x1 = x0; x1 <= all.x1; ++x1)
+                    rects.push_back({x0, y0, x1, y1});
+    return rects;
+}
+
+std::vector<Quillmark::MG3Rectangle> randomRectanglesIn(const Quillmark::MG3Rectangle& all,
+                                                        int count, std::mt19937& random) {
+    std::vector<Quillmark::MG3Rectangle> rects;
+    std::uniform_int_distribution<std::int32_t> x(0, all.x1), y(0, all.y1);
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
+        rects.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+    }
+    return rects;
+}
+
 } // namespace mg3test

@@ -5,6 +5,7 @@
 #include "mg3_strip_decoder.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace mg3test {
@@ -27,5 +28,11 @@ struct DecodedRect {
 DecodedRect decodeStrips(Quillmark::DecodeBase& base, unsigned level,
                          const Quillmark::MG3Rectangle& rect, int stripHeight,
                          const Quillmark::MG3StripDecoder::Configuration& config);
+
+// Every rectangle inside all.
+std::vector<Quillmark::MG3Rectangle> everyRectangleIn(const Quillmark::MG3Rectangle& all);
+// count rectangles inside all, their corners drawn from random.
+std::vector<Quillmark::MG3Rectangle> randomRectanglesIn(const Quillmark::MG3Rectangle& all,
+                                                        int count, std::mt19937& random);
 
 } // namespace mg3test

@@ -18,7 +18,9 @@ namespace {
 
 using namespace Quillmark;
 using mg3test::decodeStrips;
+using mg3test::everyRectangleIn;
 using mg3test::PyramidPlaneStore;
+using mg3test::randomRectanglesIn;
 using mg3test::rawSamples;
 using mg3test::referenceLevel;
 using mg3test::sizeAtLevel;
@@ -127,21 +129,8 @@ void checkImage(Image& image, std::mt19937& random, int rectangles, bool everyRe
         ASSERT_EQ(decoded.bands, reference)
             << info.width() << "x" << info.height() << " levels " << int(info.levels()) << " level "
             << level << " bands " << info.bands() << " block " << info.blockSize();
-        std::vector<MG3Rectangle> rects;
-        if (everyRectangle) {
-            for (std::int32_t y0 = 0; y0 <= all.y1; ++y0)
-                for (std::int32_t y1 = y0; y1 <= all.y1; ++y1)
-                    for (std::int32_t x0 = 0; x0 <= all.x1; ++x0)
-                        for (std::int32_t x1 = x0; x1 <= all.x1; ++x1)
-                            rects.push_back({x0, y0, x1, y1});
-        } else {
-            for (int i = 0; i < rectangles; ++i) {
-                std::uniform_int_distribution<std::int32_t> x(0, all.x1), y(0, all.y1);
-                std::int32_t x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
-                rects.push_back(
-                    {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
-            }
-        }
+        const std::vector<MG3Rectangle> rects =
+            everyRectangle ? everyRectangleIn(all) : randomRectanglesIn(all, rectangles, random);
         for (const MG3Rectangle& r : rects) {
             const auto part =
                 decodeStrips(image.base, level, r, heights[random() % 5], rawSamples(info.bands()));

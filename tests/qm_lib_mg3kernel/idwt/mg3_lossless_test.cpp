@@ -137,20 +137,11 @@ void checkCase(const Case& c, std::mt19937& random, int rectangles, bool everyRe
                     ASSERT_EQ(v, image[b].samples[i]) << "sample " << i << " band " << b;
                 }
         }
-        std::vector<MG3Rectangle> rects;
-        if (everyRectangle) {
-            for (std::int32_t y0 = 0; y0 <= all.y1; ++y0)
-                for (std::int32_t y1 = y0; y1 <= all.y1; ++y1)
-                    for (std::int32_t x0 = 0; x0 <= all.x1; ++x0)
-                        for (std::int32_t x1 = x0; x1 <= all.x1; ++x1)
-                            rects.push_back({x0, y0, x1, y1});
-        }
-        for (int i = 0; i < rectangles; ++i) {
-            std::uniform_int_distribution<std::int32_t> x(0, all.x1), y(0, all.y1);
-            const std::int32_t x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
-            rects.push_back(
-                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
-        }
+        std::vector<MG3Rectangle> rects =
+            everyRectangle ? mg3test::everyRectangleIn(all) : std::vector<MG3Rectangle>{};
+        const std::vector<MG3Rectangle> drawn =
+            mg3test::randomRectanglesIn(all, rectangles, random);
+        rects.insert(rects.end(), drawn.begin(), drawn.end());
         for (const MG3Rectangle& r : rects) {
             const auto part = mg3test::decodeStrips(base, level, r, heights[random() % 5],
                                                     mg3test::rawSamples(c.bands));
