@@ -159,6 +159,16 @@ void checkCase(const Case& c, std::mt19937& random, int regions, bool magnify) {
             if (::testing::Test::HasFatalFailure())
                 return;
         }
+        if (c.colourType == mg3test::kColourMultispectral)
+            continue;
+        // A region past every edge: only the image's part is decoded.
+        const Region past{-2, -3, std::int32_t(w) + 5, std::int32_t(h) + 4};
+        expectPlanes(mg3test::decodeRegion(navigator, std::int32_t(level), past.x, past.y,
+                                           past.width, past.height, 16),
+                     cut(mg3test::asScene(expected, *opened.image, minimum, maximum), past),
+                     "past the edges");
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     if (!magnify)
         return;
