@@ -292,4 +292,32 @@ TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigator) {
     EXPECT_EQ(wrong[1], 0);
 }
 
+class Interrupting final : public QM_ProcessCallbacks {
+public:
+    void progress(float fraction) override { last = fraction; }
+    bool isInterrupted() override { return interrupt; }
+    bool interrupt = true;
+    float last = -1;
+};
+
+TEST_F(MG3FileDecode, AnInterruptedDecodeThrowsInterruptAndTheNextOneSucceeds) {
+    std::mt19937 random(305);
+    const Case c{"grey 8", 64, 64, 1, mg3test::kColourGrey, 8, 1, 2, 16, {}};
+    const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+    mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+    ASSERT_TRUE(opened.image);
+    MrSIDNavigator navigator(*opened.image);
+    auto* callbacks = new Interrupting;
+    navigator.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(callbacks));
+    navigator.setLevel(0);
+    navigator.resize(64, 64, Anchor::topLeft);
+    navigator.moveTo(0, 0, Anchor::topLeft);
+    SceneBuffer first(mg3test::sceneLayoutOf(*opened.image));
+    EXPECT_THROW(navigator.decode(first), Interrupt);
+    EXPECT_FALSE(first.isDecoding());
+    callbacks->interrupt = false;
+    expectPlanes(mg3test::decodeRegion(navigator, 0, 0, 0, 64, 64, 16), image.pixels, "after");
+    EXPECT_EQ(callbacks->last, 1.0f);
+}
+
 } // namespace
