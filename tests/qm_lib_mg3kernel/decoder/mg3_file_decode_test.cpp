@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -253,43 +254,51 @@ TEST_F(MG3FileDecode, LargeAndOddSizes) {
     }
 }
 
-// Decodes of one navigator from two threads are serialised by its lock; the
-// plane store, caches and streams they share must stay race-free.
-TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigator) {
+// Decodes of one navigator from two threads are serialised by its lock;
+// two navigators on one image decode at once. The container, its streams
+// and the packets they share must stay race-free either way.
+TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigatorOrTwo) {
     std::mt19937 random(304);
     const Case c{"RGB 8", 70, 60, 3, mg3test::kColourRgb, 8, 10, 2, 16, {}};
     const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
     mg3test::OpenedFile opened(mg3test::writeImageFile(image));
     ASSERT_TRUE(opened.image);
-    MrSIDNavigator navigator(*opened.image);
-    navigator.setLevel(1);
-    navigator.resize(30, 25, Anchor::topLeft);
-    navigator.moveTo(4, 3, Anchor::topLeft);
     const std::vector<Plane> expected = mg3test::cutPlanes(
         mg3test::presentedLevel(image, mg3test::imagePyramid(image), 1), 4, 3, 30, 25);
     const PixelLayout layout = mg3test::sceneLayoutOf(*opened.image);
-    int wrong[2] = {0, 0};
-    auto decodeRepeatedly = [&](int thread) {
-        for (int i = 0; i < 6; ++i) {
-            SceneBuffer scene(layout);
-            scene.setRowsPerStrip(kStripHeights[(i + thread) % 4]);
-            try {
-                navigator.decode(scene);
-            } catch (const Exception&) {
-                ++wrong[thread];
-                continue;
-            }
-            for (std::uint32_t y = 0; y < 25; ++y)
-                for (std::uint32_t x = 0; x < 30; ++x)
-                    for (unsigned b = 0; b < 3; ++b)
-                        wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+    for (const int count : {1, 2}) {
+        SCOPED_TRACE(std::to_string(count) + " navigators");
+        std::vector<std::unique_ptr<MrSIDNavigator>> navigators;
+        for (int i = 0; i < count; ++i) {
+            navigators.push_back(std::make_unique<MrSIDNavigator>(*opened.image));
+            navigators.back()->setLevel(1);
+            navigators.back()->resize(30, 25, Anchor::topLeft);
+            navigators.back()->moveTo(4, 3, Anchor::topLeft);
         }
-    };
-    std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
-    first.join();
-    second.join();
-    EXPECT_EQ(wrong[0], 0);
-    EXPECT_EQ(wrong[1], 0);
+        int wrong[2] = {0, 0};
+        auto decodeRepeatedly = [&](int thread) {
+            MrSIDNavigator& navigator = *navigators[std::size_t(thread % count)];
+            for (int i = 0; i < 6; ++i) {
+                SceneBuffer scene(layout);
+                scene.setRowsPerStrip(kStripHeights[(i + thread) % 4]);
+                try {
+                    navigator.decode(scene);
+                } catch (const Exception&) {
+                    ++wrong[thread];
+                    continue;
+                }
+                for (std::uint32_t y = 0; y < 25; ++y)
+                    for (std::uint32_t x = 0; x < 30; ++x)
+                        for (unsigned b = 0; b < 3; ++b)
+                            wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+            }
+        };
+        std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(wrong[0], 0);
+        EXPECT_EQ(wrong[1], 0);
+    }
 }
 
 class Interrupting final : public QM_ProcessCallbacks {
