@@ -100,9 +100,9 @@ struct MG2RecordEntry {
     // The rectangle, inclusive, within the subband.
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     // Where the data of the record ends: the first band table of a later
-    // record of the subband, else the next subband header, else the
-    // metadata block (or two bytes before the end of the file).
-    uint64_t dataEnd = 0;
+    // record of the subband, else the next subband header; 0 for the end of
+    // the last subband's data (MG2LevelStructure::dataEnd).
+    uint32_t dataEnd = 0;
 };
 
 // A subband header: dither offsets, records, the cache of record tables.
@@ -215,6 +215,9 @@ public:
     bool cachesRecordTables() const { return cache_; }
     // The stream's size in bytes, taken at the open.
     uint64_t streamSize() const { return streamSize_; }
+    // Where the last record of the last subband ends: the metadata block
+    // after 0xFF 0xD0, else two bytes before the end of the stream.
+    uint64_t dataEnd() const { return dataEnd_; }
 
 protected:
     struct Deferred {};
@@ -231,13 +234,10 @@ protected:
 private:
     void checkStream();
     void readHeader();
-    void readSubbandHeader(int32_t subband, uint32_t offset);
-    void readRecords(int32_t subband);
-    void findRecordEnds();
-    void readBandTable(MG2BandTable& table, uint32_t offset, const MG2RecordEntry& record);
-    void findBlockLengths(MG2RecordTables& tables, const MG2RecordEntry& record);
+    void readSubband(int32_t subband, uint32_t offset, uint32_t nextHeader);
     void readRecordTables(MG2RecordTables& tables, int32_t subband, int32_t record);
-    std::unique_ptr<MG2RecordTables> newRecordTables() const;
+    void readBandTable(MG2BandTable& table, uint32_t offset, const SupportRectangle& rect);
+    void findBlockLengths(MG2BandTable& table, uint64_t end);
 
     bool dither_;
     std::array<uint8_t, 3> version_{};
@@ -253,8 +253,6 @@ private:
     bool keepOpen_;
     bool cache_;
     uint64_t streamSize_ = 0;
-    // Where the last record of the last subband ends: the metadata block
-    // after 0xFF 0xD0, else two bytes before the end of the stream.
     uint64_t dataEnd_ = 0;
 };
 
