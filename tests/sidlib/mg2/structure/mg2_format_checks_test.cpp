@@ -62,6 +62,8 @@ TEST(MG2FormatChecks, DamagedFieldsAreRefused) {
          "DataFormatException", true},
         {"levels without an offset table", [](Bytes& b, auto&) { putU32(b, 11, 31); },
          "DataFormatException", true},
+        {"offset table cut short", [](Bytes& b, auto&) { b.resize(40); }, "DataFormatException",
+         true},
         {"subband offset beyond the stream",
          [](Bytes& b, auto&) { putU32(b, 23 + 4 * 5, std::uint32_t(b.size())); },
          "DataFormatException", true},
@@ -116,8 +118,18 @@ TEST(MG2FormatChecks, DamagedFieldsAreRefused) {
          "Exception", false},
         {"more than 256 Huffman codes",
          [](Bytes& b, const mg2test::Mg2Layout& l) {
-             b.at(l.bandTables[6][1][0] + 2 + 15) = 200;
-             b.at(l.bandTables[6][1][0] + 2 + 14) = 57;
+             // Far from the end of the file: only the count can refuse it.
+             b.at(l.bandTables[0][0][0] + 2 + 15) = 200;
+             b.at(l.bandTables[0][0][0] + 2 + 14) = 57;
+         },
+         "DataFormatException", false},
+        {"symbols beyond the stream",
+         [](Bytes& b, const mg2test::Mg2Layout& l) { b.at(l.bandTables[6][3][0] + 2 + 15) = 255; },
+         "DataFormatException", false},
+        {"block grid beyond the stream",
+         [](Bytes& b, const mg2test::Mg2Layout& l) {
+             putU32(b, l.bandTables[6][3][0] + 2 + 16 + 1 + 4, 1);
+             putU32(b, l.bandTables[6][3][0] + 2 + 16 + 1 + 8, 1);
          },
          "DataFormatException", false},
         {"block width 0",
@@ -268,6 +280,18 @@ TEST(MG2FormatChecks, FileWithoutRecords) {
         }
         levels.finishDecode();
     }
+}
+
+TEST(MG2FormatChecks, FileWithoutBands) {
+    mg2test::Mg2File file = mg2test::gridFile(90, 50, 1, 2, 16, 16, 8, 8);
+    for (mg2test::Mg2Subband& subband : file.subbands)
+        subband.records.clear();
+    file.bands = 0;
+    file.checked = false;
+    OpenedImage opened(mg2test::writeFile(file).bytes);
+    ASSERT_TRUE(opened.thrown);
+    EXPECT_EQ(opened.thrown->type, "DataFormatException");
+    EXPECT_EQ(opened.thrown->text, kMarkerText);
 }
 
 TEST(MG2FormatChecks, IndexesOutOfRange) {
