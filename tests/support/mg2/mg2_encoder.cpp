@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <queue>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -53,24 +54,40 @@ std::array<std::uint8_t, 2> defaultDitherOffsets(std::size_t subband) {
 
 // ---- planes -----------------------------------------------------------------
 
-std::vector<Mg2Plane> planesOfPixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
-                                     std::uint32_t height, std::uint32_t bands) {
+namespace {
+
+void checkPixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t bands) {
     if (bands != 1 && bands != 3)
         throw std::invalid_argument("mg2 encoder: pixels must be grey or RGB");
-    const std::size_t count = std::size_t{width} * height;
-    if (pixels.size() != count * bands)
+    if (pixels.size() != std::size_t{width} * height * bands)
         throw std::invalid_argument("mg2 encoder: pixel count does not match the size");
-    std::vector<Mg2Plane> planes(bands, Mg2Plane(width, height));
-    for (std::size_t i = 0; i < count; ++i) {
+}
+
+Mg2Plane planeOfPixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t bands, std::uint32_t band) {
+    Mg2Plane plane(width, height);
+    for (std::size_t i = 0; i < plane.samples.size(); ++i) {
         if (bands == 1) {
-            planes[0].samples[i] = pixels[i];
+            plane.samples[i] = pixels[i];
             continue;
         }
         const float r = pixels[3 * i], g = pixels[3 * i + 1], b = pixels[3 * i + 2];
-        planes[0].samples[i] = 0.3f * r + 0.6f * g + 0.1f * b;
-        planes[1].samples[i] = 0.6f * r - 0.28f * g - 0.32f * b;
-        planes[2].samples[i] = 0.21f * r - 0.53f * g + 0.32f * b;
+        plane.samples[i] = band == 0   ? 0.3f * r + 0.6f * g + 0.1f * b
+                           : band == 1 ? 0.6f * r - 0.28f * g - 0.32f * b
+                                       : 0.21f * r - 0.53f * g + 0.32f * b;
     }
+    return plane;
+}
+
+} // namespace
+
+std::vector<Mg2Plane> planesOfPixels(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                                     std::uint32_t height, std::uint32_t bands) {
+    checkPixels(pixels, width, height, bands);
+    std::vector<Mg2Plane> planes;
+    for (std::uint32_t b = 0; b < bands; ++b)
+        planes.push_back(planeOfPixels(pixels, width, height, bands, b));
     return planes;
 }
 
@@ -140,9 +157,9 @@ std::vector<double> synthesis97ByConvolution(const std::vector<double>& low,
     return x;
 }
 
-Mg2Quarters forwardLevel97(const Mg2Plane& plane) {
-    checkPlane(plane);
-    Mg2Plane work = plane;
+Mg2Quarters forwardLevel97(Mg2Plane work) {
+    checkPlane(work);
+    const Mg2Plane& plane = work;
     const std::uint32_t w = plane.width, h = plane.height;
     if (w > 0 && h > 0) {
         for (std::uint32_t y = 0; y < h; ++y)
@@ -202,15 +219,15 @@ Mg2Plane synthesisLevelByConvolution(const Mg2Quarters& q) {
     return plane;
 }
 
-Mg2Pyramid forwardPyramid97(const Mg2Plane& plane, std::uint32_t levels, bool keepLowPass) {
+Mg2Pyramid forwardPyramid97(Mg2Plane plane, std::uint32_t levels, bool keepLowPass) {
     checkPlane(plane);
     Mg2Pyramid pyramid;
     pyramid.subbands.resize(3 * std::size_t{levels} + 1);
     if (keepLowPass)
         pyramid.lowPass.push_back(plane);
-    Mg2Plane current = plane;
+    Mg2Plane current = std::move(plane);
     for (std::uint32_t d = 1; d <= levels; ++d) {
-        Mg2Quarters q = forwardLevel97(current);
+        Mg2Quarters q = forwardLevel97(std::move(current));
         const std::size_t first = 3 * std::size_t{levels - d} + 1; // HL of level d
         pyramid.subbands[first] = std::move(q.hl);
         pyramid.subbands[first + 1] = std::move(q.lh);
@@ -258,7 +275,7 @@ float subbandGain(std::uint32_t levels, std::size_t index) {
     }
 }
 
-float levelScale(std::uint32_t level) {
+float levelScale(int level) {
     return static_cast<float>(1.0 / std::pow(1.5133282207855925, static_cast<double>(level)));
 }
 
@@ -379,22 +396,19 @@ void useHuffmanCodesForBlocks(Mg2BandTable& table) {
 
 // ---- the encoder ------------------------------------------------------------
 
-Mg2Encoded encodePlanes(const std::vector<Mg2Plane>& planes, const Mg2EncodeOptions& options) {
-    if (planes.empty())
-        throw std::invalid_argument("mg2 encoder: no band planes");
-    const std::uint32_t width = planes[0].width, height = planes[0].height;
-    if (width == 0 || height == 0)
+namespace {
+
+// The encoder over band planes made one at a time (planeOf(b) for b = 0 ..
+// bands - 1), so that only one band's pyramid is held at once.
+Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t bands,
+                       const std::function<Mg2Plane(std::uint32_t)>& planeOf,
+                       const Mg2EncodeOptions& options) {
+    if (width == 0 || height == 0 || bands == 0)
         throw std::invalid_argument("mg2 encoder: empty image");
-    for (const Mg2Plane& p : planes) {
-        checkPlane(p);
-        if (p.width != width || p.height != height)
-            throw std::invalid_argument("mg2 encoder: band planes differ in size");
-    }
     if (options.recordWidth == 0 || options.recordHeight == 0 || options.blockWidth == 0 ||
         options.blockHeight == 0)
         throw std::invalid_argument("mg2 encoder: empty record or block size");
     const std::uint32_t levels = options.levels;
-    const auto bands = static_cast<std::uint32_t>(planes.size());
     const std::size_t subbandCount = 3 * std::size_t{levels} + 1;
 
     Mg2Encoded encoded;
@@ -428,12 +442,15 @@ Mg2Encoded encodePlanes(const std::vector<Mg2Plane>& planes, const Mg2EncodeOpti
     encoded.steps.assign(subbandCount, std::vector<float>(bands));
 
     for (std::uint32_t b = 0; b < bands; ++b) {
-        Mg2Pyramid pyramid = forwardPyramid97(planes[b], levels, options.keepPlanes);
+        Mg2Plane plane = planeOf(b);
+        if (plane.width != width || plane.height != height)
+            throw std::invalid_argument("mg2 encoder: band planes differ in size");
+        Mg2Pyramid pyramid = forwardPyramid97(std::move(plane), levels, options.keepPlanes);
         if (options.keepPlanes)
             for (std::uint32_t p = 0; p <= levels; ++p) {
                 Mg2Plane& level = encoded.levels[p][b];
                 level = std::move(pyramid.lowPass[p]);
-                const float scale = levelScale(p);
+                const float scale = levelScale(static_cast<int>(p));
                 for (float& v : level.samples)
                     v *= scale;
             }
@@ -517,9 +534,108 @@ Mg2Encoded encodePlanes(const std::vector<Mg2Plane>& planes, const Mg2EncodeOpti
     return encoded;
 }
 
+} // namespace
+
+Mg2Encoded encodePlanes(const std::vector<Mg2Plane>& planes, const Mg2EncodeOptions& options) {
+    if (planes.empty())
+        throw std::invalid_argument("mg2 encoder: no band planes");
+    for (const Mg2Plane& p : planes)
+        checkPlane(p);
+    return encodeBands(
+        planes[0].width, planes[0].height, static_cast<std::uint32_t>(planes.size()),
+        [&](std::uint32_t b) { return planes[b]; }, options);
+}
+
 Mg2Encoded encodeImage(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
                        std::uint32_t height, std::uint32_t bands, const Mg2EncodeOptions& options) {
-    return encodePlanes(planesOfPixels(pixels, width, height, bands), options);
+    checkPixels(pixels, width, height, bands);
+    return encodeBands(
+        width, height, bands,
+        [&](std::uint32_t b) { return planeOfPixels(pixels, width, height, bands, b); }, options);
+}
+
+// ---- reference decodes ------------------------------------------------------
+
+Mg2Plane magnifyByConvolution(const Mg2Plane& plane) {
+    checkPlane(plane);
+    return synthesisLevelByConvolution({plane, Mg2Plane(plane.width, plane.height),
+                                        Mg2Plane(plane.width, plane.height),
+                                        Mg2Plane(plane.width, plane.height)});
+}
+
+std::vector<Mg2Plane> referenceDecode(const Mg2Encoded& encoded, int level) {
+    const std::uint32_t levels = encoded.file.levels;
+    if (encoded.dequantised.size() != 3 * std::size_t{levels} + 1)
+        throw std::invalid_argument("mg2 encoder: encoded without its planes");
+    if (level > static_cast<int>(levels))
+        throw std::invalid_argument("mg2 encoder: level beyond the file's levels");
+    const float scale = levelScale(level);
+    std::vector<Mg2Plane> planes;
+    for (std::uint32_t b = 0; b < encoded.file.bands; ++b) {
+        std::vector<Mg2Plane> subbands;
+        for (const auto& perBand : encoded.dequantised)
+            subbands.push_back(perBand.at(b));
+        Mg2Plane plane = synthesisByConvolution(subbands, levels,
+                                                static_cast<std::uint32_t>(std::max(level, 0)));
+        for (float& v : plane.samples)
+            v *= scale;
+        for (int m = level; m < 0; ++m)
+            plane = magnifyByConvolution(plane);
+        planes.push_back(std::move(plane));
+    }
+    return planes;
+}
+
+std::vector<double> rgbOfYiq(const std::vector<Mg2Plane>& planes) {
+    if (planes.size() != 3)
+        throw std::invalid_argument("mg2 encoder: Y, I, Q need three planes");
+    for (const Mg2Plane& p : planes) {
+        checkPlane(p);
+        if (p.width != planes[0].width || p.height != planes[0].height)
+            throw std::invalid_argument("mg2 encoder: band planes differ in size");
+    }
+    const std::size_t count = planes[0].samples.size();
+    std::vector<double> rgb(3 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double y = planes[0].samples[i], in = planes[1].samples[i], q = planes[2].samples[i];
+        rgb[3 * i] = y + 1225.0 / 1296 * in + 205.0 / 324 * q;
+        rgb[3 * i + 1] = y - 125.0 / 432 * in - 65.0 / 108 * q;
+        rgb[3 * i + 2] = y - 475.0 / 432 * in + 185.0 / 108 * q;
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> photoLikePixels(std::uint32_t width, std::uint32_t height,
+                                          std::uint32_t bands, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * bands);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t b = 0; b < bands; ++b) {
+                double v = 40 + 150.0 * x / width + 30 * std::sin(0.11 * y + b) + noise(rng);
+                if ((x / 13 + y / 9 + b) % 3 == 0)
+                    v = 230 - v / 4; // flat patches with hard edges
+                pixels[(std::size_t{y} * width + x) * bands + b] =
+                    static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            }
+    return pixels;
+}
+
+double psnr8(const std::vector<std::uint8_t>& reference, const std::vector<double>& values) {
+    if (reference.size() != values.size() || reference.empty())
+        throw std::invalid_argument("mg2 encoder: sample counts differ");
+    double sum = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const double d = std::clamp(std::round(values[i]), 0.0, 255.0) - reference[i];
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(reference.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+double psnr8(const std::vector<std::uint8_t>& reference, const std::vector<std::uint8_t>& values) {
+    return psnr8(reference, std::vector<double>(values.begin(), values.end()));
 }
 
 } // namespace mg2test

@@ -149,7 +149,7 @@ std::vector<double> synthesis97ByConvolution(const std::vector<double>& low,
 struct Mg2Quarters {
     Mg2Plane ll, hl, lh, hh;
 };
-Mg2Quarters forwardLevel97(const Mg2Plane& plane);
+Mg2Quarters forwardLevel97(Mg2Plane plane);
 
 // The 2-D reference synthesis of one level (columns, then rows, each by
 // synthesis97ByConvolution): a plane of (ll.width + hl.width) x
@@ -162,7 +162,7 @@ struct Mg2Pyramid {
     std::vector<Mg2Plane> subbands; // 3L + 1 planes in file subband order
     std::vector<Mg2Plane> lowPass;  // L + 1 planes: lowPass[0] the input, lowPass[d] LL_d
 };
-Mg2Pyramid forwardPyramid97(const Mg2Plane& plane, std::uint32_t levels, bool keepLowPass = true);
+Mg2Pyramid forwardPyramid97(Mg2Plane plane, std::uint32_t levels, bool keepLowPass = true);
 
 // The reference synthesis of file subbands (3L + 1 planes in file order, in
 // the lifting's scale) up to level p (0 .. L): LL_p in the lifting's scale.
@@ -182,8 +182,9 @@ float subbandGain(std::uint32_t levels, std::size_t index);
 
 // float(1 / 1.5133282207855925^p), computed in double: the factor by which a
 // level-p decode scales its steps, and the factor from LL_p (lifting scale)
-// to what a level-p decode shows.
-float levelScale(std::uint32_t level);
+// to what a level-p decode shows. Negative (magnified) levels give powers
+// of 1.5133282207855925.
+float levelScale(int level);
 
 // The dequantiser of the format, in float: step 0 gives 0; otherwise with
 // h = step / 2, q > 0 gives h + (q - 0.44) step, q < 0 gives
@@ -269,5 +270,36 @@ Mg2Encoded encodePlanes(const std::vector<Mg2Plane>& planes, const Mg2EncodeOpti
 Mg2Encoded encodeImage(const std::vector<std::uint8_t>& pixels, std::uint32_t width,
                        std::uint32_t height, std::uint32_t bands,
                        const Mg2EncodeOptions& options = {});
+
+// ---- reference decodes -----------------------------------------------------
+
+// One level of the reference synthesis with zero high-pass bands: a plane
+// twice as wide and high (the magnified level below level 0).
+Mg2Plane magnifyByConvolution(const Mg2Plane& plane);
+
+// What a decoder of the file gives at `level` for the whole image, per band
+// (grey, or Y, I, Q), from the reference synthesis in double precision:
+// level p >= 0: the dequantised subbands synthesised up to LL_p, times
+// levelScale(p); level -m: the level-0 result times levelScale(-m)
+// (= K^2m), magnified m times (magnifyByConvolution). The decoder's own
+// float arithmetic differs by rounding only (1e-3 is ample). Needs the
+// planes (keepPlanes); levels beyond L throw std::invalid_argument.
+std::vector<Mg2Plane> referenceDecode(const Mg2Encoded& encoded, int level);
+
+// R, G, B (band-interleaved, unrounded) of Y, I, Q planes by the exact
+// inverse of the matrix above.
+std::vector<double> rgbOfYiq(const std::vector<Mg2Plane>& planes);
+
+// Photograph-like test pixels, 8-bit, band-interleaved: a horizontal
+// gradient, a vertical wave (shifted per band), Gaussian noise (sigma 4)
+// and flat patches with hard edges; fixed for a seed.
+std::vector<std::uint8_t> photoLikePixels(std::uint32_t width, std::uint32_t height,
+                                          std::uint32_t bands, std::uint32_t seed);
+
+// Peak signal-to-noise ratio in dB of 8-bit samples against a reference
+// (values rounded and clamped to 0 .. 255 first); 99 when equal. Counts
+// that differ, or none, throw std::invalid_argument.
+double psnr8(const std::vector<std::uint8_t>& reference, const std::vector<double>& values);
+double psnr8(const std::vector<std::uint8_t>& reference, const std::vector<std::uint8_t>& values);
 
 } // namespace mg2test

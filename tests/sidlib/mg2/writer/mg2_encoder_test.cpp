@@ -39,34 +39,6 @@ Mg2Plane randomPlane(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
     return p;
 }
 
-// Smooth gradients, noise and hard edges, 8-bit, band-interleaved.
-std::vector<std::uint8_t> photoLike(std::uint32_t w, std::uint32_t h, std::uint32_t bands,
-                                    std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 4.0);
-    std::vector<std::uint8_t> pixels(std::size_t{w} * h * bands);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x)
-            for (std::uint32_t b = 0; b < bands; ++b) {
-                double v = 40 + 150.0 * x / w + 30 * std::sin(0.11 * y + b) + noise(rng);
-                if ((x / 13 + y / 9 + b) % 3 == 0)
-                    v = 230 - v / 4; // edges
-                pixels[(std::size_t{y} * w + x) * bands + b] =
-                    static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-            }
-    return pixels;
-}
-
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<double>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double d = std::clamp(std::round(b[i]), 0.0, 255.0) - a[i];
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(a.size());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // ---- wavelet ----------------------------------------------------------------
 
 TEST(Mg2Encoder, LiftingThenConvolutionSynthesisReturnsTheSignal) {
@@ -415,19 +387,44 @@ void expectBlocksDecodeToTheQuantisedValues(const mg2test::Mg2Encoded& encoded) 
     EXPECT_GT(blocks, 0u);
 }
 
-// Synthesises the dequantised planes (the reference synthesis) to level 0.
-std::vector<Mg2Plane> decodedPlanes(const mg2test::Mg2Encoded& encoded, std::uint32_t level = 0) {
-    std::vector<Mg2Plane> planes;
-    for (std::uint32_t b = 0; b < encoded.file.bands; ++b) {
-        std::vector<Mg2Plane> subbands;
-        for (const auto& perBand : encoded.dequantised)
-            subbands.push_back(perBand[b]);
-        Mg2Plane plane = mg2test::synthesisByConvolution(subbands, encoded.file.levels, level);
-        for (float& v : plane.samples)
-            v *= mg2test::levelScale(level);
-        planes.push_back(std::move(plane));
+TEST(Mg2Encoder, SymbolEdgesAndStuffingDecodeBack) {
+    // Values and zero runs on both sides of every symbol range.
+    std::vector<std::int32_t> values = {-73,  75,    76,     -74,   255, -255, 256,
+                                        -256, 32767, -32768, 32768, 1,   -1};
+    for (const std::size_t run : {1u, 100u, 101u, 255u, 256u, 65535u, 65536u, 70000u}) {
+        values.insert(values.end(), run, 0);
+        values.push_back(5);
     }
-    return planes;
+    values.insert(values.end(), 3, 0); // trailing zeros
+    mg2test::Mg2BandTable table;
+    table.blocks = {{mg2test::symbolsForCoefficients(values), {}}};
+    mg2test::useHuffmanCodesForBlocks(table);
+    const Bytes bytes =
+        mg2test::Mg2BlockCoder(table.counts, table.symbols).blockBytes(table.blocks[0].symbols);
+    EXPECT_EQ(decodeBlock(table, bytes, values.size()), values);
+
+    // A first data byte 0xFF is stuffed, so it does not read as an empty
+    // block; runs of one-bits give 0xFF 0x00 pairs.
+    mg2test::Mg2BandTable ones;
+    ones.counts = {2};
+    ones.symbols = {102, 101}; // codes 0 and 1
+    std::vector<std::int32_t> high(40, 255);
+    high.push_back(-255);
+    ones.blocks = {{mg2test::symbolsForCoefficients(high), {}}};
+    const Bytes stuffed =
+        mg2test::Mg2BlockCoder(ones.counts, ones.symbols).blockBytes(ones.blocks[0].symbols);
+    ASSERT_GE(stuffed.size(), 4u);
+    EXPECT_EQ(stuffed[2], 0xFF);
+    EXPECT_EQ(stuffed[3], 0x00);
+    std::size_t pairs = 0;
+    for (std::size_t i = 2; i + 1 < stuffed.size(); ++i)
+        if (stuffed[i] == 0xFF) {
+            ASSERT_EQ(stuffed[i + 1], 0x00) << i;
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 30u);
+    EXPECT_NE(stuffed.back(), 0xFF); // a last 0xFF would have its 0x00
+    EXPECT_EQ(decodeBlock(ones, stuffed, high.size()), high);
 }
 
 TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
@@ -442,7 +439,7 @@ TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
                      std::to_string(c.bands) + " L" + std::to_string(c.levels));
-        const std::vector<std::uint8_t> pixels = photoLike(c.w, c.h, c.bands, c.w);
+        const std::vector<std::uint8_t> pixels = mg2test::photoLikePixels(c.w, c.h, c.bands, c.w);
         mg2test::Mg2EncodeOptions options;
         options.levels = c.levels;
         options.step = 1.5f;
@@ -455,24 +452,16 @@ TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
 
         // Back to pixels: the reference synthesis of what a decoder's leaves
         // hold, then Y, I, Q to R, G, B.
-        const std::vector<Mg2Plane> planes = decodedPlanes(encoded);
-        std::vector<double> back(pixels.size());
-        for (std::size_t i = 0; i < std::size_t{c.w} * c.h; ++i) {
-            if (c.bands == 1) {
-                back[i] = planes[0].samples[i];
-                continue;
-            }
-            const double y = planes[0].samples[i], in = planes[1].samples[i],
-                         q = planes[2].samples[i];
-            back[3 * i] = y + 1225.0 / 1296 * in + 205.0 / 324 * q;
-            back[3 * i + 1] = y - 125.0 / 432 * in - 65.0 / 108 * q;
-            back[3 * i + 2] = y - 475.0 / 432 * in + 185.0 / 108 * q;
-        }
-        EXPECT_GE(psnr(pixels, back), 45.0);
+        const std::vector<Mg2Plane> planes = mg2test::referenceDecode(encoded, 0);
+        const std::vector<double> back =
+            c.bands == 1 ? std::vector<double>(planes[0].samples.begin(), planes[0].samples.end())
+                         : mg2test::rgbOfYiq(planes);
+        EXPECT_GE(mg2test::psnr8(pixels, back), 45.0);
 
         // Each coarser level: the decoded LL_p is near the forward one.
         for (std::uint32_t p = 1; p <= c.levels; ++p) {
-            const std::vector<Mg2Plane> level = decodedPlanes(encoded, p);
+            const std::vector<Mg2Plane> level =
+                mg2test::referenceDecode(encoded, static_cast<int>(p));
             for (std::uint32_t b = 0; b < c.bands; ++b)
                 for (std::size_t i = 0; i < level[b].samples.size(); ++i)
                     ASSERT_NEAR(level[b].samples[i], encoded.levels[p][b].samples[i], 3.0)
@@ -488,7 +477,7 @@ TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
 }
 
 TEST(Mg2Encoder, DitherIsAddedToBandZeroOnly) {
-    const std::vector<std::uint8_t> pixels = photoLike(20, 20, 3, 4);
+    const std::vector<std::uint8_t> pixels = mg2test::photoLikePixels(20, 20, 3, 4);
     mg2test::Mg2EncodeOptions options;
     options.levels = 1;
     options.step = 4.0f;
@@ -530,12 +519,40 @@ TEST(Mg2Encoder, ConstantImageHasZeroHighBandsAndConstantLevels) {
     for (std::uint32_t p = 0; p <= 4; ++p)
         for (float v : encoded.levels[p][0].samples)
             ASSERT_NEAR(v, 173.0f, 173e-5f) << "level " << p;
+    // Magnified: twice the size, still the constant.
+    const std::vector<Mg2Plane> magnified = mg2test::referenceDecode(encoded, -1);
+    ASSERT_EQ(magnified[0].width, 90u);
+    ASSERT_EQ(magnified[0].height, 46u);
+    const float dc = mg2test::referenceDecode(encoded, 0)[0].at(0, 0);
+    EXPECT_NEAR(dc, 173.0f, 0.6f); // within the quantiser's reach
+    for (float v : magnified[0].samples)
+        ASSERT_NEAR(v, dc, 1e-3f);
     // All high-pass blocks are bare markers.
     for (std::size_t k = 1; k < encoded.file.subbands.size(); ++k)
         for (const auto& record : encoded.file.subbands[k].records)
             for (const auto& block : record.bands[0]->blocks)
                 ASSERT_EQ(*block.raw, (Bytes{0xFF, 0xA3}));
     expectBlocksDecodeToTheQuantisedValues(encoded);
+}
+
+TEST(Mg2Encoder, MagnifiedDecodeAnalysesBackToLevelZero) {
+    const std::vector<std::uint8_t> pixels = mg2test::photoLikePixels(19, 14, 1, 2);
+    mg2test::Mg2EncodeOptions options;
+    options.levels = 2;
+    const mg2test::Mg2Encoded encoded = mg2test::encodeImage(pixels, 19, 14, 1, options);
+    const Mg2Plane levelZero = mg2test::referenceDecode(encoded, 0)[0];
+    const Mg2Plane magnified = mg2test::referenceDecode(encoded, -1)[0];
+    ASSERT_EQ(magnified.width, 38u);
+    ASSERT_EQ(magnified.height, 28u);
+    // Its forward transform is the level-0 plane (times K^2) over zero high bands.
+    const mg2test::Mg2Quarters q = mg2test::forwardLevel97(magnified);
+    const double k2 = mg2test::kLiftK * mg2test::kLiftK;
+    for (std::size_t i = 0; i < levelZero.samples.size(); ++i)
+        ASSERT_NEAR(q.ll.samples[i], k2 * levelZero.samples[i], 2e-3) << i;
+    for (const Mg2Plane* high : {&q.hl, &q.lh, &q.hh})
+        EXPECT_LT(maxAbs(high->samples), 2e-3);
+    EXPECT_FLOAT_EQ(mg2test::levelScale(-1), static_cast<float>(k2));
+    EXPECT_THROW(mg2test::referenceDecode(encoded, 3), std::invalid_argument);
 }
 
 TEST(Mg2Encoder, BadInputIsRefused) {
