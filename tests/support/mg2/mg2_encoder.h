@@ -39,12 +39,27 @@
 // Scales. A level-0 decoder's leaf k holds (q dequantised with step, dither
 // subtracted), i.e. the lifting coefficient c within quantisation error;
 // Mg2Encoded::dequantised gives these values exactly as the decoder's
-// formulas make them at level 0. A decoder at level p > 0 divides every step
-// by 1.5133282207855925^p (= K^2p, K the 9/7 gain 1.2301741); synthesising
-// the level-p tree then gives LL_p / K^2p, which is Mg2Encoded::levels[p]
-// (the unquantised forward low-low plane of level p times levelScale(p)).
-// These planes stay near pixel scale: a constant image c has
-// levels[p] == c (within float rounding) at every level.
+// formulas make them at level 0 (dither in every subband of band 0, offsets
+// from each subband header). A decoder at level p > 0 divides every step by
+// 1.5133282207855925^p (= K^2p, K the 9/7 gain 1.2301741); synthesising the
+// level-p tree then gives LL_p / K^2p, near pixel scale:
+//   - referenceDecode(encoded, p): exactly what a decoder should give, from
+//     the quantised file (its float arithmetic differs by rounding only);
+//   - Mg2Encoded::levels[p]: the unquantised forward LL_p times
+//     levelScale(p) (a constant image c gives c at every level).
+// A region or strip decode is the matching rectangle of these planes.
+//
+// Signals of one sample. Whenever a level's low-low plane is 1 wide (or 1
+// high) the 1-D transform of that row (column) has one low sample and no
+// high sample. The forward gives L0 = K x there (the lifting of the
+// constant signal that the folded extension makes of it, as for a constant
+// of any length); the synthesis that inverts it is x = L0 / K. That is what
+// the inverse lifting gives when run over the extended constant: its high
+// samples start at 0, step 2 makes them -2 x 0.8829111 L0, step 3 then gives
+// L0 (1 - 4 x 0.052980117 x 0.8829111) = L0 / K (within 1e-6). It is also
+// what synthesis97ByConvolution does. Reading the single low sample in place
+// of the missing high samples would break the constant-image property at
+// every level whose plane is that small.
 //
 // Usage, a grey 300 x 200 image with 3 levels:
 //   std::vector<std::uint8_t> grey(300 * 200, 128);
