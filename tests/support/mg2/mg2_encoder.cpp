@@ -457,6 +457,8 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
         for (std::size_t k = 0; k < subbandCount; ++k) {
             Mg2Plane& coefficients = pyramid.subbands[k];
             const float base = options.stepFor ? options.stepFor(k, b) : options.step;
+            if (!(base >= 0.0f) || std::isinf(base))
+                throw std::invalid_argument("mg2 encoder: steps must be finite and not negative");
             const float step = base * 1.0f / subbandGain(levels, k);
             encoded.steps[k][b] = step;
             const bool dither = options.dither && b == 0 && step != 0.0f;

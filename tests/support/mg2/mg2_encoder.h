@@ -238,7 +238,8 @@ struct Mg2EncodeOptions {
     std::uint32_t levels = 3;
     // Base step of every band table; stepFor, when set, gives it per file
     // subband and band instead. A step of 0 quantises everything to 0 (a
-    // decoder makes zeros of it too).
+    // decoder makes zeros of it too); negative or non-finite steps throw
+    // std::invalid_argument.
     float step = 1.0f;
     std::function<float(std::size_t subband, std::uint32_t band)> stepFor;
     // Dither on band 0: added before quantising, and no "IMAGE::NO_DITHER";

@@ -533,6 +533,21 @@ TEST(Mg2Encoder, ConstantImageHasZeroHighBandsAndConstantLevels) {
             for (const auto& block : record.bands[0]->blocks)
                 ASSERT_EQ(*block.raw, (Bytes{0xFF, 0xA3}));
     expectBlocksDecodeToTheQuantisedValues(encoded);
+
+    // More levels than the size halves: the low-low planes shrink to 1 x 1
+    // and stay constant.
+    options.levels = 6;
+    const mg2test::Mg2Encoded tiny =
+        mg2test::encodeImage(std::vector<std::uint8_t>(5 * 3, 60), 5, 3, 1, options);
+    for (int p = 0; p <= 6; ++p) {
+        for (float v : tiny.levels[p][0].samples)
+            ASSERT_NEAR(v, 60.0f, 60e-5f) << "level " << p;
+        const std::vector<Mg2Plane> decoded = mg2test::referenceDecode(tiny, p);
+        for (float v : decoded[0].samples)
+            ASSERT_NEAR(v, 60.0f, 0.6f) << "level " << p;
+    }
+    EXPECT_EQ(tiny.levels[6][0].width, 1u);
+    expectBlocksDecodeToTheQuantisedValues(tiny);
 }
 
 TEST(Mg2Encoder, MagnifiedDecodeAnalysesBackToLevelZero) {
@@ -567,6 +582,8 @@ TEST(Mg2Encoder, BadInputIsRefused) {
     options.step = 1e-4f; // coefficients beyond 16 bits
     EXPECT_THROW(mg2test::encodeImage(std::vector<std::uint8_t>(16, 255), 4, 4, 1, options),
                  std::invalid_argument);
+    options.step = -1.0f;
+    EXPECT_THROW(mg2test::encodeImage({1}, 1, 1, 1, options), std::invalid_argument);
 }
 
 } // namespace
