@@ -495,6 +495,7 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
                 const Mg2Size size = subbandSize(width, height, levels, k);
                 std::vector<std::vector<Mg2Symbol>> streams;
                 std::vector<bool> empty;
+                bool recordZero = true;
                 for (std::uint64_t y0 = record.rect.y0; y0 <= record.rect.y1;
                      y0 += options.blockHeight)
                     for (std::uint64_t x0 = record.rect.x0; x0 <= record.rect.x1;
@@ -511,10 +512,13 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
                                 allZero = allZero && v == 0;
                                 values.push_back(v);
                             }
+                        recordZero = recordZero && allZero;
                         empty.push_back(allZero && options.emptyZeroBlocks);
                         streams.push_back(empty.back() ? std::vector<Mg2Symbol>{}
                                                        : symbolsForCoefficients(values));
                     }
+                if (recordZero && options.omitZeroTables)
+                    continue; // band table offset 0: zeros
                 std::array<std::uint64_t, 256> frequencies{};
                 for (const auto& stream : streams)
                     for (const Mg2Symbol& s : stream)

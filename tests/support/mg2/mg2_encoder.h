@@ -254,6 +254,9 @@ struct Mg2EncodeOptions {
     std::uint32_t blockWidth = 32;
     std::uint32_t blockHeight = 32;
     bool emptyZeroBlocks = true;
+    // A record whose band quantises to zeros everywhere gets no band table
+    // for that band (offset 0 in the record, which a decoder reads as zeros).
+    bool omitZeroTables = false;
     bool colourSchemeKey = true; // store "IMAGE::COLOR_SCHEME"
     // Keep levels, quantised and dequantised in the result (large images
     // for benchmarks leave them out).

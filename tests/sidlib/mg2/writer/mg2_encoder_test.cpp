@@ -348,6 +348,13 @@ void expectBlocksDecodeToTheQuantisedValues(const mg2test::Mg2Encoded& encoded) 
         for (std::size_t r = 0; r < file.subbands[k].records.size(); ++r) {
             const mg2test::Mg2Record& record = file.subbands[k].records[r];
             for (std::uint32_t b = 0; b < file.bands; ++b) {
+                if (!record.bands[b]) { // no table: zeros
+                    for (std::uint32_t y = record.rect.y0; y <= record.rect.y1; ++y)
+                        for (std::uint32_t x = record.rect.x0; x <= record.rect.x1; ++x)
+                            ASSERT_EQ(encoded.quantised[k][b][std::size_t{y} * size.width + x], 0);
+                    ASSERT_EQ(encoded.written.layout.bandTables[k][r][b], 0u);
+                    continue;
+                }
                 const mg2test::Mg2BandTable& table = *record.bands[b];
                 std::size_t index = 0;
                 for (std::uint32_t y0 = record.rect.y0; y0 <= record.rect.y1;
@@ -533,6 +540,15 @@ TEST(Mg2Encoder, ConstantImageHasZeroHighBandsAndConstantLevels) {
             for (const auto& block : record.bands[0]->blocks)
                 ASSERT_EQ(*block.raw, (Bytes{0xFF, 0xA3}));
     expectBlocksDecodeToTheQuantisedValues(encoded);
+
+    // Without tables for zero records, only subband 0 keeps its tables.
+    options.omitZeroTables = true;
+    const mg2test::Mg2Encoded sparse = mg2test::encodeImage(pixels, 45, 23, 1, options);
+    for (std::size_t k = 0; k < sparse.file.subbands.size(); ++k)
+        for (const auto& record : sparse.file.subbands[k].records)
+            ASSERT_EQ(record.bands[0].has_value(), k == 0) << "subband " << k;
+    expectBlocksDecodeToTheQuantisedValues(sparse);
+    options.omitZeroTables = false;
 
     // More levels than the size halves: the low-low planes shrink to 1 x 1
     // and stay constant.
