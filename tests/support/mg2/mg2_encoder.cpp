@@ -45,6 +45,22 @@ void liftStep(std::vector<float>& e, std::size_t parity, float c) {
         e[i] += c * (e[i - 1] + e[i + 1]);
 }
 
+// The vertical counterpart of liftStep on a plane of two rows or more:
+// rows of `parity` get c x (the row above + the row below) added, the
+// neighbours beyond the edges folded.
+void liftRows(Mg2Plane& plane, std::size_t parity, float c) {
+    const std::size_t w = plane.width, h = plane.height;
+    for (std::size_t y = parity; y < h; y += 2) {
+        float* row = plane.samples.data() + y * w;
+        const float* above =
+            plane.samples.data() + foldPosition(static_cast<std::int64_t>(y) - 1, h) * w;
+        const float* below =
+            plane.samples.data() + foldPosition(static_cast<std::int64_t>(y) + 1, h) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] += c * (above[x] + below[x]);
+    }
+}
+
 std::array<std::uint8_t, 2> defaultDitherOffsets(std::size_t subband) {
     return {static_cast<std::uint8_t>((37 * subband + 11) & 0xFF),
             static_cast<std::uint8_t>((53 * subband + 7) & 0xFF)};
@@ -164,8 +180,18 @@ Mg2Quarters forwardLevel97(Mg2Plane work) {
     if (w > 0 && h > 0) {
         for (std::uint32_t y = 0; y < h; ++y)
             forwardLifting97(&work.at(0, y), w, 1);
-        for (std::uint32_t x = 0; x < w; ++x)
-            forwardLifting97(&work.at(x, 0), h, w);
+        if (h == 1) {
+            for (std::uint32_t x = 0; x < w; ++x)
+                forwardLifting97(&work.at(x, 0), h, w);
+        } else {
+            // Whole rows at a time: the same sums as forwardLifting97 on
+            // each column (the folded neighbours hold the values the
+            // extended signal would), in row order for the cache.
+            liftRows(work, 1, -kLiftAlpha);
+            liftRows(work, 0, -kLiftBeta);
+            liftRows(work, 1, kLiftGamma);
+            liftRows(work, 0, kLiftDelta);
+        }
     }
     const std::uint32_t lw = (w + 1) / 2, hw = w / 2, lh = (h + 1) / 2, hh = h / 2;
     Mg2Quarters q{Mg2Plane(lw, lh), Mg2Plane(hw, lh), Mg2Plane(lw, hh), Mg2Plane(hw, hh)};

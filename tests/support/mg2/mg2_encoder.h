@@ -132,8 +132,8 @@ std::size_t foldPosition(std::int64_t i, std::size_t count);
 // them) and high-pass samples at odd ones (floor(count / 2)). Samples
 // outside the signal come from the folded input (foldPosition); this equals
 // extending each lifting step's input symmetrically for count >= 2, and for
-// count == 1 gives the low-pass sample of a constant signal, about K x (a
-// synthesis that takes the missing high-pass samples as zero returns x).
+// count == 1 gives the low-pass sample of a constant signal, about K x (see
+// "Signals of one sample" above).
 void forwardLifting97(float* samples, std::size_t count, std::size_t stride = 1);
 
 struct Mg2LowHigh {
@@ -181,7 +181,8 @@ Mg2Pyramid forwardPyramid97(Mg2Plane plane, std::uint32_t levels, bool keepLowPa
 
 // The reference synthesis of file subbands (3L + 1 planes in file order, in
 // the lifting's scale) up to level p (0 .. L): LL_p in the lifting's scale.
-// Sizes must be those of subbandSize (else std::invalid_argument).
+// Sizes must be those of subbandSize; a count, level or sizes that do not
+// fit together throw std::invalid_argument.
 Mg2Plane synthesisByConvolution(const std::vector<Mg2Plane>& subbands, std::uint32_t levels,
                                 std::uint32_t toLevel = 0);
 

@@ -94,6 +94,23 @@ TEST(Mg2Encoder, TwoDimensionalRoundTripOverOddSizes) {
             for (std::size_t i = 0; i < plane.samples.size(); ++i)
                 ASSERT_NEAR(back.samples[i], plane.samples[i], 1e-5 * 255) << w << "x" << h;
         }
+    // The 2-D level is exactly the 1-D lifting of every row, then every column.
+    for (std::uint32_t h = 1; h <= 12; ++h) {
+        const Mg2Plane plane = randomPlane(7, h, h);
+        Mg2Plane lines = plane;
+        for (std::uint32_t y = 0; y < h; ++y)
+            mg2test::forwardLifting97(&lines.at(0, y), 7);
+        for (std::uint32_t x = 0; x < 7; ++x)
+            mg2test::forwardLifting97(&lines.at(x, 0), h, 7);
+        const mg2test::Mg2Quarters q = mg2test::forwardLevel97(plane);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < 7; ++x) {
+                const Mg2Plane& quarter =
+                    y % 2 == 0 ? (x % 2 == 0 ? q.ll : q.hl) : (x % 2 == 0 ? q.lh : q.hh);
+                ASSERT_EQ(quarter.at(x / 2, y / 2), lines.at(x, y))
+                    << h << " rows, " << x << "," << y;
+            }
+    }
     // Whole pyramids: the synthesis up to level p gives the forward LL_p.
     struct Case {
         std::uint32_t w, h, levels;
