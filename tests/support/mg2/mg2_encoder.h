@@ -48,6 +48,10 @@
 //   - Mg2Encoded::levels[p]: the unquantised forward LL_p times
 //     levelScale(p) (a constant image c gives c at every level).
 // A region or strip decode is the matching rectangle of these planes.
+// With dither off and the default step 1, a constant 8-bit image decodes to
+// itself after rounding at every level from -1 to L; with dither on, the
+// pattern subtracted from the zero coefficients of the high bands leaves
+// noise of up to one grey level.
 //
 // Signals of one sample. Whenever a level's low-low plane is 1 wide (or 1
 // high) the 1-D transform of that row (column) has one low sample and no

@@ -583,6 +583,29 @@ TEST(Mg2Encoder, ConstantImageHasZeroHighBandsAndConstantLevels) {
     expectBlocksDecodeToTheQuantisedValues(tiny);
 }
 
+TEST(Mg2Encoder, ConstantImagesDecodeToThemselvesAtEveryLevel) {
+    for (const bool dither : {false, true})
+        for (const std::uint32_t levels : {0u, 1u, 3u, 5u})
+            for (const std::uint8_t c : {0, 1, 77, 128, 254, 255}) {
+                mg2test::Mg2EncodeOptions options;
+                options.levels = levels;
+                options.dither = dither;
+                const mg2test::Mg2Encoded encoded =
+                    mg2test::encodeImage(std::vector<std::uint8_t>(23 * 17, c), 23, 17, 1, options);
+                for (int p = -1; p <= static_cast<int>(levels); ++p) {
+                    const std::vector<Mg2Plane> decoded = mg2test::referenceDecode(encoded, p);
+                    for (float v : decoded[0].samples) {
+                        // Dither is subtracted from zero coefficients too: the
+                        // high bands carry its noise.
+                        if (dither)
+                            ASSERT_NEAR(v, c, 1.0) << "level " << p << " of " << levels;
+                        else
+                            ASSERT_EQ(std::lround(v), c) << "level " << p << " of " << levels;
+                    }
+                }
+            }
+}
+
 TEST(Mg2Encoder, MagnifiedDecodeAnalysesBackToLevelZero) {
     const std::vector<std::uint8_t> pixels = mg2test::photoLikePixels(19, 14, 1, 2);
     mg2test::Mg2EncodeOptions options;
