@@ -522,27 +522,21 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
                 std::vector<std::vector<Mg2Symbol>> streams;
                 std::vector<bool> empty;
                 bool recordZero = true;
-                for (std::uint64_t y0 = record.rect.y0; y0 <= record.rect.y1;
-                     y0 += options.blockHeight)
-                    for (std::uint64_t x0 = record.rect.x0; x0 <= record.rect.x1;
-                         x0 += options.blockWidth) {
-                        const std::uint64_t x1 =
-                            std::min<std::uint64_t>(x0 + options.blockWidth - 1, record.rect.x1);
-                        const std::uint64_t y1 =
-                            std::min<std::uint64_t>(y0 + options.blockHeight - 1, record.rect.y1);
-                        std::vector<std::int32_t> values;
-                        bool allZero = true;
-                        for (std::uint64_t y = y0; y <= y1; ++y)
-                            for (std::uint64_t x = x0; x <= x1; ++x) {
-                                const std::int32_t v = q[y * size.width + x];
-                                allZero = allZero && v == 0;
-                                values.push_back(v);
-                            }
-                        recordZero = recordZero && allZero;
-                        empty.push_back(allZero && options.emptyZeroBlocks);
-                        streams.push_back(empty.back() ? std::vector<Mg2Symbol>{}
-                                                       : symbolsForCoefficients(values));
-                    }
+                for (const Mg2Rect& block :
+                     blockRectangles(record.rect, options.blockWidth, options.blockHeight)) {
+                    std::vector<std::int32_t> values;
+                    bool allZero = true;
+                    for (std::uint64_t y = block.y0; y <= block.y1; ++y)
+                        for (std::uint64_t x = block.x0; x <= block.x1; ++x) {
+                            const std::int32_t v = q[y * size.width + x];
+                            allZero = allZero && v == 0;
+                            values.push_back(v);
+                        }
+                    recordZero = recordZero && allZero;
+                    empty.push_back(allZero && options.emptyZeroBlocks);
+                    streams.push_back(empty.back() ? std::vector<Mg2Symbol>{}
+                                                   : symbolsForCoefficients(values));
+                }
                 if (recordZero && options.omitZeroTables)
                     continue; // band table offset 0: zeros
                 std::array<std::uint64_t, 256> frequencies{};
