@@ -444,6 +444,7 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
     file.width = width;
     file.height = height;
     file.metadata = mg3test::MetadataBlock{};
+    file.metadata->entries = options.metadata;
     if (!options.dither)
         file.metadata->entries.push_back({"IMAGE::NO_DITHER", std::vector<std::uint8_t>{1}});
     if (options.colourSchemeKey && (bands == 1 || bands == 3))

@@ -263,6 +263,9 @@ struct Mg2EncodeOptions {
     // for that band (offset 0 in the record, which a decoder reads as zeros).
     bool omitZeroTables = false;
     bool colourSchemeKey = true; // store "IMAGE::COLOR_SCHEME"
+    // More entries of the metadata block (e.g. "IMAGE::BITS_PER_SAMPLE" or
+    // "IMAGE::DATA_TYPE" for planes beyond 8 bits), stored first.
+    std::vector<mg3test::MetadataEntry> metadata;
     // Keep levels, quantised and dequantised in the result (large images
     // for benchmarks leave them out).
     bool keepPlanes = true;

@@ -492,12 +492,29 @@ TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
                         << "level " << p << " band " << b;
         }
 
-        // The metadata says whether to subtract the dither.
+        // The metadata says whether to subtract the dither, and the colour.
         const std::string key = "IMAGE::NO_DITHER";
         const bool stored = std::search(encoded.written.bytes.begin(), encoded.written.bytes.end(),
                                         key.begin(), key.end()) != encoded.written.bytes.end();
         EXPECT_EQ(stored, !c.dither);
+        EXPECT_EQ(encoded.file.colourScheme, c.bands == 1 ? 3u : 0u);
     }
+}
+
+TEST(Mg2Encoder, MetadataBlockHoldsTheGivenEntriesAndTheKeys) {
+    mg2test::Mg2EncodeOptions options;
+    options.levels = 1;
+    options.dither = false;
+    options.metadata = {{"IMAGE::BITS_PER_SAMPLE", std::vector<std::uint16_t>{12}}};
+    const mg2test::Mg2Encoded encoded = mg2test::encodeImage({1, 2, 3, 4, 5, 6}, 2, 1, 3, options);
+    mg3test::MetadataBlock expected;
+    expected.entries = {{"IMAGE::BITS_PER_SAMPLE", std::vector<std::uint16_t>{12}},
+                        {"IMAGE::NO_DITHER", std::vector<std::uint8_t>{1}},
+                        {"IMAGE::COLOR_SCHEME", std::vector<std::uint32_t>{0}}};
+    const Bytes& b = encoded.written.bytes;
+    const std::uint64_t at = *encoded.written.layout.metadataBlock;
+    EXPECT_EQ(Bytes(b.begin() + static_cast<std::ptrdiff_t>(at) + 2, b.end()),
+              mg3test::metadataBlockBytes(expected));
 }
 
 TEST(Mg2Encoder, DitherIsAddedToBandZeroOnly) {
