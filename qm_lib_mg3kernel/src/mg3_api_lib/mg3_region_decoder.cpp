@@ -221,7 +221,16 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
     MG3Rectangle image{};
     check(decoder_->sceneAtLevel({0, 0, decoder_->getWidth() - 1, decoder_->getHeight() - 1},
                                  decodeLevel, image));
-    MG3Span bounds = MG3Span::of(image);
+    // Within the size the image presents at the level as well: the decoder's
+    // conversion may reach a pixel further, which it does not deliver.
+    const unsigned reduction = static_cast<unsigned>(std::max(decodeLevel, 0));
+    const MG3Span presented{
+        0, 0,
+        std::int64_t{mg3SizeAtLevel(std::uint32_t(std::max(decoder_->getWidth(), 0)), reduction)} -
+            1,
+        std::int64_t{mg3SizeAtLevel(std::uint32_t(std::max(decoder_->getHeight(), 0)), reduction)} -
+            1};
+    MG3Span bounds = MG3Span::of(image).intersected(presented);
     if (magnification > 0)
         bounds = {magnified(bounds.x0, magnification), magnified(bounds.y0, magnification),
                   magnified(bounds.x1 + 1, magnification) - 1,
