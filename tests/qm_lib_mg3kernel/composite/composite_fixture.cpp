@@ -87,6 +87,15 @@ std::vector<Plane> randomPicture(std::uint32_t width, std::uint32_t height, unsi
     return planes;
 }
 
+mg3test::Mg3ImageFile smallOverview(std::uint16_t background) {
+    mg3test::Mg3ImageFile overview;
+    overview.width = overview.height = 5;
+    overview.levels = 1;
+    overview.geoRecord = mg3test::GeoRecordDescription{};
+    overview.geoRecord->background = mg3test::pixelOf({background}, 8);
+    return overview;
+}
+
 std::int64_t atLevel(std::int64_t n, unsigned level) {
     return n <= 0 ? 0 : ((n - 1) >> level) + 1;
 }

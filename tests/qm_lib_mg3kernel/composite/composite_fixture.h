@@ -70,6 +70,11 @@ struct Layer {
 std::vector<Plane> mosaic(const std::vector<Layer>& layers,
                           const std::vector<std::int32_t>& background,
                           const MG3Rectangle& rectangle);
+// A mosaic's own image of 5 x 5 grey pixels (zeros) and one level with that
+// background pixel: a mosaic of it shows the background where no tile lies.
+// (Images of 2 pixels or less at a level do not decode.)
+mg3test::Mg3ImageFile smallOverview(std::uint16_t background);
+
 // ceil(n / 2^level).
 std::int64_t atLevel(std::int64_t n, unsigned level);
 

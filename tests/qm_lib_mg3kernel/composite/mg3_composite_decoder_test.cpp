@@ -198,15 +198,9 @@ Mg3ImageFile patterned(std::uint32_t width, std::uint32_t height, int v1, int v2
 }
 
 TEST(MG3CompositeDecoder, LaterTilesWinExceptWhereTheyShowTheirComparisonPixel) {
+    // The rest of the mosaic is covered by the tiles or shows 9.
     Mg3CompositeFile file;
-    // The mosaic's own image is 5 x 5 pixels with a background of 9: the
-    // rest of the mosaic is covered by the tiles or shows 9. (Images of 2
-    // pixels or less at a level do not decode.)
-    Mg3ImageFile overview;
-    overview.width = overview.height = 5;
-    overview.levels = 1;
-    overview.geoRecord = mg3test::GeoRecordDescription{};
-    overview.geoRecord->background = mg3test::pixelOf({9}, 8);
+    const Mg3ImageFile overview = smallOverview(9);
     file.overview = overview;
 
     Mg3CompositeTile first{patterned(24, 20, 0, 200, 1), 0, 0};
