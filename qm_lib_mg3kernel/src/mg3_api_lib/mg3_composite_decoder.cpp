@@ -200,7 +200,8 @@ bool MG3CompositeTile::hasRowsAfter(std::int64_t y) const {
 int MG3CompositeTile::startDecode(std::int32_t stripHeight) {
     const std::size_t rowBytes = std::size_t(partWidth()) * pixelBytes_;
     // One strip being taken and the one read ahead of it.
-    rows_ = MG3RowBuffer(rowBytes, 2 * stripHeight);
+    const std::int64_t partHeight = std::int64_t{part_.y1} - part_.y0 + 1;
+    rows_ = MG3RowBuffer(rowBytes, 2 * std::min<std::int64_t>(stripHeight, partHeight));
     decoding_ = true;
     return stripReader_.begin(tilePart_, level_, stripHeight, pixelBytes_);
 }
@@ -300,6 +301,7 @@ int MG3CompositeDecoder::open() {
                 container_, entry, entry.kind == MG3TileEntry::kEmbedded ? factory_ : nullptr);
             if (const int status = tile->open(reader_, geoRecord_); status != MG3Status::ok)
                 return status;
+            tile->setInterruptAdapter(interruptAdapter());
             tiles_.push_back(std::move(tile));
         }
     } catch (const std::bad_alloc&) {
@@ -355,7 +357,8 @@ int MG3CompositeDecoder::beginDecode() {
     const std::int64_t height = std::int64_t{scene_.y1} - scene_.y0 + 1;
     if (width <= 0 || height <= 0)
         return MG3Status::notFound;
-    rowsPerStrip_ = stripHeight();
+    // No strip is higher than the scene.
+    rowsPerStrip_ = static_cast<std::int32_t>(std::min<std::int64_t>(stripHeight(), height));
     const std::uint64_t bytes =
         std::uint64_t(width) * bands_ * bytesPerSample_ * std::uint64_t(rowsPerStrip_);
     try {
@@ -407,8 +410,12 @@ int MG3CompositeDecoder::decodeNextStrip(MG3Rectangle& strip, const std::uint8_t
         std::fill_n(stripBuffer_.begin(), area * pixelBytes, std::uint8_t{0});
 
     bool gaveRows = false;
-    if (const int status = compose(y0, y1, gaveRows); status != MG3Status::ok)
-        return status;
+    try {
+        if (const int status = compose(y0, y1, gaveRows); status != MG3Status::ok)
+            return status;
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
+    }
     strip = MG3Rectangle{scene_.x0, y0, scene_.x1, y1};
     samples = stripBuffer_.data();
     byteCount = area * pixelBytes;

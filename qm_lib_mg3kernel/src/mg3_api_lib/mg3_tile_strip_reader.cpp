@@ -16,28 +16,28 @@ constexpr std::int32_t kLargestSurplus = 30;
 
 } // namespace
 
-MG3RowBuffer::MG3RowBuffer(std::size_t rowBytes, std::int32_t capacityRows)
-    : rowBytes_(rowBytes), capacity_(std::max(capacityRows, 0)) {}
+MG3RowBuffer::MG3RowBuffer(std::size_t rowBytes, std::int64_t capacityRows)
+    : rowBytes_(rowBytes), capacity_(std::max<std::int64_t>(capacityRows, 0)) {}
 
 bool MG3RowBuffer::append(const std::uint8_t* rows, std::int32_t count) {
     if (count <= 0)
         return count == 0;
-    if (std::int64_t{held_} + count > capacity_)
+    if (held_ + count > capacity_)
         return false;
     if (storage_.empty())
         storage_.resize(static_cast<std::size_t>(capacity_) * rowBytes_);
-    if (std::int64_t{first_} + held_ + count > capacity_) {
+    if (first_ + held_ + count > capacity_) {
         std::memmove(storage_.data(), storage_.data() + first_ * rowBytes_, held_ * rowBytes_);
         first_ = 0;
     }
-    std::memcpy(storage_.data() + (std::size_t(first_) + held_) * rowBytes_, rows,
+    std::memcpy(storage_.data() + std::size_t(first_ + held_) * rowBytes_, rows,
                 std::size_t(count) * rowBytes_);
     held_ += count;
     return true;
 }
 
 const std::uint8_t* MG3RowBuffer::take(std::int32_t count) {
-    taken_ = std::clamp(count, 0, held_);
+    taken_ = std::clamp<std::int64_t>(count, 0, held_);
     return storage_.data() + std::size_t(first_) * rowBytes_;
 }
 

@@ -16,11 +16,11 @@ class MG3Decoder;
 class MG3RowBuffer {
 public:
     MG3RowBuffer() = default;
-    MG3RowBuffer(std::size_t rowBytes, std::int32_t capacityRows);
+    MG3RowBuffer(std::size_t rowBytes, std::int64_t capacityRows);
 
     // False (nothing appended) when the rows would not fit.
     bool append(const std::uint8_t* rows, std::int32_t count);
-    std::int32_t available() const { return held_; }
+    std::int64_t available() const { return held_; }
     bool holdsRows() const { return held_ > 0; }
     // The first count held rows (count <= available()); they stay held
     // until dropTaken.
@@ -32,10 +32,10 @@ public:
 
 private:
     std::size_t rowBytes_ = 0;
-    std::int32_t capacity_ = 0;
-    std::int32_t first_ = 0; // row index of the first held row in storage
-    std::int32_t held_ = 0;
-    std::int32_t taken_ = 0;
+    std::int64_t capacity_ = 0;
+    std::int64_t first_ = 0; // row index of the first held row in storage
+    std::int64_t held_ = 0;
+    std::int64_t taken_ = 0;
     std::vector<std::uint8_t> storage_;
 };
 

@@ -101,7 +101,7 @@ TEST(MG3CompositeDecoder, TilesDecodeToTheirMosaicAtEveryLevelAndStripHeight) {
             const MG3Rectangle whole = wholeAt(decoder, level);
             const std::vector<Plane> expected =
                 mosaic(layers, std::vector<std::int32_t>(c.bands, 0), whole);
-            for (const std::int32_t stripHeight : {1, 16, 20, 128}) {
+            for (const std::int32_t stripHeight : {1, 16, 20, 128, 1 << 30}) {
                 SCOPED_TRACE("level " + std::to_string(level) + ", strips of " +
                              std::to_string(stripHeight));
                 const Decoded all = decodeScene(decoder, whole, std::int32_t(level), {stripHeight});
@@ -521,7 +521,8 @@ TEST(MG3CompositeDecoder, EmbeddedTilesDecodeThroughTheFactoryAndEndWithTheirPar
             EXPECT_EQ(decoded.bands, mosaic(layers, {0}, whole));
             for (int i = 0; i < 3; ++i) {
                 const MemoryTileDecoder& made = *factory.made[i];
-                EXPECT_EQ(made.stripHeight(), stripHeight) << i;
+                // The composite's strip height, no higher than the scene.
+                EXPECT_EQ(made.stripHeight(), std::min(stripHeight, whole.y1 + 1)) << i;
                 EXPECT_EQ(made.decodedLevel, std::min<std::int32_t>(std::int32_t(level), levels[i]))
                     << i;
                 EXPECT_EQ(made.ends, ends[i] + 1) << i;
