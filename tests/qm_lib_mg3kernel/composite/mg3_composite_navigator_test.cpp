@@ -6,11 +6,13 @@
 #include "qm_exception.h"
 #include "qm_imageDecoder.h"
 #include "qm_mrsidNavigator.h"
+#include "qm_sceneBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -139,6 +141,41 @@ TEST_F(MG3CompositeNavigator, CompositesWithTilesThatCannotBeDecodedGiveNoRegion
     EXPECT_EQ(opened.image->createRegionDecoder(), nullptr);
     MrSIDNavigator navigator(*opened.image);
     EXPECT_EQ(mg3test::decodeRegion(navigator, 0, 0, 0, 16, 8, 16).failure.empty(), false);
+}
+
+TEST_F(MG3CompositeNavigator, TwoThreadsDecodeOneMosaicThroughOneNavigator) {
+    Mg3CompositeFile file;
+    for (unsigned i = 0; i < 3; ++i)
+        file.tiles.push_back({tile(24, 20, 3, 60 + i), 16 * i, 6 * i});
+    mg3test::OpenedFile opened(mg3test::writeCompositeFile(file));
+    MrSIDNavigator navigator(*opened.image);
+    navigator.setLevel(0);
+    const std::vector<Plane> expected = mosaicAt(file, 56, 32, 3, 0);
+    navigator.resize(56, 32, Quillmark::Anchor::topLeft);
+    navigator.moveTo(0, 0, Quillmark::Anchor::topLeft);
+    const Quillmark::PixelLayout layout = mg3test::sceneLayoutOf(*opened.image);
+    int wrong[2] = {0, 0};
+    const auto decodeRepeatedly = [&](int thread) {
+        for (int i = 0; i < 4; ++i) {
+            Quillmark::SceneBuffer scene(layout);
+            scene.setRowsPerStrip(thread == 0 ? 16 : 20);
+            try {
+                navigator.decode(scene);
+            } catch (const Quillmark::Exception&) {
+                ++wrong[thread];
+                continue;
+            }
+            for (std::uint32_t y = 0; y < 32; ++y)
+                for (std::uint32_t x = 0; x < 56; ++x)
+                    for (unsigned b = 0; b < 3; ++b)
+                        wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+        }
+    };
+    std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 } // namespace
