@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder(folderName);
     std::printf("mg3_decode_bench: %u x %u RGB, %u levels, %u x %u blocks, lossless, one thread\n",
                 side, side, kLevels, kBlock, kBlock);
+    std::fflush(stdout);
     bool havePeer = false;
     if (!makeFiles(folder, "square", side, side, havePeer)) {
         std::printf("the MG3 file could not be written\n");
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
     if (havePeer)
         std::printf(", JPEG 2000 file %.1f MB", std::filesystem::file_size(j2k) / 1e6);
     std::printf("\n\n");
+    std::fflush(stdout);
     const double mpix = double(side) * side / 1e6;
 
     Pair whole;
@@ -267,12 +269,14 @@ int main(int argc, char** argv) {
         whole, [&] { return decodeLevel(mg3, 0, raw); },
         {"opj_decompress", "-threads", "1", "-i", j2k, "-o", raw}, havePeer);
     report("(a) whole image, level 0", whole, mpix, havePeer);
+    std::fflush(stdout);
 
     Pair level2;
     alternate(
         level2, [&] { return decodeLevel(mg3, 2, raw); },
         {"opj_decompress", "-threads", "1", "-r", "2", "-i", j2k, "-o", raw}, havePeer);
     report("(b) whole image, level 2 (-r 2)", level2, mpix / 16, havePeer);
+    std::fflush(stdout);
 
     const std::int32_t region = 1024;
     const std::int32_t x = std::int32_t(side / 3) & ~1, y = std::int32_t(side / 2) - 300;
@@ -283,6 +287,7 @@ int main(int argc, char** argv) {
         part, [&] { return decodeRegion(mg3, x, y, region); },
         {"opj_decompress", "-threads", "1", "-d", area, "-i", j2k, "-o", raw + ".ppm"}, havePeer);
     report("(c) 1024 x 1024 region, level 0 (-d)", part, region * double(region) / 1e6, havePeer);
+    std::fflush(stdout);
 
     bool wideHasPeer = false;
     if (makeFiles(folder, "wide", 32768, 256, wideHasPeer)) {
@@ -293,6 +298,7 @@ int main(int argc, char** argv) {
             {"opj_decompress", "-threads", "1", "-i", (folder / "wide.j2k").string(), "-o", raw},
             wideHasPeer);
         report("32768 x 256 image, whole, level 0", wide, 32768 * 256 / 1e6, wideHasPeer);
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);
     return 0;

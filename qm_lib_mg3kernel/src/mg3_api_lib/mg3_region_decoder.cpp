@@ -224,12 +224,12 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
     // Within the size the image presents at the level as well: the decoder's
     // conversion may reach a pixel further, which it does not deliver.
     const unsigned reduction = static_cast<unsigned>(std::max(decodeLevel, 0));
-    const MG3Span presented{
-        0, 0,
-        std::int64_t{mg3SizeAtLevel(std::uint32_t(std::max(decoder_->getWidth(), 0)), reduction)} -
-            1,
-        std::int64_t{mg3SizeAtLevel(std::uint32_t(std::max(decoder_->getHeight(), 0)), reduction)} -
-            1};
+    const auto lastAtLevel = [reduction](std::int32_t size) {
+        const auto side = static_cast<std::uint32_t>(std::max(size, 0));
+        return std::int64_t{mg3SizeAtLevel(side, reduction)} - 1;
+    };
+    const MG3Span presented{0, 0, lastAtLevel(decoder_->getWidth()),
+                            lastAtLevel(decoder_->getHeight())};
     MG3Span bounds = MG3Span::of(image).intersected(presented);
     if (magnification > 0)
         bounds = {magnified(bounds.x0, magnification), magnified(bounds.y0, magnification),
