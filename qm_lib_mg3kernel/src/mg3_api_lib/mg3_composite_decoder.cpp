@@ -154,11 +154,15 @@ int MG3CompositeTile::renewImageDecoder() {
     stripReader_.setDecoder(nullptr, 0);
     decoder_ = nullptr;
     tool_.reset();
-    auto tool = std::make_unique<MG3DecoderTool>(*planeSource_);
-    if (const int status = tool->initialize(); status != MG3Status::ok)
-        return status;
-    tool->setInterruptAdapter(interrupt_);
-    tool_ = std::move(tool);
+    try {
+        auto tool = std::make_unique<MG3DecoderTool>(*planeSource_);
+        if (const int status = tool->initialize(); status != MG3Status::ok)
+            return status;
+        tool->setInterruptAdapter(interrupt_);
+        tool_ = std::move(tool);
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
+    }
     decoder_ = tool_.get();
     stripReader_.setDecoder(decoder_, decoder_->getNumLevels());
     return MG3Status::ok;
@@ -173,6 +177,7 @@ void MG3CompositeTile::setInterruptAdapter(MG3InterruptAdapter* adapter) {
 void MG3CompositeTile::selectPart(const MG3Rectangle& scene, std::int32_t level) {
     level_ = level;
     finished_ = false;
+    lastGiven_ = std::numeric_limits<std::int32_t>::min();
     const std::int64_t x0 = atLevel(placement_.x0, level);
     const std::int64_t y0 = atLevel(placement_.y0, level);
     const std::int64_t x1 = x0 + atLevel(placement_.x1 - placement_.x0 + 1, level) - 1;
@@ -235,11 +240,14 @@ int MG3CompositeTile::rowsOf(std::int32_t y0, std::int32_t y1, std::int32_t stri
     rows = rows_.take(needed);
     first = low;
     count = needed;
+    lastGiven_ = high;
     return MG3Status::ok;
 }
 
-void MG3CompositeTile::dropTaken() {
+int MG3CompositeTile::dropTaken() {
     rows_.dropTaken();
+    // Its part delivered, the tile lets go of its decode at once.
+    return decoding_ && lastGiven_ >= part_.y1 ? endDecode() : MG3Status::ok;
 }
 
 int MG3CompositeTile::endDecode() {
@@ -450,7 +458,8 @@ int MG3CompositeDecoder::compose(std::int32_t y0, std::int32_t y1, bool& gaveRow
                 if (std::memcmp(in, compare, pixelBytes) != 0)
                     std::memcpy(out, in, pixelBytes);
         }
-        tile->dropTaken();
+        if (const int status = tile->dropTaken(); status != MG3Status::ok)
+            return status;
     }
     return MG3Status::ok;
 }

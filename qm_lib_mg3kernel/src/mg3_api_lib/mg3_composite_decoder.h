@@ -52,8 +52,9 @@ public:
     // partColumn() and row first, valid until the next call.
     int rowsOf(std::int32_t y0, std::int32_t y1, std::int32_t stripHeight,
                const std::uint8_t*& rows, std::int32_t& first, std::int32_t& count);
-    // Drops the rows rowsOf gave last.
-    void dropTaken();
+    // Drops the rows rowsOf gave last; after the part's last row, ends the
+    // tile's decode.
+    int dropTaken();
     // Ends the tile's decode and frees what it held; the state returns to
     // notBegun.
     int finish();
@@ -97,6 +98,7 @@ private:
     MG3Rectangle tilePart_{0, 0, -1, -1}; // tile pixels at the level
     bool decoding_ = false;
     bool finished_ = false;
+    std::int32_t lastGiven_ = 0; // composite row at the level
     MG3RowBuffer rows_;
 };
 

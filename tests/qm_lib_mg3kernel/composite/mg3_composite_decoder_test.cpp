@@ -282,6 +282,19 @@ TEST(MG3CompositeDecoder, PixelArraysTooShortForAPixelCountAsAbsent) {
             }
 }
 
+TEST(MG3CompositeDecoder, ShortPixelArraysOfWrittenTilesCountAsAbsent) {
+    Mg3CompositeFile file = sideBySide(8, 8, 3, 0);
+    for (auto& t : file.tiles) {
+        t.image.geoRecord = mg3test::GeoRecordDescription{};
+        t.image.geoRecord->noData = mg3test::GeoPixel{2, 5, {5, 5}};
+    }
+    file.tiles[0].image.geoRecord->background = mg3test::pixelOf({7, 7, 7}, 8);
+    OpenedComposite opened(mg3test::writeCompositeFile(file));
+    ASSERT_EQ(opened.openStatus, 0);
+    EXPECT_EQ(opened.decoder->tile(1).comparisonPixel(), (std::vector<std::uint8_t>{7, 7, 7}));
+    EXPECT_EQ(opened.decoder->tile(2).comparisonPixel(), (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
 TEST(MG3CompositeDecoder, AScenePartlyOrNotCoveredByTilesGetsOnlyTheirStrips) {
     Mg3CompositeFile file;
     Mg3ImageFile overview;
