@@ -140,16 +140,11 @@ void CatalogueToolDialog::OnBrowseFolder() {
 void CatalogueToolDialog::Process(const std::function<ToolOutcome(CatalogueToolServices&)>& run) {
     if (!updateData(true))
         return;
-    std::optional<FileExistsDialogQuestion> dialogQuestion;
-    FileExistsQuestion* question = services_.question;
-    if (!question) {
-        dialogQuestion.emplace(this, messages());
-        question = &*dialogQuestion;
-    }
+    BatchQuestion question(services_.question, this, messages());
     std::optional<pw::ui::WaitCursor> cursor;
     CatalogueToolServices services{documents_,
                                    messages(),
-                                   *question,
+                                   question.get(),
                                    this,
                                    [&cursor](bool on) {
                                        if (on)

@@ -164,17 +164,12 @@ void CRasterTiffConverterDlg::OnProperties() {
 void CRasterTiffConverterDlg::OnCreate() {
     if (!updateData(true) || paths_.empty())
         return;
-    std::optional<FileExistsDialogQuestion> dialogQuestion;
-    FileExistsQuestion* question = services_.question;
-    if (!question) {
-        dialogQuestion.emplace(this, messages());
-        question = &*dialogQuestion;
-    }
+    BatchQuestion question(services_.question, this, messages());
     TiffCreationServices services{
         messages(),
         services_.files,
         services_.folders,
-        *question,
+        question.get(),
         services_.makeProgress ? services_.makeProgress
                                : [this]() -> std::unique_ptr<TiffBatchProgress> {
             return std::make_unique<FileProgressWindow>(
