@@ -5,6 +5,7 @@
 // batch runs).
 #include "catalogue_documents.h"
 #include "catalogue_tool_dialogs.h"
+#include "catalogue_tools.h"
 #include "editor_test_support.h"
 #include "raster_image.h"
 #include "recent_catalogues.h"
@@ -184,6 +185,27 @@ TEST_F(ToolDialogs, MergeProgressCancelIsAnsweredWhileTheBatchRuns) {
     EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
     EXPECT_TRUE(catalogue::IsExistingFile(dir_.path("out/image1.tif")));
     EXPECT_TRUE(catalogue::IsExistingFile(dir_.path("made/new.ric")));
+}
+
+TEST_F(ToolDialogs, TheProgramsToolsOpenTheDialogsOverThePagesCatalogue) {
+    RasterCatalogueTools tools(messages_);
+    QWidget page;
+    page.show();
+    std::vector<std::string> opened;
+    const auto closeNext = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            opened.push_back(modal->windowTitle().toStdString());
+            EXPECT_EQ(modal->parentWidget(), &page);
+            static_cast<pw::ui::Dialog*>(modal)->sendCommand(pw::ui::kIdCancel);
+        });
+    };
+    closeNext();
+    tools.SubSample(&page, documents_, "/search");
+    closeNext();
+    tools.BitonalMerge(&page, documents_, "/search");
+    EXPECT_EQ(opened, (std::vector<std::string>{"Sub-Sampler", "Bitonal Image Merger"}));
 }
 
 } // namespace
