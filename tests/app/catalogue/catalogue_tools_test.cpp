@@ -746,6 +746,17 @@ TEST_F(MergerTest, OverlapsAreClampedAndThinOnesSkipped) {
     EXPECT_EQ(region->partner, (PixelWindow{0, 20, 10, 10}));
     EXPECT_FALSE(OverlapRegion(a, sliver));
     EXPECT_FALSE(OverlapRegion(sliver, a));
+
+    // Tenths of a map unit: quotients such as 0.3 / 0.1 fall a hair below
+    // the whole number of pixels they stand for.
+    CRasterImage fine, shifted;
+    const Sheet sf = bitonalSheet("fine", 40, 30, {0, 0, 0.1}, 63);
+    const Sheet sh = bitonalSheet("shifted", 40, 30, {0.3, 0.7, 0.1}, 64);
+    ASSERT_TRUE(fine.OpenImage(sf.path) && shifted.OpenImage(sh.path));
+    const auto tenths = OverlapRegion(fine, shifted);
+    ASSERT_TRUE(tenths);
+    EXPECT_EQ(tenths->target, (PixelWindow{3, 0, 37, 23}));
+    EXPECT_EQ(tenths->partner, (PixelWindow{0, 7, 37, 23}));
 }
 
 TEST_F(MergerTest, CancelDuringTheLastImageWritesNoCatalogueAndNoPartialImage) {
