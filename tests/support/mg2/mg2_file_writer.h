@@ -89,6 +89,18 @@ Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
                       const std::vector<std::uint8_t>& symbols,
                       const std::vector<Mg2Symbol>& stream);
 
+// The same with the codes looked up once, for many blocks of one table.
+// A symbol value listed twice keeps its first code.
+class Mg2BlockCoder {
+public:
+    Mg2BlockCoder(const std::array<std::uint8_t, 16>& counts,
+                  const std::vector<std::uint8_t>& symbols);
+    Bytes blockBytes(const std::vector<Mg2Symbol>& stream) const;
+
+private:
+    std::array<HuffmanCode, 256> codes_{}; // length 0: no code
+};
+
 // The symbol stream of quantised coefficients in block order (row-major):
 // zero runs as symbols 1..100, 105 (up to 255) or 106 (up to 65535); values
 // -73..75 as symbol value + 180; other values up to 255 in magnitude as 101 /
