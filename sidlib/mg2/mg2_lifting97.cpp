@@ -52,15 +52,10 @@ void mg2Synthesize97(const MG2SampleWindow& low, const MG2SampleWindow& high, in
     const auto copyOut = [&](int64_t p, const float* from) {
         std::memcpy(output + (p - start) * outputStride, from, std::size_t(width) * sizeof(float));
     };
-    if (length == 1) {
-        // A one-sample signal is its low-pass sample.
-        for (int64_t p = start; p <= end; ++p)
-            copyOut(p, sample(0));
-        return;
-    }
-
     // Extend once, then lift in place: each step finishes one position less
     // at either side, and the symmetric steps keep the extension symmetric.
+    // A one-sample signal has no high-pass samples: they count as zero, so
+    // that its low-pass sample K x gives x back, as for a constant signal.
     const int64_t base = start - reach;
     const int64_t count = end - start + 1 + 2 * reach;
     scratch.resize(std::size_t(count * width));
@@ -68,8 +63,9 @@ void mg2Synthesize97(const MG2SampleWindow& low, const MG2SampleWindow& high, in
     for (int64_t i = 0; i < count; ++i) {
         const int64_t p = base + i;
         // Low-pass samples reach 3 positions beyond the range, high-pass 4.
-        if (mg2MirrorPosition(p, length) % 2 == 0 && (p < start - 3 || p > end + 3))
-            std::fill_n(e + i * width, width, 0.0f);
+        const bool even = length == 1 ? (p % 2 == 0) : mg2MirrorPosition(p, length) % 2 == 0;
+        if ((even && (p < start - 3 || p > end + 3)) || (length == 1 && !even))
+            std::fill_n(e + i * width, width, 0.0f); // unused, or a missing high-pass sample
         else
             std::memcpy(e + i * width, sample(p), std::size_t(width) * sizeof(float));
     }

@@ -1,9 +1,12 @@
+#include "mg2_encoder.h"
 #include "mg2_lifting97.h"
 #include "qm_exception.h"
 #include "qm_messageCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -46,19 +49,29 @@ TEST(MG2Lifting, ConstantLowPassGivesTheConstantOverK) {
         for (float v : synthesize(low, high, 0, n - 1))
             ASSERT_NEAR(v, 3.0f, 1e-5) << n;
     }
-    // One sample is its low-pass sample.
-    EXPECT_EQ(synthesize({2.5f}, {}, 0, 0), std::vector<float>{2.5f});
+    // One sample has no high-pass partner: K x gives x, as for a constant.
+    EXPECT_NEAR(synthesize({float(2.5 * kK)}, {}, 0, 0)[0], 2.5f, 1e-6);
 }
 
-TEST(MG2Lifting, PartsOfALineEqualTheWholeLineFromTheWindowsTheTreeGives) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
-    for (int64_t n = 2; n <= 40; ++n) {
-        std::vector<float> low(std::size_t((n + 1) / 2)), high(std::size_t(n / 2));
+// Random low-pass and high-pass samples of a signal of n samples.
+struct Signal {
+    std::vector<float> low, high;
+    Signal(int64_t n, std::mt19937& random, float range)
+        : low(std::size_t((n + 1) / 2)), high(std::size_t(n / 2)) {
+        std::uniform_real_distribution<float> value(-range, range);
         for (float& v : low)
             v = value(random);
         for (float& v : high)
             v = value(random);
+    }
+};
+
+TEST(MG2Lifting, PartsOfALineEqualTheWholeLineFromTheWindowsTheTreeGives) {
+    std::mt19937 random(7);
+    for (int64_t n = 2; n <= 40; ++n) {
+        const Signal signal(n, random, 100.0f);
+        const std::vector<float>& low = signal.low;
+        const std::vector<float>& high = signal.high;
         const std::vector<float> whole = synthesize(low, high, 0, n - 1);
         for (int64_t start = 0; start < n; start += 3) {
             for (int64_t end = start; end < n; end += 4) {
@@ -103,6 +116,28 @@ TEST(MG2Lifting, VectorSamplesTransformEveryColumnAsItsOwnLine) {
         const std::vector<float> line = synthesize(l, h, 0, n - 1);
         for (int64_t p = 0; p < n; ++p)
             EXPECT_EQ(out[std::size_t(p * width + c)], line[std::size_t(p)]);
+    }
+}
+
+TEST(MG2Lifting, AgreesWithTheConvolutionSynthesis) {
+    std::mt19937 random(11);
+    for (int64_t n = 1; n <= 40; ++n) {
+        for (int trial = 0; trial < 5; ++trial) {
+            const Signal signal(n, random, 200.0f);
+            const std::vector<float>& low = signal.low;
+            const std::vector<float>& high = signal.high;
+            const std::vector<float> ours = synthesize(low, high, 0, n - 1);
+            const std::vector<double> reference =
+                mg2test::synthesis97ByConvolution(std::vector<double>(low.begin(), low.end()),
+                                                  std::vector<double>(high.begin(), high.end()));
+            ASSERT_EQ(reference.size(), std::size_t(n));
+            double scale = 0;
+            for (double r : reference)
+                scale = std::max(scale, std::abs(r));
+            for (int64_t p = 0; p < n; ++p)
+                ASSERT_NEAR(ours[std::size_t(p)], reference[std::size_t(p)], 1e-5 * scale)
+                    << "n " << n << " position " << p;
+        }
     }
 }
 

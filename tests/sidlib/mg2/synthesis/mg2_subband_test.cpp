@@ -180,6 +180,8 @@ TEST(MG2SubbandSynthesis, ConstantLowLowGivesAConstantRoot) {
         }
         EXPECT_TRUE(tree->isLeaf());
         ASSERT_TRUE(tree->hasPlanes());
+        // The bands are one block, so that their distances are defined.
+        EXPECT_EQ(tree->plane(1), tree->plane(0) + tree->planeStride());
         for (int32_t b = 0; b < 2; ++b)
             for (int64_t i = 0; i < tree->planeStride(); ++i)
                 ASSERT_NEAR(tree->plane(b)[i], 1.0f, 2e-5) << c.width << " " << i;
