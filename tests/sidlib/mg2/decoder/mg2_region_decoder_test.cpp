@@ -24,31 +24,8 @@ namespace {
 using namespace Quillmark;
 using mg2struct::OpenedImage;
 
-// Photograph-like content: smooth gradients, noise and sharp edges (a
-// disc and a bar), per band shifted so that the bands differ.
 std::vector<uint8_t> photo(uint32_t width, uint32_t height, uint32_t bands, uint32_t seed = 1) {
-    std::mt19937 random(seed);
-    std::normal_distribution<float> noise(0.0f, 4.0f);
-    std::vector<uint8_t> pixels(std::size_t(width) * height * bands);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const float dx = float(x) - 0.4f * float(width), dy = float(y) - 0.6f * float(height);
-            const bool disc = dx * dx + dy * dy < 0.05f * float(width * width);
-            const bool bar = x % 97 < 9;
-            for (uint32_t b = 0; b < bands; ++b) {
-                float v = 40.0f + 120.0f * float(x + 2 * b * y) / float(width + 2 * b * height) +
-                          50.0f * std::sin(float(y) / 23.0f + float(b));
-                if (disc)
-                    v = 220.0f - 30.0f * float(b);
-                if (bar)
-                    v = 15.0f + 20.0f * float(b);
-                v += noise(random);
-                pixels[(std::size_t(y) * width + x) * bands + b] =
-                    uint8_t(std::clamp(std::lround(v), 0L, 255L));
-            }
-        }
-    }
-    return pixels;
+    return mg2test::photoLikePixels(width, height, bands, seed);
 }
 
 mg2test::Mg2Encoded encode(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
@@ -124,14 +101,6 @@ SupportRectangle rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return SupportRectangle(SupportPoint(x0, y0, 0), SupportPoint(x1, y1, 0));
 }
 
-double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-    const double mse = sum / double(a.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 TEST(MG2RegionDecoder, PhotographsDecodeAtLevelZeroWithHighFidelity) {
     struct Case {
         uint32_t width, height, bands, levels;
@@ -144,7 +113,7 @@ TEST(MG2RegionDecoder, PhotographsDecodeAtLevelZeroWithHighFidelity) {
         ASSERT_FALSE(opened.thrown) << opened.thrown->text;
         const Decoded decoded = decodeRegion(
             *opened.image, 0, rect(0, 0, int32_t(c.width) - 1, int32_t(c.height) - 1), c.bands);
-        const double quality = psnr(decoded.pixels, pixels);
+        const double quality = mg2test::psnr8(pixels, decoded.pixels);
         EXPECT_GE(quality, 45.0) << c.bands << " bands";
         RecordProperty(c.bands == 1 ? "psnr_grey" : "psnr_rgb", std::to_string(quality));
     }
@@ -209,6 +178,22 @@ TEST(MG2RegionDecoder, LevelsEqualTheForwardLowPassScaledByTheGains) {
         }
         EXPECT_LT(worst, 1e-3 * largest) << "level " << p;
     }
+    // Magnified: the reference synthesis of zero high-pass bands.
+    const std::vector<mg2test::Mg2Plane> magnified = mg2test::referenceDecode(encoded, -1);
+    auto tree =
+        newSubbandTree(structure, {0, 0, 2 * int32_t(width) - 1, 2 * int32_t(height) - 1}, -1);
+    MG2DecodedBlocks blocks;
+    decodeSubbandLeaves(*tree, structure, -1, blocks, nullptr);
+    tree->synthesize(nullptr);
+    double worst = 0, largest = 0;
+    for (uint32_t y = 0; y < 2 * height; ++y) {
+        for (uint32_t x = 0; x < 2 * width; ++x) {
+            const double expected = magnified[0].at(x, y);
+            worst = std::max(worst, std::abs(tree->plane(0)[y * 2 * width + x] - expected));
+            largest = std::max(largest, std::abs(expected));
+        }
+    }
+    EXPECT_LT(worst, 1e-3 * largest) << "level -1";
     structure.finishDecode();
 }
 
