@@ -19,7 +19,7 @@ void Array2D::setSize(int32_t width, int32_t height) {
     rowStride_ = width;
 }
 
-void Array2D::allocatePlanes() {
+void Array2D::allocatePlanes(bool zeroFilled) {
     if (storage_ || bandCount_ == 0)
         return;
     const int64_t plane = planeStride();
@@ -27,7 +27,8 @@ void Array2D::allocatePlanes() {
     if (plane < 0 || total > int64_t(1) << 40)
         throw Exception(lookupMessage(Message::memoryAllocation));
     try {
-        storage_.reset(new float[std::size_t(total)]());
+        storage_.reset(zeroFilled ? new float[std::size_t(total)]()
+                                  : new float[std::size_t(total)]);
     } catch (const std::bad_alloc&) {
         throw Exception(lookupMessage(Message::memoryAllocation));
     }

@@ -28,8 +28,9 @@ public:
     bool hasPlanes() const { return storage_ != nullptr; }
     bool ownsPlane(int32_t band) const { return owned_[std::size_t(band)] != 0; }
 
-    // Allocates the planes zero-filled when they are missing.
-    void allocatePlanes();
+    // Allocates the planes when they are missing, zero-filled unless the
+    // caller writes every sample itself.
+    void allocatePlanes(bool zeroFilled = true);
     void releasePlanes();
 
 protected:

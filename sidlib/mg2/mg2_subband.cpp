@@ -218,7 +218,7 @@ void merge2(Subband& node, QM_ProcessCallbacks* callbacks) {
         fail(Code::mergeLeftColumns);
     if (highLow->hasRectangle() && highHigh->hasRectangle() && !sameColumns(*highLow, *highHigh))
         fail(Code::mergeRightColumns);
-    node.allocatePlanes();
+    node.allocatePlanes(false); // the horizontal pass writes every sample
 
     const int64_t rows = node.height();
     const auto window = [](const Subband& band, int32_t b, bool vertical) {
@@ -232,29 +232,30 @@ void merge2(Subband& node, QM_ProcessCallbacks* callbacks) {
         return w;
     };
     std::vector<float> scratch;
-    std::vector<float> left, right;
+    // Vertical passes: every column of a half at once, row vector by row
+    // vector, into planes as wide as the half and as high as the node; the
+    // passes write every sample of them.
+    const int64_t leftWidth = lowLow->hasRectangle() ? lowLow->width() : 0;
+    const int64_t rightWidth = highLow->hasRectangle() ? highLow->width() : 0;
+    const std::unique_ptr<float[]> halves(new float[std::size_t((leftWidth + rightWidth) * rows)]);
+    float* const left = halves.get();
+    float* const right = halves.get() + leftWidth * rows;
     for (int32_t b = 0; b < node.bandCount(); ++b) {
-        // Vertical passes: every column of a half at once, row vector by row
-        // vector, into planes as wide as the half and as high as the node.
-        const int64_t leftWidth = lowLow->hasRectangle() ? lowLow->width() : 0;
-        const int64_t rightWidth = highLow->hasRectangle() ? highLow->width() : 0;
-        left.assign(std::size_t(leftWidth * rows), 0.0f);
-        right.assign(std::size_t(rightWidth * rows), 0.0f);
         if (leftWidth > 0)
             mg2Synthesize97(window(*lowLow, b, true), window(*lowHigh, b, true), node.fullHeight(),
-                            node.y0(), node.y1(), leftWidth, left.data(), leftWidth,
-                            Code::mergeLeftPass, scratch);
+                            node.y0(), node.y1(), leftWidth, left, leftWidth, Code::mergeLeftPass,
+                            scratch);
         stopWhenAsked(callbacks);
         if (rightWidth > 0)
             mg2Synthesize97(window(*highLow, b, true), window(*highHigh, b, true),
-                            node.fullHeight(), node.y0(), node.y1(), rightWidth, right.data(),
-                            rightWidth, Code::mergeRightPass, scratch);
+                            node.fullHeight(), node.y0(), node.y1(), rightWidth, right, rightWidth,
+                            Code::mergeRightPass, scratch);
         stopWhenAsked(callbacks);
         // Horizontal pass, row by row.
         for (int64_t r = 0; r < rows; ++r) {
-            MG2SampleWindow low{leftWidth ? left.data() + r * leftWidth : nullptr,
+            MG2SampleWindow low{leftWidth ? left + r * leftWidth : nullptr,
                                 leftWidth ? lowLow->x0() : 0, leftWidth, 1};
-            MG2SampleWindow high{rightWidth ? right.data() + r * rightWidth : nullptr,
+            MG2SampleWindow high{rightWidth ? right + r * rightWidth : nullptr,
                                  rightWidth ? highLow->x0() : 0, rightWidth, 1};
             mg2Synthesize97(low, high, node.fullWidth(), node.x0(), node.x1(), 1,
                             node.plane(b) + r * node.rowStride(), 1, Code::mergeRows, scratch);
