@@ -15,6 +15,11 @@ constexpr int64_t reach = 4;
 // e[p] += factor x (e[p - 1] + e[p + 1]) for every vector p of one parity
 // from first to last (positions relative to the scratch start).
 void liftStep(float* e, int64_t width, int64_t first, int64_t last, float factor) {
+    if (width == 1) {
+        for (int64_t p = first; p <= last; p += 2)
+            e[p] += factor * (e[p - 1] + e[p + 1]);
+        return;
+    }
     for (int64_t p = first; p <= last; p += 2) {
         float* centre = e + p * width;
         const float* before = centre - width;
@@ -41,16 +46,23 @@ void mg2Synthesize97(const MG2SampleWindow& low, const MG2SampleWindow& high, in
                      uint32_t mismatch, std::vector<float>& scratch) {
     if (end < start)
         return;
-    const auto sample = [&](int64_t p) -> const float* {
-        const int64_t q = mg2MirrorPosition(p, length);
+    // The sample at a folded position q of the signal.
+    const auto sample = [&](int64_t q) -> const float* {
         const MG2SampleWindow& window = (q & 1) ? high : low;
         const int64_t index = q / 2 - window.first;
         if (length < 1 || index < 0 || index >= window.count || !window.data)
             throw Exception(lookupMessage(mismatch));
         return window.data + index * window.stride;
     };
+    // Plain lines copy single floats; a call per sample would cost more.
+    const auto copyVector = [width](float* to, const float* from) {
+        if (width == 1)
+            *to = *from;
+        else
+            std::memcpy(to, from, std::size_t(width) * sizeof(float));
+    };
     const auto copyOut = [&](int64_t p, const float* from) {
-        std::memcpy(output + (p - start) * outputStride, from, std::size_t(width) * sizeof(float));
+        copyVector(output + (p - start) * outputStride, from);
     };
     // Extend once, then lift in place: each step finishes one position less
     // at either side, and the symmetric steps keep the extension symmetric.
@@ -62,12 +74,13 @@ void mg2Synthesize97(const MG2SampleWindow& low, const MG2SampleWindow& high, in
     float* e = scratch.data();
     for (int64_t i = 0; i < count; ++i) {
         const int64_t p = base + i;
+        const int64_t q = p >= 0 && p < length ? p : mg2MirrorPosition(p, length);
+        const bool even = length == 1 ? (p % 2 == 0) : q % 2 == 0;
         // Low-pass samples reach 3 positions beyond the range, high-pass 4.
-        const bool even = length == 1 ? (p % 2 == 0) : mg2MirrorPosition(p, length) % 2 == 0;
         if ((even && (p < start - 3 || p > end + 3)) || (length == 1 && !even))
             std::fill_n(e + i * width, width, 0.0f); // unused, or a missing high-pass sample
         else
-            std::memcpy(e + i * width, sample(p), std::size_t(width) * sizeof(float));
+            copyVector(e + i * width, sample(q));
     }
 
     // Relative index of the first position of a parity at or after p.
