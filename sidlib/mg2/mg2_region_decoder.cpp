@@ -154,8 +154,9 @@ void MG2RegionDecoder::decodeStrip(SceneBuffer& scene, const PlainRectangle& str
             std::unique_ptr<Subband> rest =
                 Subband::difference(current_.get(), overlap_.get(), nullptr);
             fillLeaves(*rest);
-            current_->copy(*rest);
-            current_->copy(*overlap_);
+            // The rest and the overlap together cover every leaf row.
+            current_->copy(*rest, false);
+            current_->copy(*overlap_, false);
         } else {
             fillLeaves(*current_);
         }

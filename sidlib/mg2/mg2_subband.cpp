@@ -336,13 +336,13 @@ std::unique_ptr<Subband> Subband::difference(const Subband* a, const Subband* b,
     return node;
 }
 
-void Subband::copy(const Subband& other) {
+void Subband::copy(const Subband& other, bool zeroFilled) {
     if (isLeaf() != other.isLeaf())
         fail(Code::copyShape);
     if (!isLeaf()) {
         for (int h = 0; h < 2; ++h)
             for (int v = 0; v < 2; ++v)
-                child(h, v)->copy(*other.child(h, v));
+                child(h, v)->copy(*other.child(h, v), zeroFilled);
         return;
     }
     if (!other.hasRectangle_)
@@ -352,7 +352,7 @@ void Subband::copy(const Subband& other) {
         fail(Code::copyPlace);
     if (other.bandCount() != bandCount())
         fail(Code::copyBands);
-    allocatePlanes();
+    allocatePlanes(zeroFilled);
     if (!other.hasPlanes())
         return;
     for (int32_t band = 0; band < bandCount(); ++band) {

@@ -81,10 +81,11 @@ public:
     // (band counts), 0x100002b (shapes).
     static std::unique_ptr<Subband> difference(const Subband* a, const Subband* b, Subband* parent);
     // Copies other's leaf coefficients into this tree's leaves at their
-    // place, allocating planes that are missing. Throws Exception 0x100001a
+    // place, allocating planes that are missing (zero-filled unless the
+    // caller fills the other rows itself). Throws Exception 0x100001a
     // (shapes), 0x100001b (other's leaf not inside this one's columns and
     // rows), 0x100001c (band counts).
-    void copy(const Subband& other);
+    void copy(const Subband& other, bool zeroFilled = true);
 
     // A single node without rectangle or children, for trees put together
     // by hand; newTree builds whole trees.
