@@ -635,22 +635,18 @@ void MG2IndexedLevelStructure::buildIndex(int32_t subband) {
     std::vector<int32_t> xs = breakpointsOf(header, true);
     std::vector<int32_t> ys = breakpointsOf(header, false);
     const uint64_t cells = uint64_t(xs.size() - 1) * uint64_t(ys.size() - 1);
-    // A grid holds one record per cell: as many cells as records, each
-    // record spanning exactly one interval in each direction.
+    // A grid holds one record per cell: as many cells as records.
     if (cells != uint64_t(count))
         return;
+    // No two records overlap (refused at the open), so each one opens a
+    // cell of its own and covers no other.
     const int32_t ny = int32_t(ys.size() - 1);
     std::vector<int32_t> table(size_t(count), kNoRecord);
     for (int32_t r = 0; r < count; ++r) {
         const MG2RecordEntry& e = header.record(r);
         const auto ix = size_t(std::lower_bound(xs.begin(), xs.end(), e.x0) - xs.begin());
         const auto iy = size_t(std::lower_bound(ys.begin(), ys.end(), e.y0) - ys.begin());
-        if (xs[ix + 1] != e.x1 + 1 || ys[iy + 1] != e.y1 + 1)
-            return;
-        int32_t& cell = table[ix * size_t(ny) + iy];
-        if (cell != kNoRecord)
-            return;
-        cell = r;
+        table[ix * size_t(ny) + iy] = r;
     }
     index.present = true;
     index.xIntervals = int32_t(xs.size() - 1);

@@ -14,6 +14,8 @@ BytesStream::BytesStream(Bytes bytes)
     : BytesStream(std::make_shared<const Bytes>(std::move(bytes))) {}
 
 bool BytesStream::open(const char*, const char*, const void*) {
+    if (failingOpen_)
+        return false;
     open_ = true;
     position_ = 0;
     ++opens_;

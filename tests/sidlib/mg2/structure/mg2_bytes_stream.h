@@ -11,8 +11,8 @@ namespace mg2struct {
 using Bytes = std::vector<std::uint8_t>;
 
 // A seekable, duplicable stream over bytes in memory with 64-bit offsets,
-// standing in for a file: duplicates share the bytes and open at 0. Closing
-// can be made to fail, and every open is counted.
+// standing in for a file: duplicates share the bytes and open at 0. Opening and
+// closing can be made to fail, and every open is counted.
 class BytesStream final : public Quillmark::Stream {
 public:
     explicit BytesStream(std::shared_ptr<const Bytes> bytes);
@@ -36,6 +36,7 @@ public:
     bool reopen(const char* mode, const void* parameters) override;
 
     void setFailingClose(bool failing) { failingClose_ = failing; }
+    void setFailingOpen(bool failing) { failingOpen_ = failing; }
     int opens() const { return opens_; }
 
 private:
@@ -43,6 +44,7 @@ private:
     std::uint64_t position_ = 0;
     bool open_ = false;
     bool failingClose_ = false;
+    bool failingOpen_ = false;
     int opens_ = 0;
 };
 
