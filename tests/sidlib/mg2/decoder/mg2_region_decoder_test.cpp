@@ -250,6 +250,30 @@ TEST(MG2RegionDecoder, StripsEqualSeparateDecodesAndEveryBlockIsDecodedOnce) {
     }
 }
 
+TEST(MG2RegionDecoder, EveryMemoryModelDecodesTheSamePixels) {
+    const uint32_t width = 90, height = 80;
+    mg2test::Mg2EncodeOptions options;
+    options.levels = 3;
+    options.recordWidth = 32; // several records per subband
+    options.recordHeight = 24;
+    options.blockWidth = 16;
+    options.blockHeight = 8;
+    const mg2test::Mg2Encoded encoded =
+        mg2test::encodeImage(photo(width, height, 3, 6), width, height, 3, options);
+    std::vector<uint8_t> first;
+    for (int32_t model = 0; model <= 7; ++model) {
+        OpenedImage opened(encoded.written.bytes, model);
+        ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+        Decoded decoded = decodeRegion(*opened.image, 0, rect(7, 5, 80, 70), 3, 32);
+        const Decoded again = decodeRegion(*opened.image, 1, rect(3, 2, 40, 35), 3, 16);
+        decoded.pixels.insert(decoded.pixels.end(), again.pixels.begin(), again.pixels.end());
+        if (model == 0)
+            first = decoded.pixels;
+        else
+            EXPECT_EQ(decoded.pixels, first) << "memory model " << model;
+    }
+}
+
 TEST(MG2RegionDecoder, ProgressOfTwoEqualStrips) {
     const mg2test::Mg2Encoded encoded = encode(photo(64, 64, 1), 64, 64, 1, 2);
     OpenedImage opened(encoded.written.bytes);
