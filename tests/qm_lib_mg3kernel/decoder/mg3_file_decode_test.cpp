@@ -159,6 +159,16 @@ void checkCase(const Case& c, std::mt19937& random, int regions, bool magnify) {
             if (::testing::Test::HasFatalFailure())
                 return;
         }
+        if (c.colourType == mg3test::kColourMultispectral)
+            continue;
+        // A region past every edge: only the image's part is decoded.
+        const Region past{-2, -3, std::int32_t(w) + 5, std::int32_t(h) + 4};
+        expectPlanes(mg3test::decodeRegion(navigator, std::int32_t(level), past.x, past.y,
+                                           past.width, past.height, 16),
+                     cut(mg3test::asScene(expected, *opened.image, minimum, maximum), past),
+                     "past the edges");
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     if (!magnify)
         return;
@@ -280,6 +290,34 @@ TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigator) {
     second.join();
     EXPECT_EQ(wrong[0], 0);
     EXPECT_EQ(wrong[1], 0);
+}
+
+class Interrupting final : public QM_ProcessCallbacks {
+public:
+    void progress(float fraction) override { last = fraction; }
+    bool isInterrupted() override { return interrupt; }
+    bool interrupt = true;
+    float last = -1;
+};
+
+TEST_F(MG3FileDecode, AnInterruptedDecodeThrowsInterruptAndTheNextOneSucceeds) {
+    std::mt19937 random(305);
+    const Case c{"grey 8", 64, 64, 1, mg3test::kColourGrey, 8, 1, 2, 16, {}};
+    const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+    mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+    ASSERT_TRUE(opened.image);
+    MrSIDNavigator navigator(*opened.image);
+    auto* callbacks = new Interrupting;
+    navigator.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(callbacks));
+    navigator.setLevel(0);
+    navigator.resize(64, 64, Anchor::topLeft);
+    navigator.moveTo(0, 0, Anchor::topLeft);
+    SceneBuffer first(mg3test::sceneLayoutOf(*opened.image));
+    EXPECT_THROW(navigator.decode(first), Interrupt);
+    EXPECT_FALSE(first.isDecoding());
+    callbacks->interrupt = false;
+    expectPlanes(mg3test::decodeRegion(navigator, 0, 0, 0, 64, 64, 16), image.pixels, "after");
+    EXPECT_EQ(callbacks->last, 1.0f);
 }
 
 } // namespace

@@ -45,6 +45,22 @@ void liftStep(std::vector<float>& e, std::size_t parity, float c) {
         e[i] += c * (e[i - 1] + e[i + 1]);
 }
 
+// The vertical counterpart of liftStep on a plane of two rows or more:
+// rows of `parity` get c x (the row above + the row below) added, the
+// neighbours beyond the edges folded.
+void liftRows(Mg2Plane& plane, std::size_t parity, float c) {
+    const std::size_t w = plane.width, h = plane.height;
+    for (std::size_t y = parity; y < h; y += 2) {
+        float* row = plane.samples.data() + y * w;
+        const float* above =
+            plane.samples.data() + foldPosition(static_cast<std::int64_t>(y) - 1, h) * w;
+        const float* below =
+            plane.samples.data() + foldPosition(static_cast<std::int64_t>(y) + 1, h) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] += c * (above[x] + below[x]);
+    }
+}
+
 std::array<std::uint8_t, 2> defaultDitherOffsets(std::size_t subband) {
     return {static_cast<std::uint8_t>((37 * subband + 11) & 0xFF),
             static_cast<std::uint8_t>((53 * subband + 7) & 0xFF)};
@@ -164,8 +180,18 @@ Mg2Quarters forwardLevel97(Mg2Plane work) {
     if (w > 0 && h > 0) {
         for (std::uint32_t y = 0; y < h; ++y)
             forwardLifting97(&work.at(0, y), w, 1);
-        for (std::uint32_t x = 0; x < w; ++x)
-            forwardLifting97(&work.at(x, 0), h, w);
+        if (h == 1) {
+            for (std::uint32_t x = 0; x < w; ++x)
+                forwardLifting97(&work.at(x, 0), h, w);
+        } else {
+            // Whole rows at a time: the same sums as forwardLifting97 on
+            // each column (the folded neighbours hold the values the
+            // extended signal would), in row order for the cache.
+            liftRows(work, 1, -kLiftAlpha);
+            liftRows(work, 0, -kLiftBeta);
+            liftRows(work, 1, kLiftGamma);
+            liftRows(work, 0, kLiftDelta);
+        }
     }
     const std::uint32_t lw = (w + 1) / 2, hw = w / 2, lh = (h + 1) / 2, hh = h / 2;
     Mg2Quarters q{Mg2Plane(lw, lh), Mg2Plane(hw, lh), Mg2Plane(lw, hh), Mg2Plane(hw, hh)};
@@ -418,6 +444,7 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
     file.width = width;
     file.height = height;
     file.metadata = mg3test::MetadataBlock{};
+    file.metadata->entries = options.metadata;
     if (!options.dither)
         file.metadata->entries.push_back({"IMAGE::NO_DITHER", std::vector<std::uint8_t>{1}});
     if (options.colourSchemeKey && (bands == 1 || bands == 3))
@@ -457,6 +484,8 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
         for (std::size_t k = 0; k < subbandCount; ++k) {
             Mg2Plane& coefficients = pyramid.subbands[k];
             const float base = options.stepFor ? options.stepFor(k, b) : options.step;
+            if (!(base >= 0.0f) || std::isinf(base))
+                throw std::invalid_argument("mg2 encoder: steps must be finite and not negative");
             const float step = base * 1.0f / subbandGain(levels, k);
             encoded.steps[k][b] = step;
             const bool dither = options.dither && b == 0 && step != 0.0f;
@@ -493,26 +522,24 @@ Mg2Encoded encodeBands(std::uint32_t width, std::uint32_t height, std::uint32_t 
                 const Mg2Size size = subbandSize(width, height, levels, k);
                 std::vector<std::vector<Mg2Symbol>> streams;
                 std::vector<bool> empty;
-                for (std::uint64_t y0 = record.rect.y0; y0 <= record.rect.y1;
-                     y0 += options.blockHeight)
-                    for (std::uint64_t x0 = record.rect.x0; x0 <= record.rect.x1;
-                         x0 += options.blockWidth) {
-                        const std::uint64_t x1 =
-                            std::min<std::uint64_t>(x0 + options.blockWidth - 1, record.rect.x1);
-                        const std::uint64_t y1 =
-                            std::min<std::uint64_t>(y0 + options.blockHeight - 1, record.rect.y1);
-                        std::vector<std::int32_t> values;
-                        bool allZero = true;
-                        for (std::uint64_t y = y0; y <= y1; ++y)
-                            for (std::uint64_t x = x0; x <= x1; ++x) {
-                                const std::int32_t v = q[y * size.width + x];
-                                allZero = allZero && v == 0;
-                                values.push_back(v);
-                            }
-                        empty.push_back(allZero && options.emptyZeroBlocks);
-                        streams.push_back(empty.back() ? std::vector<Mg2Symbol>{}
-                                                       : symbolsForCoefficients(values));
-                    }
+                bool recordZero = true;
+                for (const Mg2Rect& block :
+                     blockRectangles(record.rect, options.blockWidth, options.blockHeight)) {
+                    std::vector<std::int32_t> values;
+                    bool allZero = true;
+                    for (std::uint64_t y = block.y0; y <= block.y1; ++y)
+                        for (std::uint64_t x = block.x0; x <= block.x1; ++x) {
+                            const std::int32_t v = q[y * size.width + x];
+                            allZero = allZero && v == 0;
+                            values.push_back(v);
+                        }
+                    recordZero = recordZero && allZero;
+                    empty.push_back(allZero && options.emptyZeroBlocks);
+                    streams.push_back(empty.back() ? std::vector<Mg2Symbol>{}
+                                                   : symbolsForCoefficients(values));
+                }
+                if (recordZero && options.omitZeroTables)
+                    continue; // band table offset 0: zeros
                 std::array<std::uint64_t, 256> frequencies{};
                 for (const auto& stream : streams)
                     for (const Mg2Symbol& s : stream)

@@ -39,12 +39,31 @@
 // Scales. A level-0 decoder's leaf k holds (q dequantised with step, dither
 // subtracted), i.e. the lifting coefficient c within quantisation error;
 // Mg2Encoded::dequantised gives these values exactly as the decoder's
-// formulas make them at level 0. A decoder at level p > 0 divides every step
-// by 1.5133282207855925^p (= K^2p, K the 9/7 gain 1.2301741); synthesising
-// the level-p tree then gives LL_p / K^2p, which is Mg2Encoded::levels[p]
-// (the unquantised forward low-low plane of level p times levelScale(p)).
-// These planes stay near pixel scale: a constant image c has
-// levels[p] == c (within float rounding) at every level.
+// formulas make them at level 0 (dither in every subband of band 0, offsets
+// from each subband header). A decoder at level p > 0 divides every step by
+// 1.5133282207855925^p (= K^2p, K the 9/7 gain 1.2301741); synthesising the
+// level-p tree then gives LL_p / K^2p, near pixel scale:
+//   - referenceDecode(encoded, p): exactly what a decoder should give, from
+//     the quantised file (its float arithmetic differs by rounding only);
+//   - Mg2Encoded::levels[p]: the unquantised forward LL_p times
+//     levelScale(p) (a constant image c gives c at every level).
+// A region or strip decode is the matching rectangle of these planes.
+// With dither off and the default step 1, a constant 8-bit image decodes to
+// itself after rounding at every level from -1 to L; with dither on, the
+// pattern subtracted from the zero coefficients of the high bands leaves
+// noise of up to one grey level.
+//
+// Signals of one sample. Whenever a level's low-low plane is 1 wide (or 1
+// high) the 1-D transform of that row (column) has one low sample and no
+// high sample. The forward gives L0 = K x there (the lifting of the
+// constant signal that the folded extension makes of it, as for a constant
+// of any length); the synthesis that inverts it is x = L0 / K. That is what
+// the inverse lifting gives when run over the extended constant: its high
+// samples start at 0, step 2 makes them -2 x 0.8829111 L0, step 3 then gives
+// L0 (1 - 4 x 0.052980117 x 0.8829111) = L0 / K (within 1e-6). It is also
+// what synthesis97ByConvolution does. Reading the single low sample in place
+// of the missing high samples would break the constant-image property at
+// every level whose plane is that small.
 //
 // Usage, a grey 300 x 200 image with 3 levels:
 //   std::vector<std::uint8_t> grey(300 * 200, 128);
@@ -117,8 +136,8 @@ std::size_t foldPosition(std::int64_t i, std::size_t count);
 // them) and high-pass samples at odd ones (floor(count / 2)). Samples
 // outside the signal come from the folded input (foldPosition); this equals
 // extending each lifting step's input symmetrically for count >= 2, and for
-// count == 1 gives the low-pass sample of a constant signal, about K x (a
-// synthesis that takes the missing high-pass samples as zero returns x).
+// count == 1 gives the low-pass sample of a constant signal, about K x (see
+// "Signals of one sample" above).
 void forwardLifting97(float* samples, std::size_t count, std::size_t stride = 1);
 
 struct Mg2LowHigh {
@@ -166,7 +185,8 @@ Mg2Pyramid forwardPyramid97(Mg2Plane plane, std::uint32_t levels, bool keepLowPa
 
 // The reference synthesis of file subbands (3L + 1 planes in file order, in
 // the lifting's scale) up to level p (0 .. L): LL_p in the lifting's scale.
-// Sizes must be those of subbandSize (else std::invalid_argument).
+// Sizes must be those of subbandSize; a count, level or sizes that do not
+// fit together throw std::invalid_argument.
 Mg2Plane synthesisByConvolution(const std::vector<Mg2Plane>& subbands, std::uint32_t levels,
                                 std::uint32_t toLevel = 0);
 
@@ -223,7 +243,8 @@ struct Mg2EncodeOptions {
     std::uint32_t levels = 3;
     // Base step of every band table; stepFor, when set, gives it per file
     // subband and band instead. A step of 0 quantises everything to 0 (a
-    // decoder makes zeros of it too).
+    // decoder makes zeros of it too); negative or non-finite steps throw
+    // std::invalid_argument.
     float step = 1.0f;
     std::function<float(std::size_t subband, std::uint32_t band)> stepFor;
     // Dither on band 0: added before quantising, and no "IMAGE::NO_DITHER";
@@ -238,7 +259,13 @@ struct Mg2EncodeOptions {
     std::uint32_t blockWidth = 32;
     std::uint32_t blockHeight = 32;
     bool emptyZeroBlocks = true;
+    // A record whose band quantises to zeros everywhere gets no band table
+    // for that band (offset 0 in the record, which a decoder reads as zeros).
+    bool omitZeroTables = false;
     bool colourSchemeKey = true; // store "IMAGE::COLOR_SCHEME"
+    // More entries of the metadata block (e.g. "IMAGE::BITS_PER_SAMPLE" or
+    // "IMAGE::DATA_TYPE" for planes beyond 8 bits), stored first.
+    std::vector<mg3test::MetadataEntry> metadata;
     // Keep levels, quantised and dequantised in the result (large images
     // for benchmarks leave them out).
     bool keepPlanes = true;

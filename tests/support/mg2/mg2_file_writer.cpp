@@ -236,15 +236,9 @@ std::vector<Mg2Rect> gridRectangles(Mg2Size plane, std::uint32_t cellWidth,
                                     std::uint32_t cellHeight) {
     if (cellWidth == 0 || cellHeight == 0)
         throw std::invalid_argument("mg2 writer: empty grid cell");
-    std::vector<Mg2Rect> rects;
-    for (std::uint64_t y = 0; y < plane.height; y += cellHeight)
-        for (std::uint64_t x = 0; x < plane.width; x += cellWidth)
-            rects.push_back({static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                             static_cast<std::uint32_t>(
-                                 std::min<std::uint64_t>(x + cellWidth, plane.width) - 1),
-                             static_cast<std::uint32_t>(
-                                 std::min<std::uint64_t>(y + cellHeight, plane.height) - 1)});
-    return rects;
+    if (plane.width == 0 || plane.height == 0)
+        return {};
+    return blockRectangles({0, 0, plane.width - 1, plane.height - 1}, cellWidth, cellHeight);
 }
 
 std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint32_t blockHeight) {
@@ -254,6 +248,21 @@ std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint3
     const std::uint64_t h = std::uint64_t{rect.y1} - rect.y0 + 1;
     return static_cast<std::size_t>(((w + blockWidth - 1) / blockWidth) *
                                     ((h + blockHeight - 1) / blockHeight));
+}
+
+std::vector<Mg2Rect> blockRectangles(const Mg2Rect& rect, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight) {
+    std::vector<Mg2Rect> blocks;
+    if (blockCount(rect, blockWidth, blockHeight) == 0)
+        return blocks;
+    for (std::uint64_t y = rect.y0; y <= rect.y1; y += blockHeight)
+        for (std::uint64_t x = rect.x0; x <= rect.x1; x += blockWidth)
+            blocks.push_back(
+                {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                 static_cast<std::uint32_t>(std::min<std::uint64_t>(x + blockWidth - 1, rect.x1)),
+                 static_cast<std::uint32_t>(
+                     std::min<std::uint64_t>(y + blockHeight - 1, rect.y1))});
+    return blocks;
 }
 
 Mg2File gridFile(std::uint32_t width, std::uint32_t height, std::uint32_t bands,

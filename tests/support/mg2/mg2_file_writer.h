@@ -189,6 +189,12 @@ std::vector<Mg2Rect> gridRectangles(Mg2Size plane, std::uint32_t cellWidth,
 // Number of blocks of a band table over a rectangle.
 std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint32_t blockHeight);
 
+// The blocks of a band table over a record's rectangle, in stored order:
+// W x H pieces from the record's top-left corner, row by row, the last
+// column and row cut to the rectangle (subband coordinates, inclusive).
+std::vector<Mg2Rect> blockRectangles(const Mg2Rect& rect, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight);
+
 // A whole file: every subband tiled by records of recordWidth x recordHeight,
 // each band of each record a table of one symbol (0) with empty blocks of
 // blockWidth x blockHeight.

@@ -94,6 +94,23 @@ TEST(Mg2Encoder, TwoDimensionalRoundTripOverOddSizes) {
             for (std::size_t i = 0; i < plane.samples.size(); ++i)
                 ASSERT_NEAR(back.samples[i], plane.samples[i], 1e-5 * 255) << w << "x" << h;
         }
+    // The 2-D level is exactly the 1-D lifting of every row, then every column.
+    for (std::uint32_t h = 1; h <= 12; ++h) {
+        const Mg2Plane plane = randomPlane(7, h, h);
+        Mg2Plane lines = plane;
+        for (std::uint32_t y = 0; y < h; ++y)
+            mg2test::forwardLifting97(&lines.at(0, y), 7);
+        for (std::uint32_t x = 0; x < 7; ++x)
+            mg2test::forwardLifting97(&lines.at(x, 0), h, 7);
+        const mg2test::Mg2Quarters q = mg2test::forwardLevel97(plane);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < 7; ++x) {
+                const Mg2Plane& quarter =
+                    y % 2 == 0 ? (x % 2 == 0 ? q.ll : q.hl) : (x % 2 == 0 ? q.lh : q.hh);
+                ASSERT_EQ(quarter.at(x / 2, y / 2), lines.at(x, y))
+                    << h << " rows, " << x << "," << y;
+            }
+    }
     // Whole pyramids: the synthesis up to level p gives the forward LL_p.
     struct Case {
         std::uint32_t w, h, levels;
@@ -348,6 +365,13 @@ void expectBlocksDecodeToTheQuantisedValues(const mg2test::Mg2Encoded& encoded) 
         for (std::size_t r = 0; r < file.subbands[k].records.size(); ++r) {
             const mg2test::Mg2Record& record = file.subbands[k].records[r];
             for (std::uint32_t b = 0; b < file.bands; ++b) {
+                if (!record.bands[b]) { // no table: zeros
+                    for (std::uint32_t y = record.rect.y0; y <= record.rect.y1; ++y)
+                        for (std::uint32_t x = record.rect.x0; x <= record.rect.x1; ++x)
+                            ASSERT_EQ(encoded.quantised[k][b][std::size_t{y} * size.width + x], 0);
+                    ASSERT_EQ(encoded.written.layout.bandTables[k][r][b], 0u);
+                    continue;
+                }
                 const mg2test::Mg2BandTable& table = *record.bands[b];
                 std::size_t index = 0;
                 for (std::uint32_t y0 = record.rect.y0; y0 <= record.rect.y1;
@@ -468,12 +492,29 @@ TEST(Mg2Encoder, GreyAndRgbFilesDecodeBackWithHighFidelity) {
                         << "level " << p << " band " << b;
         }
 
-        // The metadata says whether to subtract the dither.
+        // The metadata says whether to subtract the dither, and the colour.
         const std::string key = "IMAGE::NO_DITHER";
         const bool stored = std::search(encoded.written.bytes.begin(), encoded.written.bytes.end(),
                                         key.begin(), key.end()) != encoded.written.bytes.end();
         EXPECT_EQ(stored, !c.dither);
+        EXPECT_EQ(encoded.file.colourScheme, c.bands == 1 ? 3u : 0u);
     }
+}
+
+TEST(Mg2Encoder, MetadataBlockHoldsTheGivenEntriesAndTheKeys) {
+    mg2test::Mg2EncodeOptions options;
+    options.levels = 1;
+    options.dither = false;
+    options.metadata = {{"IMAGE::BITS_PER_SAMPLE", std::vector<std::uint16_t>{12}}};
+    const mg2test::Mg2Encoded encoded = mg2test::encodeImage({1, 2, 3, 4, 5, 6}, 2, 1, 3, options);
+    mg3test::MetadataBlock expected;
+    expected.entries = {{"IMAGE::BITS_PER_SAMPLE", std::vector<std::uint16_t>{12}},
+                        {"IMAGE::NO_DITHER", std::vector<std::uint8_t>{1}},
+                        {"IMAGE::COLOR_SCHEME", std::vector<std::uint32_t>{0}}};
+    const Bytes& b = encoded.written.bytes;
+    const std::uint64_t at = *encoded.written.layout.metadataBlock;
+    EXPECT_EQ(Bytes(b.begin() + static_cast<std::ptrdiff_t>(at) + 2, b.end()),
+              mg3test::metadataBlockBytes(expected));
 }
 
 TEST(Mg2Encoder, DitherIsAddedToBandZeroOnly) {
@@ -533,6 +574,53 @@ TEST(Mg2Encoder, ConstantImageHasZeroHighBandsAndConstantLevels) {
             for (const auto& block : record.bands[0]->blocks)
                 ASSERT_EQ(*block.raw, (Bytes{0xFF, 0xA3}));
     expectBlocksDecodeToTheQuantisedValues(encoded);
+
+    // Without tables for zero records, only subband 0 keeps its tables.
+    options.omitZeroTables = true;
+    const mg2test::Mg2Encoded sparse = mg2test::encodeImage(pixels, 45, 23, 1, options);
+    for (std::size_t k = 0; k < sparse.file.subbands.size(); ++k)
+        for (const auto& record : sparse.file.subbands[k].records)
+            ASSERT_EQ(record.bands[0].has_value(), k == 0) << "subband " << k;
+    expectBlocksDecodeToTheQuantisedValues(sparse);
+    options.omitZeroTables = false;
+
+    // More levels than the size halves: the low-low planes shrink to 1 x 1
+    // and stay constant.
+    options.levels = 6;
+    const mg2test::Mg2Encoded tiny =
+        mg2test::encodeImage(std::vector<std::uint8_t>(5 * 3, 60), 5, 3, 1, options);
+    for (int p = 0; p <= 6; ++p) {
+        for (float v : tiny.levels[p][0].samples)
+            ASSERT_NEAR(v, 60.0f, 60e-5f) << "level " << p;
+        const std::vector<Mg2Plane> decoded = mg2test::referenceDecode(tiny, p);
+        for (float v : decoded[0].samples)
+            ASSERT_NEAR(v, 60.0f, 0.6f) << "level " << p;
+    }
+    EXPECT_EQ(tiny.levels[6][0].width, 1u);
+    expectBlocksDecodeToTheQuantisedValues(tiny);
+}
+
+TEST(Mg2Encoder, ConstantImagesDecodeToThemselvesAtEveryLevel) {
+    for (const bool dither : {false, true})
+        for (const std::uint32_t levels : {0u, 1u, 3u, 5u})
+            for (const std::uint8_t c : {0, 1, 77, 128, 254, 255}) {
+                mg2test::Mg2EncodeOptions options;
+                options.levels = levels;
+                options.dither = dither;
+                const mg2test::Mg2Encoded encoded =
+                    mg2test::encodeImage(std::vector<std::uint8_t>(23 * 17, c), 23, 17, 1, options);
+                for (int p = -1; p <= static_cast<int>(levels); ++p) {
+                    const std::vector<Mg2Plane> decoded = mg2test::referenceDecode(encoded, p);
+                    for (float v : decoded[0].samples) {
+                        // Dither is subtracted from zero coefficients too: the
+                        // high bands carry its noise.
+                        if (dither)
+                            ASSERT_NEAR(v, c, 1.0) << "level " << p << " of " << levels;
+                        else
+                            ASSERT_EQ(std::lround(v), c) << "level " << p << " of " << levels;
+                    }
+                }
+            }
 }
 
 TEST(Mg2Encoder, MagnifiedDecodeAnalysesBackToLevelZero) {
@@ -567,6 +655,8 @@ TEST(Mg2Encoder, BadInputIsRefused) {
     options.step = 1e-4f; // coefficients beyond 16 bits
     EXPECT_THROW(mg2test::encodeImage(std::vector<std::uint8_t>(16, 255), 4, 4, 1, options),
                  std::invalid_argument);
+    options.step = -1.0f;
+    EXPECT_THROW(mg2test::encodeImage({1}, 1, 1, 1, options), std::invalid_argument);
 }
 
 } // namespace
