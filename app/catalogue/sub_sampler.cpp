@@ -35,14 +35,24 @@ public:
         if (progress_)
             progress_->SetOutputText(outputPath);
     }
-    bool PumpMessages() override { return progress_ && progress_->PumpMessages(); }
+    // Pumped between images and between the row bands of the image being
+    // written; a press holds for the rest of the run.
+    bool PumpMessages() override {
+        cancelled_ = cancelled_ || (progress_ && progress_->PumpMessages());
+        return cancelled_;
+    }
     OutputResult Write(CRasterImage& image, const std::string& outputPath,
                        const CatalogueToolChoices& choices) override {
+        // A write the cancel button stops leaves no output and is no failure.
         const bool written = WriteOutputReported(
             outputPath, services_.messages, [&](pw::ui::MessageBoxes& messages) {
                 return image.ConvertAndWrite(factor_, outputPath, kTileSize, false,
-                                             choices.uncompressed, messages);
+                                             choices.uncompressed, messages,
+                                             [this] { return PumpMessages(); }) ||
+                       cancelled_;
             });
+        if (cancelled_)
+            return OutputResult::Cancelled;
         return written ? OutputResult::Written : OutputResult::Failed;
     }
     // The copy covers the ground of its source entry.
@@ -62,6 +72,7 @@ private:
     CatalogueToolServices& services_;
     const std::function<std::unique_ptr<SubSampleProgress>()>& makeProgress_;
     std::unique_ptr<SubSampleProgress> progress_;
+    bool cancelled_ = false;
 };
 
 } // namespace

@@ -6,7 +6,8 @@
 namespace raster {
 
 // The sub-sampler's progress window: the file progress of a batch, with a
-// cancel button that the batch reads between images.
+// cancel button that the batch reads between images and between the row
+// bands of the image being written.
 using SubSampleProgress = TiffBatchProgress;
 
 // The sub-sampler's factors: 1 to 1000000.

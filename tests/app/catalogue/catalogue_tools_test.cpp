@@ -542,6 +542,39 @@ TEST_F(CatalogueToolsTest, CancelInTheQuestionStopsBeforeTheFileAndKeepsEarlierO
     EXPECT_EQ(subLog_.open, 0);
 }
 
+TEST_F(CatalogueToolsTest, CancelDuringAWriteLeavesNoPartialOutput) {
+    // 300 rows at factor 1: three row bands, each pumped before it is read.
+    const Sheet a = bitonalSheet("a", 40, 16, {0, 0, 1}, 11);
+    const Sheet b = bitonalSheet("b", 40, 300, {0, 0, 1}, 12);
+    catalogueOf({a.path, b.path});
+    int pumpsBeforeB = 0;
+    {
+        subLog_ = SubSampleLog{};
+        EXPECT_EQ(subSample(1, choices("new/whole.ric", "whole")), ToolOutcome::Written);
+        pumpsBeforeB = subLog_.pumps - 4; // b's naming pump and its three bands
+        ASSERT_GT(pumpsBeforeB, 0);
+    }
+    for (int band = 1; band <= 3; ++band) {
+        SCOPED_TRACE("cancel before band " + std::to_string(band));
+        subLog_ = SubSampleLog{};
+        subLog_.cancelAtPump = pumpsBeforeB + 1 + band;
+        const std::string folder = "cut" + std::to_string(band);
+        messages_.expect(kCancelledText);
+        EXPECT_EQ(subSample(1, choices("new/cut.ric", folder)), ToolOutcome::Cancelled);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path(folder)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.tfw", "a.tif"}))
+            << "no b and no temporary file";
+        EXPECT_EQ(readFileBytes(dir_.path(folder + "/a.tif")),
+                  readFileBytes(dir_.path("whole/a.tif")));
+        EXPECT_FALSE(catalogue::PathExists(dir_.path("new/cut.ric")));
+        EXPECT_EQ(messages_.shown().back().text, CancelledRunText(1, dir_.path(folder)));
+        EXPECT_EQ(subLog_.open, 0);
+    }
+}
+
 TEST_F(CatalogueToolsTest, AnOutputThatCannotBeCreatedShows128Then139) {
     const Sheet a = bitonalSheet("a", 24, 16, {0, 0, 1}, 11);
     const Sheet b = bitonalSheet("b", 24, 16, {0, 0, 1}, 12);
