@@ -1,0 +1,155 @@
+// The MrSID reader module loaded from the plug-in folder, directly and
+// through the imaging layer.
+
+#include "analyzer_module.h"
+#include "file_px_stream.h"
+#include "module_symbols.h"
+#include "px80.h"
+#include "px80_test_support.h"
+#include "px_attributes.h"
+#include "reader_session.h"
+#include "sid_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class SidModule : public AnalyzerModule {
+public:
+    SidModule() : AnalyzerModule("pxsidrd80") {}
+};
+
+class SidModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(module_.ready()) << module_.error(); }
+
+    std::string write(const std::string& name, const mg3test::Mg3ImageFile& image) {
+        return sidtest::writeImage(dir_, name, image);
+    }
+
+    SidModule module_;
+    TempFolder dir_{"pwsidmodule"};
+};
+
+TEST_F(SidModuleTest, ExportsOnlyItsTwoEntryPoints) {
+    EXPECT_EQ(definedDynamicSymbols(productModulePath("pxsidrd80")),
+              (std::set<std::string>{"moduleIdentify", "newPxFileAnalyzer"}));
+    const auto identify = module_.identify();
+    EXPECT_STREQ(identify(0), "PX Image File Service");
+    EXPECT_STREQ(identify(1), "PX Image File Reader");
+    EXPECT_EQ(identify(2), nullptr);
+    EXPECT_EQ(identify(-1), nullptr);
+
+    PxFileAnalyzer& analyzer = module_.analyzer();
+    EXPECT_STREQ(analyzer.formatName(), "SID");
+    EXPECT_STREQ(analyzer.description(), "Mr. SID Reader");
+    EXPECT_STREQ(analyzer.extensions()[0], "sid");
+    EXPECT_EQ(analyzer.extensions()[1], nullptr);
+    ASSERT_NE(analyzer.legalNotice(), nullptr);
+    EXPECT_GT(std::strlen(analyzer.legalNotice()), 0u);
+    EXPECT_EQ(analyzer.vendorName(), nullptr);
+    PxAttributeValue slot{};
+    slot.integer = 77;
+    EXPECT_EQ(analyzer.getAttribute(FormatFlag16893, &slot), 1);
+    EXPECT_EQ(analyzer.getAttribute(FormatFlag16903, &slot), 1);
+    EXPECT_EQ(analyzer.getAttribute(ImageWidth, &slot), 0);
+    EXPECT_EQ(slot.integer, 77);
+    FilePxStream stream(write("image.sid", sidtest::patternImage(64, 64, 1, 1, false)));
+    EXPECT_EQ(analyzer.createWriter(&stream), nullptr);
+}
+
+TEST_F(SidModuleTest, IdentifiesByTheFirstFourBytes) {
+    const std::string header = "msid";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;
+        int expected;
+    } cases[] = {
+        {"version 1", header + "\1rest", nullptr, 2},
+        {"version 2", header + "\2rest", nullptr, 2},
+        {"version 3", header + "\3rest", nullptr, 2},
+        {"version 4", header + "\4rest", nullptr, 2},
+        {"version 0x80", header + "\x80rest", nullptr, 2},
+        {"magic alone", header, nullptr, 2},
+        {"by name", header + "\3", "SID", 2},
+        {"lower-case name", header + "\3", "sid", 0},
+        {"other name", header + "\3", "ECW", 0},
+        {"three bytes", "msi", nullptr, 0},
+        {"empty", "", nullptr, 0},
+        {"other magic", "MSID\3", nullptr, 0},
+        {"by name, other magic", "TIFF", "SID", 0},
+    };
+    for (const auto& c : cases) {
+        FilePxStream stream(dir_.write(std::string(c.name) + ".sid", c.bytes));
+        ASSERT_TRUE(stream.open(0)) << c.name;
+        EXPECT_EQ(module_.analyzer().identify(&stream, c.format), c.expected) << c.name;
+        if (c.format && std::strcmp(c.format, "SID") != 0) {
+            char first = 0;
+            EXPECT_EQ(stream.read(&first, 1), c.bytes.empty() ? 0 : 1) << c.name;
+            EXPECT_EQ(first, c.bytes.empty() ? 0 : c.bytes[0]) << c.name << ": stream was read";
+        }
+    }
+    FilePxStream missing(dir_.path("missing.sid"));
+    EXPECT_EQ(module_.analyzer().identify(&missing, nullptr), 0);
+    EXPECT_EQ(module_.analyzer().identify(nullptr, nullptr), 0);
+}
+
+TEST_F(SidModuleTest, OpensThroughTheImagingLayer) {
+    const struct {
+        const char* name;
+        unsigned bands;
+        PxPixTyp pixelType;
+    } cases[] = {{"grey", 1, pxPixTypByte}, {"rgb", 3, pxPixTypRgba}};
+    ProductModules modules({"pxsidrd80"});
+    for (const auto& c : cases) {
+        const std::string path =
+            write(std::string(c.name) + ".sid", sidtest::patternImage(300, 200, c.bands, 2, false));
+        for (const char* format : {static_cast<const char*>(nullptr), "SID"}) {
+            PxFileDesc file(path.c_str(), format, 0);
+            ASSERT_TRUE(file.isValid()) << c.name;
+            EXPECT_STREQ(file.formatName(), "SID") << c.name;
+            EXPECT_EQ(file.size(), (PxSize{300, 200})) << c.name;
+            EXPECT_EQ(file.pixelType(), c.pixelType) << c.name;
+        }
+    }
+    PxFileDesc foreign(dir_.write("foreign.sid", "msid\4rest of it").c_str(), nullptr, 0);
+    EXPECT_FALSE(foreign.isValid());
+}
+
+TEST_F(SidModuleTest, DamagedFilesNeverCrash) {
+    mg3test::Mg3ImageFile image = sidtest::patternImage(200, 150, 3, 2);
+    const mg3test::Bytes whole = mg3test::writeImageFile(image);
+    const std::string bytes(whole.begin(), whole.end());
+    int opened = 0;
+    for (size_t length = 0; length < bytes.size(); length += 1 + length / 8) {
+        ReaderSession session(
+            module_.analyzer(),
+            dir_.write("cut" + std::to_string(length) + ".sid", bytes.substr(0, length)));
+        if (!session.opened())
+            continue;
+        ++opened;
+        ASSERT_EQ(session.setWidth(-1), 1);
+        for (int index = 0; index < 4; ++index)
+            (void)session.tile(index, 4);
+    }
+    // Flipped bytes through the header and the packets.
+    for (size_t at = 5; at < bytes.size(); at += 1 + at / 16) {
+        std::string damaged = bytes;
+        damaged[at] = char(~damaged[at]);
+        ReaderSession session(module_.analyzer(),
+                              dir_.write("flip" + std::to_string(at) + ".sid", damaged));
+        if (!session.opened())
+            continue;
+        ++opened;
+        ASSERT_EQ(session.setWidth(-1), 1);
+        for (int index : {0, 1, 2, 3, 5})
+            (void)session.tile(index, 4);
+    }
+    SUCCEED() << opened << " damaged files opened";
+}
+
+} // namespace
