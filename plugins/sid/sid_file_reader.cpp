@@ -3,6 +3,7 @@
 #include "px_attributes.h"
 #include "px_no_throw.h"
 #include "px_stream.h"
+#include "px_tiled_reader.h"
 #include "qm_mrsidImage.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace sid {
 namespace {
 
 constexpr uint64_t kTile = kPxTileSide;
-// Largest strip decoded in one region; longer runs are read tile by tile.
-constexpr uint64_t kMaxStripBytes = uint64_t(256) << 20;
 
 } // namespace
 
@@ -93,44 +92,14 @@ int SidFileReader::getAttribute(int id, void* value) {
         [&] {
             if (!value)
                 return 0;
-            auto& slot = *static_cast<PxAttributeValue*>(value);
-            switch (id) {
-            case ImageWidth:
-                slot.integer = output_.width;
-                return 1;
-            case ImageLength:
-                slot.integer = output_.height;
-                return 1;
-            case BitsPerSample:
-                slot.integer = bitsPerSample_;
-                return 1;
-            case Compression:
-                slot.pointer = "UNCOMPRESSED";
-                return 1;
-            case Orientation:
-            case ReaderAttribute16884:
-                slot.integer = 0;
-                return 1;
-            case SamplesPerPixel:
-                slot.integer = samplesPerPixel_;
-                return 1;
-            case StripByteCounts:
-                slot.pointer = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
-                return 1;
-            case TileWidth:
-            case TileLength:
-                slot.integer = kPxTileSide;
-                return 1;
-            case ExtraSamples:
-                if (samplesPerPixel_ <= 1)
-                    return 0;
-                slot.integer = 1;
-                return 1;
-            case ReaderFlag16907:
-                return 1;
-            default:
-                return 0;
-            }
+            PxTiledImage image;
+            image.width = output_.width;
+            image.height = output_.height;
+            image.bitsPerSample = bitsPerSample_;
+            image.samplesPerPixel = samplesPerPixel_;
+            image.tileByteCounts = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
+            return std::max(
+                0, pxAnswerTiledAttribute(id, *static_cast<PxAttributeValue*>(value), image));
         },
         0);
 }
@@ -167,33 +136,16 @@ int SidFileReader::readTile(int tileIndex, void* buffer) {
             auto* out = static_cast<uint8_t*>(buffer);
             bool ok = false;
             try {
-                switch (cache_.next(row, column)) {
-                case ecw::TileRunCache::Step::ReadAlone:
-                    ok = decodeRun(row, column, column, out, tileBytes());
-                    break;
-                case ecw::TileRunCache::Step::ReadStrip: {
-                    const int32_t first = cache_.stripFirst(), last = cache_.stripLast();
-                    const uint64_t bytes = uint64_t(last - first + 1) * tileBytes();
-                    if (bytes > kMaxStripBytes) {
-                        ok = decodeRun(row, column, column, out, tileBytes());
-                        break;
-                    }
-                    uint8_t* strip = cache_.newStrip(row, bytes);
-                    ok = strip && decodeRun(row, first, last, strip, bytes);
-                    if (ok)
-                        copyTile(cache_.stripFor(row, column), column, out);
-                    break;
-                }
-                case ecw::TileRunCache::Step::Copy:
-                    copyTile(cache_.stripFor(row, column), column, out);
-                    ok = true;
-                    break;
-                }
+                ok = cache_.serve(
+                    row, column, tileBytes(),
+                    [&] { return decodeRun(row, column, column, out, tileBytes()); },
+                    [&](int32_t first, int32_t last, uint8_t* strip, uint64_t bytes) {
+                        return decodeRun(row, first, last, strip, bytes);
+                    },
+                    [&](const ecw::TileRunCache::Strip& strip) { copyTile(strip, column, out); });
             } catch (...) {
-                ok = false;
-            }
-            if (!ok)
                 cache_.reset();
+            }
             return ok ? 1 : 0;
         },
         0);
