@@ -51,6 +51,9 @@ public:
     bool isDecoding() const { return decoding_; }
     const PixelValue& background() const { return background_; }
     int32_t rowsPerStrip() const { return rowsPerStrip_; }
+    // FLT_MAX and 0 until set.
+    float sourceWindow() const { return sourceWindow_; }
+    float sourceLevel() const { return sourceLevel_; }
 
     // The region becomes (0, 0, 0) to (width - 1, height - 1, 0).
     void setRegionSize(const Dimensions& size);

@@ -3,6 +3,7 @@
 #include "mg3_container.h"
 #include "mg3_image_reader.h"
 #include "mg3_metadata_reader.h"
+#include "mg3_region_decoder.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
 
@@ -18,11 +19,7 @@
 
 namespace Quillmark {
 
-namespace {
-
-// The colour space of a header packet's colour type; code -1 for unknown
-// types.
-ColorSpace colorSpaceOfType(int32_t colourType) {
+ColorSpace mg3ColorSpaceOfType(int32_t colourType) {
     switch (colourType) {
     case 1:
         return ColorSpace(ColorSpace::grayscale);
@@ -42,6 +39,8 @@ ColorSpace colorSpaceOfType(int32_t colourType) {
         return ColorSpace();
     }
 }
+
+namespace {
 
 void check(int status) {
     if (status != 0)
@@ -91,7 +90,7 @@ void MG3Image::readSampleTypeAndColorSpace() {
     default: // 15-bit signed samples have no sample type of the pixel model
         throwStatus(MG3Status::unsupportedStream);
     }
-    colorSpace_ = colorSpaceOfType(info.colourType());
+    colorSpace_ = mg3ColorSpaceOfType(info.colourType());
     const bool multispectral = colorSpace_.is(ColorSpace::multispectral);
     bands_ = multispectral ? int32_t{info.bands()} : colorSpace_.bandCount();
     // Unknown colour types, and a colour space whose bands the image does not
@@ -166,7 +165,10 @@ const MetadataHandle& MG3Image::getMetadata() const {
 }
 
 std::unique_ptr<RegionDecoder> MG3Image::createRegionDecoder() {
-    return nullptr;
+    auto decoder = std::make_unique<MG3RegionDecoder>(*imageReader_, *stream_);
+    if (decoder->setUp() != 0)
+        return nullptr;
+    return decoder;
 }
 
 } // namespace Quillmark

@@ -14,6 +14,11 @@ class MG3StreamContainer;
 class Stream;
 class StreamAdapter;
 
+// The colour space of a header packet's colour type: 1 Grayscale, 5
+// Multispectral, 8 YIQ, 9 YIQK, 10 RGB, 11 CMYK, 12 RGBK; code -1 for
+// others.
+ColorSpace mg3ColorSpaceOfType(int32_t colourType);
+
 // A generation-3 MrSID image over a stream: the container with its packet
 // database, the image reader and the metadata, and the properties of the
 // image base class taken from the header packet, the georeference record
@@ -34,7 +39,10 @@ public:
     int32_t getNumLevels() const override;
     std::array<uint8_t, 3> getVersion() const override;
     const MetadataHandle& getMetadata() const override;
-    // Null: the generation-3 region decoder is not part of this library yet.
+    // A new region decoder, or null when the image's planes cannot be
+    // decoded (no plane-set packet, a stream that cannot be duplicated, a
+    // composite). Throws UnimplementedException for codings the kernel
+    // lacks.
     std::unique_ptr<RegionDecoder> createRegionDecoder() override;
     // The constructor has read what it needs.
     void initFromMetadata() override {}

@@ -1,0 +1,328 @@
+#include "mg3_region_decoder.h"
+
+#include "mg3_container.h"
+#include "mg3_decoder.h"
+#include "mg3_decoder_tool.h"
+#include "mg3_image.h"
+#include "mg3_image_plane_source.h"
+#include "mg3_image_reader.h"
+#include "mg3_state_base.h"
+#include "mg3_status.h"
+#include "mg3_throw_status.h"
+
+#include "qm_exception.h"
+#include "qm_sceneBuffer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Quillmark {
+
+namespace {
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+// Reports a fraction of a decode to the region decoder's callbacks.
+class CallbackProgress final : public MG3ProgressAdapter {
+public:
+    explicit CallbackProgress(QM_ProcessCallbacks& callbacks) : callbacks_(callbacks) {}
+    int progress(float fraction) override {
+        callbacks_.progress(fraction);
+        return MG3Status::ok;
+    }
+
+private:
+    QM_ProcessCallbacks& callbacks_;
+};
+
+// Ends a decode with 2007 when the callbacks ask it to stop.
+class CallbackInterrupt final : public MG3InterruptAdapter {
+public:
+    explicit CallbackInterrupt(QM_ProcessCallbacks& callbacks) : callbacks_(callbacks) {}
+    int check() override {
+        return callbacks_.isInterrupted() ? MG3Status::interrupted : MG3Status::ok;
+    }
+
+private:
+    QM_ProcessCallbacks& callbacks_;
+};
+
+// An inclusive rectangle in 64-bit coordinates; empty when an axis runs
+// backwards.
+struct Span {
+    std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+
+    static Span of(const SupportRectangle& r) { return {r.x0(), r.y0(), r.x1(), r.y1()}; }
+    static Span of(const MG3Rectangle& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+    std::int64_t width() const { return std::max<std::int64_t>(0, x1 - x0 + 1); }
+    std::int64_t height() const { return std::max<std::int64_t>(0, y1 - y0 + 1); }
+    bool isEmpty() const { return width() == 0 || height() == 0; }
+    Span intersected(const Span& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    Span moved(std::int64_t dx, std::int64_t dy) const {
+        return {x0 + dx, y0 + dy, x1 + dx, y1 + dy};
+    }
+    // Coordinates at a level 2^shift times coarser.
+    Span reduced(unsigned shift) const {
+        const unsigned s = std::min(shift, 62u);
+        return {x0 >> s, y0 >> s, x1 >> s, y1 >> s};
+    }
+    MG3Rectangle rectangle() const {
+        if (isEmpty())
+            return {0, 0, -1, -1};
+        return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
+    }
+};
+
+// v x 2^shift, held to the 32-bit range.
+std::int64_t magnified(std::int64_t v, unsigned shift) {
+    if (v == 0)
+        return 0;
+    if (shift >= 32)
+        return v > 0 ? kInt32Max : kInt32Min;
+    return std::clamp<std::int64_t>(v * (std::int64_t{1} << shift), kInt32Min, kInt32Max);
+}
+
+void check(int status) {
+    if (status != 0)
+        throwStatus(status);
+}
+
+} // namespace
+
+PixelLayout mg3OutputLayout(const MG3ImageInfo& info) {
+    const bool words = info.bytesPerSample() != 1;
+    PixelLayout layout(PixelLayout::pixelInterleaved, mg3ColorSpaceOfType(info.colourType()),
+                       words ? SampleType::uint16 : SampleType::uint8);
+    layout.setBitsPerSample(static_cast<std::int32_t>(info.bytesPerSample() * 8));
+    layout.setBandCount(info.bands());
+    return layout;
+}
+
+// The decoded rows of one decode, served in order from the decoder's strips:
+// row numbers count from the decoded rectangle's first row and never go
+// back, so only the current decoder strip is held.
+class MG3RegionDecoder::RowCursor {
+public:
+    RowCursor(MG3Decoder& decoder, std::int64_t width, std::size_t pixelBytes)
+        : decoder_(decoder), width_(width),
+          rowBytes_(static_cast<std::size_t>(width) * pixelBytes) {}
+
+    std::size_t rowBytes() const { return rowBytes_; }
+
+    // Row `row` and how many rows from it on the current strip holds.
+    const std::uint8_t* rows(std::int64_t row, std::int64_t& held) {
+        if (row < first_)
+            throwStatus(MG3Status::unexpected);
+        while (row >= first_ + count_)
+            next();
+        held = first_ + count_ - row;
+        return data_ + static_cast<std::size_t>(row - first_) * rowBytes_;
+    }
+
+private:
+    void next() {
+        if (!decoder_.hasMoreStrips())
+            throwStatus(MG3Status::unexpected); // fewer rows than the scene asked for
+        MG3Rectangle strip;
+        const std::uint8_t* samples = nullptr;
+        std::size_t bytes = 0;
+        check(decoder_.decodeNextStrip(strip, samples, bytes));
+        const Span delivered = Span::of(strip);
+        // Rows of another width, or fewer bytes than the rows need, would be
+        // read past the decoder's buffer.
+        if (!delivered.isEmpty() &&
+            (delivered.width() != width_ || samples == nullptr ||
+             bytes / rowBytes_ < static_cast<std::uint64_t>(delivered.height())))
+            throwStatus(MG3Status::unexpected);
+        first_ += count_;
+        count_ = delivered.height();
+        data_ = samples;
+    }
+
+    MG3Decoder& decoder_;
+    std::int64_t width_;
+    std::size_t rowBytes_;
+    std::int64_t first_ = 0;
+    std::int64_t count_ = 0;
+    const std::uint8_t* data_ = nullptr;
+};
+
+MG3RegionDecoder::MG3RegionDecoder(MG3DatabaseImageReader& reader, Stream& stream)
+    : imageReader_(&reader), stream_(&stream) {}
+
+MG3RegionDecoder::MG3RegionDecoder(std::unique_ptr<MG3Decoder> decoder, const MG3ImageInfo& info)
+    : decoder_(std::move(decoder)) {
+    takeInfo(info);
+}
+
+MG3RegionDecoder::~MG3RegionDecoder() {
+    decoder_.reset();
+    planeSource_.reset();
+}
+
+void MG3RegionDecoder::takeInfo(const MG3ImageInfo& info) {
+    imageInfo_ = &info;
+    acceptsLevel_ = true;
+    acceptsMagnification_ = true;
+    decoderFlag_ = true;
+    outputLayout_ = mg3OutputLayout(info);
+    pixelBytes_ = std::size_t{info.bands()} * info.bytesPerSample();
+}
+
+int MG3RegionDecoder::makeCompositeDecoder() {
+    return MG3Status::unsupportedValue;
+}
+
+int MG3RegionDecoder::setUp() {
+    if (decoder_ || imageReader_ == nullptr || !imageReader_->isOpen())
+        return MG3Status::wrongState;
+    try {
+        if (imageReader_->source().isComposite()) {
+            if (const int status = makeCompositeDecoder(); status != 0)
+                return status;
+        } else {
+            // Nothing of the planes is read for a coding the kernel lacks.
+            MG3DecoderTool::checkCodingMode(imageReader_->imageInfo());
+            planeSource_ = std::make_unique<MG3ImagePlaneSource>(*imageReader_);
+            if (const int status = planeSource_->open(); status != 0)
+                return status;
+            auto tool = std::make_unique<MG3DecoderTool>(*planeSource_);
+            if (const int status = tool->initialize(); status != 0)
+                return status;
+            decoder_ = std::move(tool);
+        }
+    } catch (const std::bad_alloc&) {
+        decoder_.reset();
+        return MG3Status::noMemory;
+    }
+    takeInfo(imageReader_->imageInfo());
+    return MG3Status::ok;
+}
+
+void MG3RegionDecoder::initialize() {
+    if (decoder_) {
+        decoder_->setProgressAdapter(nullptr);
+        decoder_->setInterruptAdapter(nullptr);
+    }
+    progressAdapter_.reset();
+    interruptAdapter_.reset();
+    if (!callbacks_)
+        throw NullPointerException();
+    if (!decoder_)
+        throwStatus(MG3Status::wrongState);
+    progressAdapter_ = std::make_unique<CallbackProgress>(*callbacks_);
+    interruptAdapter_ = std::make_unique<CallbackInterrupt>(*callbacks_);
+    decoder_->setProgressAdapter(progressAdapter_.get());
+    check(decoder_->setInterruptAdapter(interruptAdapter_.get()));
+}
+
+void MG3RegionDecoder::decode(SceneBuffer& scene) {
+    if (!decoder_ || imageInfo_ == nullptr)
+        throwStatus(MG3Status::wrongState);
+    clippedRegion_ = SupportRectangle();
+    const float minimum = static_cast<float>(imageInfo_->sampleMin());
+    const float maximum = static_cast<float>(imageInfo_->sampleMax());
+    if (scene.sourceWindow() == FLT_MAX)
+        scene.setSourceWindow(maximum - minimum + 1);
+    if (scene.sourceLevel() == 0)
+        scene.setSourceLevel(minimum + (maximum - minimum + 1) * 0.5f);
+    if (!decoder_->setStripHeight(scene.rowsPerStrip()))
+        throwStatus(MG3Status::notFound);
+    // Negative levels magnify: level 0 is decoded and each pixel repeated.
+    const unsigned magnification = level_ < 0 ? static_cast<unsigned>(-std::int64_t{level_}) : 0;
+    decodeScene(scene, magnification);
+}
+
+void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
+    const std::int32_t decodeLevel = magnification > 0 ? 0 : level_;
+    MG3Rectangle image{};
+    check(decoder_->sceneAtLevel({0, 0, decoder_->getWidth() - 1, decoder_->getHeight() - 1},
+                                 decodeLevel, image));
+    Span bounds = Span::of(image);
+    if (magnification > 0)
+        bounds = {magnified(bounds.x0, magnification), magnified(bounds.y0, magnification),
+                  magnified(bounds.x1 + 1, magnification) - 1,
+                  magnified(bounds.y1 + 1, magnification) - 1};
+    const Span region = Span::of(region_);
+    const Span clipped = region.intersected(bounds);
+    if (!clipped.isEmpty())
+        clippedRegion_ =
+            SupportRectangle(SupportPoint(static_cast<std::int32_t>(clipped.x0),
+                                          static_cast<std::int32_t>(clipped.y0), region_.level()),
+                             SupportPoint(static_cast<std::int32_t>(clipped.x1),
+                                          static_cast<std::int32_t>(clipped.y1), region_.level()));
+    const Span source = magnification > 0 ? clipped.reduced(magnification) : clipped;
+
+    check(decoder_->setScene(source.rectangle(), decodeLevel));
+    check(decoder_->beginDecode());
+    try {
+        RowCursor cursor(*decoder_, source.width(), pixelBytes_);
+        // The clipped region in scene coordinates.
+        const Span relative = clipped.moved(-region.x0, -region.y0);
+        std::vector<std::uint8_t> block;
+        while (scene.hasStripPixels()) {
+            const Span strip = Span::of(scene.stripRectangle());
+            const Span part = strip.intersected(relative);
+            if (!part.isEmpty()) {
+                const auto width = static_cast<std::int32_t>(part.width());
+                const SupportPoint at(static_cast<std::int32_t>(part.x0 - strip.x0),
+                                      static_cast<std::int32_t>(part.y0 - strip.y0), 0);
+                // First row and column of the part in the decoded rectangle.
+                const Span level = part.moved(region.x0, region.y0);
+                if (magnification == 0) {
+                    const std::size_t column =
+                        static_cast<std::size_t>(level.x0 - source.x0) * pixelBytes_;
+                    for (std::int64_t taken = 0; taken < part.height();) {
+                        std::int64_t held = 0;
+                        const std::uint8_t* rows = cursor.rows(level.y0 - source.y0 + taken, held);
+                        const std::int64_t n = std::min(held, part.height() - taken);
+                        scene.importSamples(
+                            rows + column, Dimensions(width, static_cast<std::int32_t>(n)),
+                            static_cast<std::int64_t>(cursor.rowBytes()), outputLayout_,
+                            SupportPoint(at.x, at.y + static_cast<std::int32_t>(taken), 0));
+                        taken += n;
+                    }
+                } else {
+                    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes_;
+                    block.resize(rowBytes * static_cast<std::size_t>(part.height()));
+                    const unsigned shift = std::min(magnification, 62u);
+                    std::int64_t lastSource = -1;
+                    for (std::int64_t i = 0; i < part.height(); ++i) {
+                        std::uint8_t* out = block.data() + static_cast<std::size_t>(i) * rowBytes;
+                        const std::int64_t row = ((level.y0 + i) >> shift) - source.y0;
+                        if (row == lastSource) {
+                            std::memcpy(out, out - rowBytes, rowBytes);
+                            continue;
+                        }
+                        std::int64_t held = 0;
+                        const std::uint8_t* in = cursor.rows(row, held);
+                        for (std::int64_t j = 0; j < width; ++j) {
+                            const std::int64_t x = ((level.x0 + j) >> shift) - source.x0;
+                            std::memcpy(out + static_cast<std::size_t>(j) * pixelBytes_,
+                                        in + static_cast<std::size_t>(x) * pixelBytes_,
+                                        pixelBytes_);
+                        }
+                        lastSource = row;
+                    }
+                    scene.importSamples(block.data(),
+                                        Dimensions(width, static_cast<std::int32_t>(part.height())),
+                                        static_cast<std::int64_t>(rowBytes), outputLayout_, at);
+                }
+            }
+            scene.nextStrip();
+        }
+    } catch (...) {
+        decoder_->endDecode(); // the failure is the one to report
+        throw;
+    }
+    check(decoder_->endDecode());
+}
+
+} // namespace Quillmark

@@ -1,0 +1,243 @@
+// Files from the test-side writer decoded through the navigator and a scene
+// buffer: pixel-exact at level 0, the writer's pyramid at every level,
+// whole and in regions, magnified, for every colour type, sample size and
+// transform type.
+#include "decode_fixture.h"
+#include "forward_colour.h"
+
+#include "qm_colorTransformerRegistry.h"
+#include "qm_mrsidNavigator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace Quillmark;
+using mg3test::Mg3ImageFile;
+using mg3test::Plane;
+
+struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    unsigned bands;
+    int colourType;
+    unsigned bits;
+    int transform;
+    unsigned levels;
+    unsigned blockSize;
+    std::optional<mg3test::ImageDescription::Rectangle> rectangle;
+};
+
+std::vector<Plane> randomPixels(const Case& c, std::mt19937& random) {
+    const std::int32_t top = c.bits == 16 ? 65535 : 255;
+    std::uniform_int_distribution<std::int32_t> value(0, top);
+    std::vector<Plane> planes(c.bands, Plane(c.width, c.height));
+    for (Plane& p : planes)
+        for (auto& v : p.samples)
+            v = value(random);
+    return planes;
+}
+
+Mg3ImageFile fileOf(const Case& c, const std::vector<Plane>& pixels) {
+    Mg3ImageFile image;
+    image.width = c.width;
+    image.height = c.height;
+    image.bands = c.bands;
+    image.colourType = c.colourType;
+    image.bitsPerSample = c.bits;
+    image.transformType = c.transform;
+    image.levels = c.levels;
+    image.blockSize = c.blockSize;
+    image.rectangle = c.rectangle;
+    image.pixels = pixels;
+    if (c.colourType == mg3test::kColourCmyk && c.transform == 16) {
+        // Stored so that the undercolour rebuild gives the pixels back.
+        for (std::size_t i = 0; i < pixels[0].samples.size(); ++i) {
+            const mg3test::Quad q =
+                mg3test::cmykForUndercolour({pixels[0].samples[i], pixels[1].samples[i],
+                                             pixels[2].samples[i], pixels[3].samples[i]});
+            image.pixels[0].samples[i] = q.c;
+            image.pixels[1].samples[i] = q.m;
+            image.pixels[2].samples[i] = q.y;
+            image.pixels[3].samples[i] = q.k;
+        }
+    }
+    return image;
+}
+
+void expectPlanes(const mg3test::Decoded& decoded, const std::vector<Plane>& expected,
+                  const std::string& what) {
+    ASSERT_EQ(decoded.failure, "") << what;
+    ASSERT_EQ(decoded.planes.size(), expected.size()) << what;
+    for (std::size_t b = 0; b < expected.size(); ++b)
+        ASSERT_EQ(decoded.planes[b].samples, expected[b].samples) << what << " band " << b;
+}
+
+const std::int32_t kStripHeights[] = {1, 16, 20, 128};
+
+struct Region {
+    std::int32_t x, y, width, height;
+};
+
+std::vector<Region> regionsIn(std::uint32_t w, std::uint32_t h, int count, std::mt19937& random) {
+    std::vector<Region> regions{{0, 0, std::int32_t(w), std::int32_t(h)}};
+    std::uniform_int_distribution<std::int32_t> xs(0, std::int32_t(w) - 1),
+        ys(0, std::int32_t(h) - 1);
+    for (int i = 0; i < count; ++i) {
+        std::int32_t x0 = xs(random), x1 = xs(random), y0 = ys(random), y1 = ys(random);
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (y0 > y1)
+            std::swap(y0, y1);
+        regions.push_back({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+    }
+    return regions;
+}
+
+std::string describe(const Region& r, std::int32_t rows) {
+    return "region " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+           std::to_string(r.width) + "x" + std::to_string(r.height) + " strips " +
+           std::to_string(rows);
+}
+
+std::vector<Plane> cut(const std::vector<Plane>& planes, const Region& r) {
+    return mg3test::cutPlanes(planes, r.x, r.y, std::uint32_t(r.width), std::uint32_t(r.height));
+}
+
+// Every level the reconstruction serves (more than 2 pixels a side), whole
+// and in random regions: the decoder tool's strips in the image's own
+// samples, and the navigator's scenes (8-bit, 8-bit images unchanged).
+void checkCase(const Case& c, std::mt19937& random, int regions, bool magnify) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Plane> pixels = randomPixels(c, random);
+    const Mg3ImageFile image = fileOf(c, pixels);
+    const mg3test::CoefficientPyramid pyramid = mg3test::imagePyramid(image);
+    const mg3test::Bytes bytes = mg3test::writeImageFile(image);
+    mg3test::OpenedTool tool(bytes);
+    ASSERT_EQ(tool.status, 0);
+    mg3test::OpenedFile opened(bytes);
+    ASSERT_TRUE(opened.image);
+    MrSIDNavigator navigator(*opened.image);
+    const double minimum = 0, maximum = c.bits == 16 ? 65535 : 255;
+    const std::uint32_t width = mg3test::presentedWidth(image);
+    const std::uint32_t height = mg3test::presentedHeight(image);
+    const unsigned offset = c.rectangle ? c.rectangle->levelOffset : 0;
+    ASSERT_EQ(tool.tool->getNumLevels(), std::int32_t(c.levels - offset));
+    for (unsigned level = 0; level + offset <= c.levels; ++level) {
+        if (mg3test::sizeAt(c.width, level + offset) <= 2 ||
+            mg3test::sizeAt(c.height, level + offset) <= 2)
+            break;
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::vector<Plane> expected = mg3test::presentedLevel(image, pyramid, level);
+        if (level == 0 && !c.rectangle) {
+            for (std::size_t b = 0; b < pixels.size(); ++b)
+                ASSERT_EQ(expected[b].samples, pixels[b].samples) << "writer's level 0";
+        }
+        const std::uint32_t w = mg3test::sizeAt(width, level), h = mg3test::sizeAt(height, level);
+        for (const Region& r : regionsIn(w, h, regions, random)) {
+            const std::int32_t rows = kStripHeights[random() % 4];
+            const std::string what = describe(r, rows);
+            const std::vector<Plane> want = cut(expected, r);
+            const mg3test::DecodedStrips strips =
+                mg3test::decodeStrips(*tool.tool, std::int32_t(level),
+                                      {r.x, r.y, r.x + r.width - 1, r.y + r.height - 1}, rows);
+            ASSERT_EQ(strips.status, 0) << what;
+            ASSERT_EQ(strips.strips.size(), std::size_t((r.height + rows - 1) / rows)) << what;
+            for (std::size_t b = 0; b < want.size(); ++b)
+                ASSERT_EQ(strips.planes[b].samples, want[b].samples) << what << " band " << b;
+            if (c.colourType == mg3test::kColourMultispectral)
+                continue; // scenes take no multispectral samples
+            expectPlanes(mg3test::decodeRegion(navigator, std::int32_t(level), r.x, r.y, r.width,
+                                               r.height, rows),
+                         mg3test::asScene(want, *opened.image, minimum, maximum), "scene " + what);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    if (!magnify)
+        return;
+    const std::vector<Plane> full = mg3test::asScene(mg3test::presentedLevel(image, pyramid, 0),
+                                                     *opened.image, minimum, maximum);
+    for (unsigned k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("magnified " + std::to_string(k));
+        const std::vector<Plane> big = mg3test::magnifiedPlanes(full, k);
+        expectPlanes(mg3test::decodeRegion(navigator, -std::int32_t(k), 0, 0,
+                                           std::int32_t(width << k), std::int32_t(height << k),
+                                           kStripHeights[k]),
+                     big, "whole");
+        // A region reaching past every edge: only the inside is decoded.
+        const Region past{-3, 5, std::int32_t(width << k) + 7, 29};
+        expectPlanes(mg3test::decodeRegion(navigator, -std::int32_t(k), past.x, past.y, past.width,
+                                           past.height, 20),
+                     cut(big, past), "past the edges");
+    }
+}
+
+class MG3FileDecode : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerColorTransformers(); }
+};
+
+TEST_F(MG3FileDecode, EveryColourTypeSampleSizeAndTransform) {
+    const Case cases[] = {
+        {"grey 8, type 1", 37, 23, 1, mg3test::kColourGrey, 8, 1, 3, 16, {}},
+        {"grey 16, type 19", 64, 50, 1, mg3test::kColourGrey, 16, 19, 2, 32, {}},
+        {"grey 8, type 20", 19, 41, 1, mg3test::kColourGrey, 8, 20, 3, 8, {}},
+        {"RGB 8, type 10", 45, 33, 3, mg3test::kColourRgb, 8, 10, 3, 16, {}},
+        {"RGB 16, type 13", 30, 27, 3, mg3test::kColourRgb, 16, 13, 2, 64, {}},
+        {"RGB 8, type 20", 17, 18, 3, mg3test::kColourRgb, 8, 20, 2, 8, {}},
+        {"CMYK 8, undercolour", 26, 21, 4, mg3test::kColourCmyk, 8, 16, 2, 16, {}},
+        {"CMYK 16, undercolour", 21, 26, 4, mg3test::kColourCmyk, 16, 16, 2, 8, {}},
+        {"CMYK 8, no undercolour", 22, 19, 4, mg3test::kColourCmyk, 8, 10, 2, 16, {}},
+        {"CMYK 16, type 1", 18, 23, 4, mg3test::kColourCmyk, 16, 1, 1, 32, {}},
+        {"multispectral 2 bands", 25, 20, 2, mg3test::kColourMultispectral, 8, 1, 2, 16, {}},
+        {"multispectral 6 bands 16", 20, 17, 6, mg3test::kColourMultispectral, 16, 19, 2, 8, {}},
+        {"3 x 3", 3, 3, 1, mg3test::kColourGrey, 8, 1, 0, 64, {}},
+        {"odd, 5 levels", 71, 53, 3, mg3test::kColourRgb, 8, 13, 5, 16, {}},
+        {"rectangle, offset 1", 80, 64, 3, mg3test::kColourRgb, 8, 10, 4, 16,
+         mg3test::ImageDescription::Rectangle{5, 3, 33, 28, 1}},
+        {"rectangle, offset 2, grey 16", 90, 70, 1, mg3test::kColourGrey, 16, 19, 4, 8,
+         mg3test::ImageDescription::Rectangle{2, 1, 20, 16, 2}},
+        {"rectangle, offset 0", 40, 36, 4, mg3test::kColourCmyk, 8, 16, 2, 16,
+         mg3test::ImageDescription::Rectangle{3, 4, 30, 33, 0}},
+    };
+    std::mt19937 random(301);
+    for (const Case& c : cases) {
+        checkCase(c, random, 4, false);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(MG3FileDecode, MagnifiedLevelsRepeatLevelZero) {
+    std::mt19937 random(302);
+    const Case cases[] = {
+        {"RGB 8", 13, 11, 3, mg3test::kColourRgb, 8, 10, 1, 8, {}},
+        {"grey 16, rectangle", 40, 30, 1, mg3test::kColourGrey, 16, 1, 2, 8,
+         mg3test::ImageDescription::Rectangle{3, 2, 14, 12, 1}},
+    };
+    for (const Case& c : cases) {
+        checkCase(c, random, 0, true);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(MG3FileDecode, LargeAndOddSizes) {
+    std::mt19937 random(303);
+    const Case cases[] = {
+        {"300 x 7", 300, 7, 1, mg3test::kColourGrey, 8, 1, 1, 64, {}},
+        {"5 x 300", 5, 300, 3, mg3test::kColourRgb, 8, 10, 1, 16, {}},
+        {"257 x 129", 257, 129, 3, mg3test::kColourRgb, 8, 10, 6, 64, {}},
+    };
+    for (const Case& c : cases) {
+        checkCase(c, random, 2, false);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
