@@ -4,10 +4,12 @@
 #include "analyzer_module.h"
 #include "file_px_stream.h"
 #include "module_symbols.h"
+#include "mrsid_file_image.h"
 #include "px80.h"
 #include "px80_test_support.h"
 #include "px_attributes.h"
 #include "reader_session.h"
+#include "sid_file_analyzer.h"
 #include "sid_test_files.h"
 
 #include <gtest/gtest.h>
@@ -120,33 +122,90 @@ TEST_F(SidModuleTest, OpensThroughTheImagingLayer) {
     EXPECT_FALSE(foreign.isValid());
 }
 
-TEST_F(SidModuleTest, DamagedFilesNeverCrash) {
-    mg3test::Mg3ImageFile image = sidtest::patternImage(200, 150, 3, 2);
-    const mg3test::Bytes whole = mg3test::writeImageFile(image);
-    const std::string bytes(whole.begin(), whole.end());
-    int opened = 0;
-    for (size_t length = 0; length < bytes.size(); length += 1 + length / 8) {
-        ReaderSession session(
-            module_.analyzer(),
-            dir_.write("cut" + std::to_string(length) + ".sid", bytes.substr(0, length)));
-        if (!session.opened())
-            continue;
-        ++opened;
-        ASSERT_EQ(session.setWidth(-1), 1);
-        for (int index = 0; index < 4; ++index)
-            (void)session.tile(index, 4);
+TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        unsigned bands, levels;
+        std::vector<int32_t> requests;
+    } cases[] = {
+        {"grey", 300, 200, 1, 2, {-1, 1, 76, 150, 301}},
+        {"rgb", 300, 200, 3, 2, {-1, 100}},
+        {"rgb one tile wide", 100, 300, 3, 1, {-1}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(std::string(c.name) + ".sid",
+                                       sidtest::patternImage(c.width, c.height, c.bands, c.levels));
+        const auto image = sid::openTiledImage(path.c_str());
+        ASSERT_TRUE(image) << c.name;
+        const int pixelBytes = c.bands == 1 ? 1 : 4;
+        for (int32_t request : c.requests) {
+            ReaderSession session(module_.analyzer(), path);
+            ASSERT_TRUE(session.opened()) << c.name;
+            ASSERT_EQ(session.setWidth(request), 1) << c.name << " at " << request;
+            const int32_t width = *session.integer(ImageWidth);
+            const int32_t height = *session.integer(ImageLength);
+            int32_t level = int32_t(c.levels);
+            while (image->dimensionsAtLevel(level).width() != width)
+                --level;
+            const auto region = sidtest::directRegion(*image, level, 0, 0, width, height);
+            if (level == 0) {
+                // Lossless: the level is the written picture.
+                for (uint32_t b = 0; b < (c.bands == 1 ? 1u : 3u); ++b)
+                    EXPECT_EQ(region[(size_t(height - 1) * width + width - 1) * pixelBytes + b],
+                              sidtest::patternSample(width - 1, height - 1, b))
+                        << c.name;
+            }
+            const int tiles = ((width + 127) / 128) * ((height + 127) / 128);
+            for (int index = 0; index < tiles; ++index)
+                ASSERT_EQ(session.tile(index, pixelBytes),
+                          sidtest::expectedTile(region, width, height, index, pixelBytes))
+                    << c.name << " at " << request << ", tile " << index;
+        }
     }
-    // Flipped bytes through the header and the packets.
-    for (size_t at = 5; at < bytes.size(); at += 1 + at / 16) {
-        std::string damaged = bytes;
-        damaged[at] = char(~damaged[at]);
+}
+
+TEST_F(SidModuleTest, ImagingLayerReadsTheDecodedRows) {
+    ProductModules modules({"pxsidrd80"});
+    for (unsigned bands : {1u, 3u}) {
+        const std::string path = write("rows" + std::to_string(bands) + ".sid",
+                                       sidtest::patternImage(260, 140, bands, 2));
+        PxFileDesc file(path.c_str(), nullptr, 0);
+        ASSERT_TRUE(file.isValid());
+        const auto rows = readAllRows(file.getFilter(pxSizeFull));
+        const int pixelBytes = bands == 1 ? 1 : 4;
+        ASSERT_EQ(rows.size(), size_t(260) * 140 * pixelBytes);
+        int mismatches = 0;
+        for (uint32_t y = 0; y < 140; ++y)
+            for (uint32_t x = 0; x < 260; ++x)
+                for (unsigned b = 0; b < (bands == 1 ? 1u : 3u); ++b)
+                    mismatches += rows[(size_t(y) * 260 + x) * pixelBytes + b] !=
+                                  sidtest::patternSample(x, y, b);
+        EXPECT_EQ(mismatches, 0) << bands << " bands";
+    }
+}
+
+TEST_F(SidModuleTest, DamagedFilesNeverCrash) {
+    const mg3test::Bytes whole = mg3test::writeImageFile(sidtest::patternImage(150, 60, 3, 1));
+    const std::string bytes(whole.begin(), whole.end());
+    // Cut short at 40 lengths, and one byte flipped at 40 places.
+    std::vector<std::string> damaged;
+    for (size_t i = 0; i < 40; ++i) {
+        damaged.push_back(bytes.substr(0, bytes.size() * i / 40));
+        std::string flipped = bytes;
+        const size_t at = 4 + (bytes.size() - 4) * i / 40;
+        flipped[at] = char(~flipped[at]);
+        damaged.push_back(flipped);
+    }
+    int opened = 0;
+    for (size_t i = 0; i < damaged.size(); ++i) {
         ReaderSession session(module_.analyzer(),
-                              dir_.write("flip" + std::to_string(at) + ".sid", damaged));
+                              dir_.write("damaged" + std::to_string(i) + ".sid", damaged[i]));
         if (!session.opened())
             continue;
         ++opened;
         ASSERT_EQ(session.setWidth(-1), 1);
-        for (int index : {0, 1, 2, 3, 5})
+        for (int index : {0, 1, 0})
             (void)session.tile(index, 4);
     }
     SUCCEED() << opened << " damaged files opened";

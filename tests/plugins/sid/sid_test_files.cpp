@@ -1,5 +1,12 @@
 #include "sid_test_files.h"
 
+#include "qm_mrsidNavigator.h"
+#include "qm_sceneBuffer.h"
+#include "qm_supportRectangle.h"
+#include "sid_region_source.h"
+
+#include <cstring>
+
 namespace sidtest {
 
 uint8_t patternSample(uint64_t x, uint64_t y, unsigned band) {
@@ -40,6 +47,37 @@ std::string lines(const std::vector<std::string>& values) {
     for (const std::string& value : values)
         text += value + "\n";
     return text;
+}
+
+std::vector<uint8_t> directRegion(Quillmark::MrSIDImage& image, int32_t level, int32_t x, int32_t y,
+                                  int32_t width, int32_t height) {
+    using namespace Quillmark;
+    const PixelLayout layout = sid::tileLayoutFor(image);
+    MrSIDNavigator navigator(image);
+    navigator.setLevel(level);
+    navigator.resize(width, height, Anchor::centre);
+    navigator.moveTo(x, y, Anchor::topLeft);
+    SceneBuffer scene(layout);
+    scene.setBackgroundPixel(image.getPixelProps());
+    navigator.decode(scene);
+    const size_t rowBytes = size_t(width) * size_t(layout.bandCount());
+    std::vector<uint8_t> bytes(rowBytes * size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(&bytes[size_t(row) * rowBytes], scene.pixelAddress(0, row), rowBytes);
+    return bytes;
+}
+
+std::vector<uint8_t> expectedTile(const std::vector<uint8_t>& region, int32_t width, int32_t height,
+                                  int index, int pixelBytes) {
+    const int across = (width + 127) / 128;
+    const int64_t x0 = int64_t(index % across) * 128, y0 = int64_t(index / across) * 128;
+    const int colours = pixelBytes == 1 ? 1 : 3;
+    std::vector<uint8_t> tile(size_t(pixelBytes) * 16384, 0xFF);
+    for (int64_t y = 0; y < 128 && y0 + y < height; ++y)
+        for (int64_t x = 0; x < 128 && x0 + x < width; ++x)
+            std::memcpy(&tile[size_t(y * 128 + x) * pixelBytes],
+                        &region[size_t((y0 + y) * width + x0 + x) * pixelBytes], colours);
+    return tile;
 }
 
 } // namespace sidtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mg3_file_writer.h"
+#include "qm_mrsidImage.h"
 #include "temp_folder.h"
 
 #include <cstdint>
@@ -22,5 +23,17 @@ std::string writeImage(const TempFolder& folder, const std::string& name,
 
 // The text of a world file of the given lines.
 std::string lines(const std::vector<std::string>& values);
+
+// The rectangle (x, y, width, height) of the image at the level decoded
+// directly through a navigator of its own, in the tiles' layout: rows of
+// width pixels packed one after another.
+std::vector<uint8_t> directRegion(Quillmark::MrSIDImage& image, int32_t level, int32_t x, int32_t y,
+                                  int32_t width, int32_t height);
+
+// Tile `index` of an image of width x height pixels at the current level
+// (its pixels in `region`, as directRegion gives the whole level): 0xFF
+// beyond the image and in the fourth sample of four.
+std::vector<uint8_t> expectedTile(const std::vector<uint8_t>& region, int32_t width, int32_t height,
+                                  int index, int pixelBytes);
 
 } // namespace sidtest
