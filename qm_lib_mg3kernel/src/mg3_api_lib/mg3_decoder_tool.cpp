@@ -5,6 +5,7 @@
 #include "mg3_image_plane_source.h"
 #include "mg3_image_reader.h"
 #include "mg3_plane_store.h"
+#include "mg3_span.h"
 #include "mg3_status.h"
 #include "mg3_strip_decoder.h"
 
@@ -28,40 +29,6 @@ std::uint32_t sizeAtLevel(std::uint32_t size, unsigned level) {
         n = (n + 1) / 2;
     return static_cast<std::uint32_t>(n);
 }
-
-// An inclusive rectangle in 64-bit coordinates, empty axes as 0..-1.
-struct Span {
-    std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-
-    static Span of(const MG3Rectangle& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-    std::int64_t width() const { return x1 - x0 + 1; }
-    std::int64_t height() const { return y1 - y0 + 1; }
-    bool isEmpty() const { return width() <= 0 || height() <= 0; }
-
-    Span intersected(const Span& other) const {
-        Span r{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
-               std::min(y1, other.y1)};
-        if (r.x1 < r.x0)
-            r.x0 = 0, r.x1 = -1;
-        if (r.y1 < r.y0)
-            r.y0 = 0, r.y1 = -1;
-        return r;
-    }
-    Span moved(std::int64_t dx, std::int64_t dy) const {
-        return {x0 + dx, y0 + dy, x1 + dx, y1 + dy};
-    }
-    bool fits32() const {
-        const auto fits = [](std::int64_t v) {
-            return v >= std::numeric_limits<std::int32_t>::min() &&
-                   v <= std::numeric_limits<std::int32_t>::max();
-        };
-        return fits(x0) && fits(y0) && fits(x1) && fits(y1);
-    }
-    MG3Rectangle rectangle() const {
-        return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-                static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
-    }
-};
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
@@ -202,21 +169,21 @@ int MG3DecoderTool::placeScene() {
     adjustedLevel_ = static_cast<unsigned>(adjusted);
     widthAtLevel_ = sizeAtLevel(image.width(), adjustedLevel_);
     heightAtLevel_ = sizeAtLevel(image.height(), adjustedLevel_);
-    const Span whole{0, 0, std::int64_t{widthAtLevel_} - 1, std::int64_t{heightAtLevel_} - 1};
-    Span region = whole;
+    const MG3Span whole{0, 0, std::int64_t{widthAtLevel_} - 1, std::int64_t{heightAtLevel_} - 1};
+    MG3Span region = whole;
     if (image.hasRectangle()) {
         // From the rectangle's level down by the scene level: every pixel
         // the finer rectangle touches.
         const unsigned shift = static_cast<unsigned>(sceneLevel_);
         const std::int64_t step = std::int64_t{1} << std::min(shift, 62u);
-        const Span r = Span::of(imageRegion_);
-        region = Span{floorDivide(r.x0, step), floorDivide(r.y0, step),
-                      floorDivide(r.x1 + step - 1, step), floorDivide(r.y1 + step - 1, step)}
+        const MG3Span r = MG3Span::of(imageRegion_);
+        region = MG3Span{floorDivide(r.x0, step), floorDivide(r.y0, step),
+                         floorDivide(r.x1 + step - 1, step), floorDivide(r.y1 + step - 1, step)}
                      .intersected(whole);
     }
-    Span placed = Span::of(scene_);
+    MG3Span placed = MG3Span::of(scene_);
     if (placed.isEmpty())
-        placed = Span{};
+        placed = MG3Span{};
     if (image.wrapFlag() > 1)
         return MG3Status::wrongState;
     if (image.wrapFlag() == 1 && !placed.isEmpty()) {
@@ -230,10 +197,10 @@ int MG3DecoderTool::placeScene() {
             placed = placed.moved(-w * floorDivide(placed.x0, w), 0);
         placed.x1 = std::min(placed.x1, placed.x0 + w - 1);
     }
-    const Span moved = placed.moved(region.x0, region.y0);
-    const Span decode = region.intersected(moved);
+    const MG3Span moved = placed.moved(region.x0, region.y0);
+    const MG3Span decode = region.intersected(moved);
     if (decode.width() > kLargestSide || decode.height() > kLargestSide || !decode.fits32() ||
-        !Span{moved.x0, moved.y0, moved.x0, moved.y0}.fits32())
+        !MG3Span{moved.x0, moved.y0, moved.x0, moved.y0}.fits32())
         return MG3Status::notFound;
     originX_ = static_cast<std::int32_t>(moved.x0);
     originY_ = static_cast<std::int32_t>(moved.y0);
@@ -258,7 +225,7 @@ int MG3DecoderTool::beginDecode() {
         return status;
     if (decodeMode_ != 1)
         return MG3Status::unsupportedValue; // no strips for wrapping images
-    const Span decode = Span::of(decodeRect_);
+    const MG3Span decode = MG3Span::of(decodeRect_);
     if (decode.isEmpty())
         return MG3Status::notFound;
     if (const int status = decodeBase_->check(); status != 0)
@@ -310,22 +277,22 @@ int MG3DecoderTool::decodeNextStrip(MG3Rectangle& strip, const std::uint8_t*& sa
     byteCount = 0;
     if (!stripDecoder_ || !hasMoreStrips())
         return MG3Status::wrongState;
-    const Span relative = Span::of(relativeRect_);
+    const MG3Span relative = MG3Span::of(relativeRect_);
     const std::int64_t y0 = relative.y0 + std::int64_t{rowsPerStrip_} * stripIndex_;
-    const Span rows =
-        Span{relative.x0, y0, relative.x1, std::min(y0 + rowsPerStrip_ - 1, relative.y1)}
+    const MG3Span rows =
+        MG3Span{relative.x0, y0, relative.x1, std::min(y0 + rowsPerStrip_ - 1, relative.y1)}
             .intersected(relative);
     const std::uint8_t* buffer = nullptr;
-    Span produced;
+    MG3Span produced;
     if (!rows.isEmpty()) {
-        produced = rows.moved(originX_, originY_).intersected(Span::of(decodeRect_));
+        produced = rows.moved(originX_, originY_).intersected(MG3Span::of(decodeRect_));
         currentStrip_ = produced.rectangle();
         if (const int status = stripDecoder_->nextStrip(currentStrip_, buffer); status != 0) {
             dropStripDecoder();
             return status;
         }
     }
-    const std::int64_t sceneHeight = Span::of(scene_).height();
+    const std::int64_t sceneHeight = MG3Span::of(scene_).height();
     if (const int status = reportProgress(
             sceneHeight > 0 ? static_cast<float>(rows.y1) / static_cast<float>(sceneHeight) : 1.0f);
         status != 0)

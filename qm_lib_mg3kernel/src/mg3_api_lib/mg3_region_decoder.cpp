@@ -6,6 +6,7 @@
 #include "mg3_image.h"
 #include "mg3_image_plane_source.h"
 #include "mg3_image_reader.h"
+#include "mg3_span.h"
 #include "mg3_state_base.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
@@ -51,34 +52,9 @@ private:
     QM_ProcessCallbacks& callbacks_;
 };
 
-// An inclusive rectangle in 64-bit coordinates; empty when an axis runs
-// backwards.
-struct Span {
-    std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-
-    static Span of(const SupportRectangle& r) { return {r.x0(), r.y0(), r.x1(), r.y1()}; }
-    static Span of(const MG3Rectangle& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-    std::int64_t width() const { return std::max<std::int64_t>(0, x1 - x0 + 1); }
-    std::int64_t height() const { return std::max<std::int64_t>(0, y1 - y0 + 1); }
-    bool isEmpty() const { return width() == 0 || height() == 0; }
-    Span intersected(const Span& o) const {
-        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    }
-    Span moved(std::int64_t dx, std::int64_t dy) const {
-        return {x0 + dx, y0 + dy, x1 + dx, y1 + dy};
-    }
-    // Coordinates at a level 2^shift times coarser.
-    Span reduced(unsigned shift) const {
-        const unsigned s = std::min(shift, 62u);
-        return {x0 >> s, y0 >> s, x1 >> s, y1 >> s};
-    }
-    MG3Rectangle rectangle() const {
-        if (isEmpty())
-            return {0, 0, -1, -1};
-        return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-                static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
-    }
-};
+MG3Span spanOf(const SupportRectangle& r) {
+    return {r.x0(), r.y0(), r.x1(), r.y1()};
+}
 
 // v x 2^shift, held to the 32-bit range.
 std::int64_t magnified(std::int64_t v, unsigned shift) {
@@ -134,7 +110,7 @@ private:
         const std::uint8_t* samples = nullptr;
         std::size_t bytes = 0;
         check(decoder_.decodeNextStrip(strip, samples, bytes));
-        const Span delivered = Span::of(strip);
+        const MG3Span delivered = MG3Span::of(strip);
         // Rows of another width, or fewer bytes than the rows need, would be
         // read past the decoder's buffer.
         if (!delivered.isEmpty() &&
@@ -245,37 +221,37 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
     MG3Rectangle image{};
     check(decoder_->sceneAtLevel({0, 0, decoder_->getWidth() - 1, decoder_->getHeight() - 1},
                                  decodeLevel, image));
-    Span bounds = Span::of(image);
+    MG3Span bounds = MG3Span::of(image);
     if (magnification > 0)
         bounds = {magnified(bounds.x0, magnification), magnified(bounds.y0, magnification),
                   magnified(bounds.x1 + 1, magnification) - 1,
                   magnified(bounds.y1 + 1, magnification) - 1};
-    const Span region = Span::of(region_);
-    const Span clipped = region.intersected(bounds);
+    const MG3Span region = spanOf(region_);
+    const MG3Span clipped = region.intersected(bounds);
     if (!clipped.isEmpty())
         clippedRegion_ =
             SupportRectangle(SupportPoint(static_cast<std::int32_t>(clipped.x0),
                                           static_cast<std::int32_t>(clipped.y0), region_.level()),
                              SupportPoint(static_cast<std::int32_t>(clipped.x1),
                                           static_cast<std::int32_t>(clipped.y1), region_.level()));
-    const Span source = magnification > 0 ? clipped.reduced(magnification) : clipped;
+    const MG3Span source = magnification > 0 ? clipped.reduced(magnification) : clipped;
 
     check(decoder_->setScene(source.rectangle(), decodeLevel));
     check(decoder_->beginDecode());
     try {
         RowCursor cursor(*decoder_, source.width(), pixelBytes_);
         // The clipped region in scene coordinates.
-        const Span relative = clipped.moved(-region.x0, -region.y0);
+        const MG3Span relative = clipped.moved(-region.x0, -region.y0);
         std::vector<std::uint8_t> block;
         while (scene.hasStripPixels()) {
-            const Span strip = Span::of(scene.stripRectangle());
-            const Span part = strip.intersected(relative);
+            const MG3Span strip = spanOf(scene.stripRectangle());
+            const MG3Span part = strip.intersected(relative);
             if (!part.isEmpty()) {
                 const auto width = static_cast<std::int32_t>(part.width());
                 const SupportPoint at(static_cast<std::int32_t>(part.x0 - strip.x0),
                                       static_cast<std::int32_t>(part.y0 - strip.y0), 0);
                 // First row and column of the part in the decoded rectangle.
-                const Span level = part.moved(region.x0, region.y0);
+                const MG3Span level = part.moved(region.x0, region.y0);
                 if (magnification == 0) {
                     const std::size_t column =
                         static_cast<std::size_t>(level.x0 - source.x0) * pixelBytes_;

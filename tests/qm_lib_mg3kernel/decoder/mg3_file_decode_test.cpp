@@ -6,12 +6,15 @@
 #include "forward_colour.h"
 
 #include "qm_colorTransformerRegistry.h"
+#include "qm_exception.h"
 #include "qm_mrsidNavigator.h"
+#include "qm_sceneBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -238,6 +241,45 @@ TEST_F(MG3FileDecode, LargeAndOddSizes) {
         if (HasFatalFailure())
             return;
     }
+}
+
+// Decodes of one navigator from two threads are serialised by its lock; the
+// plane store, caches and streams they share must stay race-free.
+TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigator) {
+    std::mt19937 random(304);
+    const Case c{"RGB 8", 70, 60, 3, mg3test::kColourRgb, 8, 10, 2, 16, {}};
+    const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+    mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+    ASSERT_TRUE(opened.image);
+    MrSIDNavigator navigator(*opened.image);
+    navigator.setLevel(1);
+    navigator.resize(30, 25, Anchor::topLeft);
+    navigator.moveTo(4, 3, Anchor::topLeft);
+    const std::vector<Plane> expected = mg3test::cutPlanes(
+        mg3test::presentedLevel(image, mg3test::imagePyramid(image), 1), 4, 3, 30, 25);
+    const PixelLayout layout = mg3test::sceneLayoutOf(*opened.image);
+    int wrong[2] = {0, 0};
+    auto decodeRepeatedly = [&](int thread) {
+        for (int i = 0; i < 6; ++i) {
+            SceneBuffer scene(layout);
+            scene.setRowsPerStrip(kStripHeights[(i + thread) % 4]);
+            try {
+                navigator.decode(scene);
+            } catch (const Exception&) {
+                ++wrong[thread];
+                continue;
+            }
+            for (std::uint32_t y = 0; y < 25; ++y)
+                for (std::uint32_t x = 0; x < 30; ++x)
+                    for (unsigned b = 0; b < 3; ++b)
+                        wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+        }
+    };
+    std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 } // namespace
