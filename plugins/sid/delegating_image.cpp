@@ -1,5 +1,6 @@
 #include "delegating_image.h"
 
+#include "mg2_image.h"
 #include "mg3_image.h"
 #include "qm_exception.h"
 #include "qm_imageDecoder.h"
@@ -44,8 +45,11 @@ void DelegatingImage::createInnerImage() {
         isMG3_ = true;
         inner_ = mg3Image_.get();
     } else if (version < 3) {
-        // Versions 0 to 2 and the bytes 0x80 to 0xFF: generation 2.
-        throw UnsupportedVersionException("Generation-2 images are not decoded.");
+        // Versions 0 to 2 and the bytes 0x80 to 0xFF: generation 2, which
+        // refuses the versions it does not read.
+        mg2Image_ = std::make_unique<MG2Image>(*stream_, decodeOption_);
+        isMG3_ = false;
+        inner_ = mg2Image_.get();
     } else {
         fail(Message::notMrSIDImage);
     }

@@ -7,6 +7,7 @@
 
 namespace Quillmark {
 
+class MG2Image;
 class MG3Image;
 class Stream;
 
@@ -57,7 +58,7 @@ private:
     int32_t decodeOption_;
     Stream* stream_;
     bool isMG3_ = false;
-    std::unique_ptr<MrSIDImage> mg2Image_;
+    std::unique_ptr<MG2Image> mg2Image_;
     std::unique_ptr<MG3Image> mg3Image_;
     MrSIDImage* inner_ = nullptr;
 };

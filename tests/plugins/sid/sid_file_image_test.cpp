@@ -2,6 +2,7 @@
 // file beside the image overrides the stored georeference.
 
 #include "file_bytes.h"
+#include "mg2_file_writer.h"
 #include "mrsid_file_image.h"
 #include "qm_exception.h"
 #include "qm_messageCatalogue.h"
@@ -94,6 +95,38 @@ TEST_F(SidFileImageTest, VersionByteChoosesTheGeneration) {
             EXPECT_EQ(opened.failure, notMrSID) << c.name;
             break;
         }
+    }
+}
+
+TEST_F(SidFileImageTest, GenerationTwoFilesOpenAsGenerationTwo) {
+    const struct {
+        const char* name;
+        std::array<std::uint8_t, 3> version;
+        unsigned bands;
+        bool opens;
+    } cases[] = {
+        {"1.0 grey", {1, 0, 0}, 1, true}, {"1.0 rgb", {1, 0, 0}, 3, true},
+        {"0.9", {0, 9, 0}, 1, true},      {"2.0, newer than read", {2, 0, 0}, 1, false},
+        {"0x80", {0x80, 0, 0}, 1, false},
+    };
+    for (const auto& c : cases) {
+        mg2test::Mg2File file = mg2test::gridFile(300, 200, c.bands, 2, 64, 64, 32, 32);
+        file.version = c.version;
+        const std::string path = dir_.path(std::string(c.name) + ".sid");
+        mg2test::saveFile(mg2test::writeFile(file), path);
+        const Opened opened(path);
+        ASSERT_EQ(opened.image != nullptr, c.opens) << c.name << ": " << opened.failure;
+        if (!c.opens) {
+            EXPECT_NE(opened.failure, lookupMessage(Message::notMrSIDImage)) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(opened.image->isMG3()) << c.name;
+        EXPECT_EQ(opened.image->getWidth(), 300) << c.name;
+        EXPECT_EQ(opened.image->getHeight(), 200) << c.name;
+        EXPECT_EQ(opened.image->getNumLevels(), 2) << c.name;
+        EXPECT_EQ(opened.image->getNumBands(), int(c.bands)) << c.name;
+        EXPECT_NE(opened.image->getMG2Levels(), nullptr) << c.name;
+        EXPECT_EQ(opened.image->getVersion(), c.version) << c.name;
     }
 }
 

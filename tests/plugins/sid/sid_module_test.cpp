@@ -3,11 +3,13 @@
 
 #include "analyzer_module.h"
 #include "file_px_stream.h"
+#include "mg2_file_writer.h"
 #include "module_symbols.h"
 #include "mrsid_file_image.h"
 #include "px80.h"
 #include "px80_test_support.h"
 #include "px_attributes.h"
+#include "qm_exception.h"
 #include "reader_session.h"
 #include "sid_file_analyzer.h"
 #include "sid_test_files.h"
@@ -162,6 +164,43 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
                           sidtest::expectedTile(region, width, height, index, pixelBytes))
                     << c.name << " at " << request << ", tile " << index;
         }
+    }
+}
+
+// Tiles of composites and of generation-2 files are those that the image's
+// own region decoder gives, or none while its generation has no decoder.
+TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
+    mg3test::Mg3CompositeFile mosaic;
+    mosaic.originX = 0;
+    mosaic.originY = 199;
+    mosaic.tiles.push_back({sidtest::patternImage(150, 100, 3, 1), 0, 0});
+    mosaic.tiles.push_back({sidtest::patternImage(120, 100, 3, 1), 150, 60});
+    const std::string composite = dir_.path("mosaic.sid");
+    mg3test::writeCompositeFile(mosaic, composite);
+    mg2test::Mg2File grid = mg2test::gridFile(200, 130, 1, 2, 64, 64, 32, 32);
+    const std::string generation2 = dir_.path("generation2.sid");
+    mg2test::saveFile(mg2test::writeFile(grid), generation2);
+    for (const std::string& path : {composite, generation2}) {
+        const auto image = sid::openTiledImage(path.c_str());
+        ASSERT_TRUE(image) << path;
+        const int pixelBytes = image->colorSpace().is(Quillmark::ColorSpace::grayscale) ? 1 : 4;
+        ReaderSession session(module_.analyzer(), path);
+        ASSERT_TRUE(session.opened()) << path;
+        ASSERT_EQ(session.setWidth(-1), 1);
+        const int32_t width = *session.integer(ImageWidth), height = *session.integer(ImageLength);
+        EXPECT_EQ(width, image->getWidth()) << path;
+        std::vector<uint8_t> region;
+        try {
+            region = sidtest::directRegion(*image, 0, 0, 0, width, height);
+        } catch (const Quillmark::Exception&) {
+            EXPECT_TRUE(session.tile(0, pixelBytes).empty()) << path;
+            continue;
+        }
+        const int tiles = ((width + 127) / 128) * ((height + 127) / 128);
+        for (int index = 0; index < tiles; ++index)
+            EXPECT_EQ(session.tile(index, pixelBytes),
+                      sidtest::expectedTile(region, width, height, index, pixelBytes))
+                << path << ", tile " << index;
     }
 }
 

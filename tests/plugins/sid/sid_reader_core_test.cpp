@@ -124,6 +124,7 @@ protected:
     TempFolder dir_{"pwsidcore"};
     std::vector<std::unique_ptr<FilePxStream>> streams_;
     std::vector<Decode> decodes_;
+    std::vector<sidtest::DecodedRegion> regions_;
     bool fail_ = false;
     int count_ = 0;
 };
@@ -394,51 +395,11 @@ TEST_F(SidReaderCoreTest, ColourSpacesWithoutAConversionToRgbAreRefused) {
     }
 }
 
-// A file image whose region decoders count the decodes and note their
-// rectangles, around the image's own decoders.
-class CountingFileImage final : public MrSIDFileImage {
-public:
-    CountingFileImage(const std::string& path, std::vector<Decode>& decodes)
-        : MrSIDFileImage(FileSpecification(path.c_str()), 0), decodes_(decodes) {}
-    std::unique_ptr<RegionDecoder> createRegionDecoder() override {
-        auto inner = MrSIDFileImage::createRegionDecoder();
-        return inner ? std::make_unique<Counting>(std::move(inner), decodes_) : nullptr;
-    }
-
-private:
-    class Counting final : public RegionDecoder {
-    public:
-        Counting(std::unique_ptr<RegionDecoder> inner, std::vector<Decode>& decodes)
-            : inner_(std::move(inner)), decodes_(decodes) {
-            acceptsLevel_ = inner_->acceptsLevel();
-            acceptsMagnification_ = inner_->acceptsMagnification();
-        }
-        void initialize() override {
-            inner_->setLevel(level());
-            inner_->setRegion(region());
-            inner_->setCallbacks(callbacks());
-            inner_->initialize();
-        }
-        void decode(SceneBuffer& scene) override {
-            decodes_.push_back({int32_t(region().x0()), int32_t(region().y0()),
-                                int32_t(region().width()), int32_t(region().height()),
-                                uint64_t(scene.rowStride())});
-            inner_->decode(scene);
-        }
-        void finish() override { inner_->finish(); }
-
-    private:
-        std::unique_ptr<RegionDecoder> inner_;
-        std::vector<Decode>& decodes_;
-    };
-    std::vector<Decode>& decodes_;
-};
-
 TEST_F(SidReaderCoreTest, ThroughTheNavigatorEachRowBelowTheFirstIsOneDecode) {
     const std::string path =
         sidtest::writeImage(dir_, "counted.sid", sidtest::patternImage(300, 300, 3, 1));
     ASSERT_TRUE(sid::openTiledImage(path.c_str()));
-    auto image = std::make_unique<CountingFileImage>(path, decodes_);
+    auto image = std::make_unique<sidtest::CountingFileImage>(path, regions_);
     auto source = std::make_unique<sid::NavigatorRegionSource>(*image);
     FilePxStream stream(path);
     sid::SidFileReader r(&stream, std::move(image), std::move(source));
@@ -448,9 +409,12 @@ TEST_F(SidReaderCoreTest, ThroughTheNavigatorEachRowBelowTheFirstIsOneDecode) {
         sidtest::directRegion(*sid::openTiledImage(path.c_str()), 0, 0, 0, 300, 300);
     for (int index = 0; index < 9; ++index)
         EXPECT_EQ(tile(r, index, 4), sidtest::expectedTile(region, 300, 300, index, 4)) << index;
-    EXPECT_EQ(decodes_, (std::vector<Decode>{single(0, 0, 128, 128, 4), single(1, 0, 128, 128, 4),
-                                             single(2, 0, 44, 128, 4), strip(0, 2, 1, 300, 128, 4),
-                                             strip(0, 2, 2, 300, 44, 4)}));
+    std::vector<Decode> decodes;
+    for (const auto& d : regions_)
+        decodes.push_back({d.x, d.y, d.width, d.height, d.stride});
+    EXPECT_EQ(decodes, (std::vector<Decode>{single(0, 0, 128, 128, 4), single(1, 0, 128, 128, 4),
+                                            single(2, 0, 44, 128, 4), strip(0, 2, 1, 300, 128, 4),
+                                            strip(0, 2, 2, 300, 44, 4)}));
 }
 
 } // namespace

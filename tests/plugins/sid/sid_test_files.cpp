@@ -1,5 +1,6 @@
 #include "sid_test_files.h"
 
+#include "qm_imageDecoder.h"
 #include "qm_mrsidNavigator.h"
 #include "qm_sceneBuffer.h"
 #include "qm_supportRectangle.h"
@@ -78,6 +79,47 @@ std::vector<uint8_t> expectedTile(const std::vector<uint8_t>& region, int32_t wi
             std::memcpy(&tile[size_t(y * 128 + x) * pixelBytes],
                         &region[size_t((y0 + y) * width + x0 + x) * pixelBytes], colours);
     return tile;
+}
+
+namespace {
+
+class CountingDecoder final : public Quillmark::RegionDecoder {
+public:
+    CountingDecoder(std::unique_ptr<Quillmark::RegionDecoder> inner,
+                    std::vector<DecodedRegion>& decodes)
+        : inner_(std::move(inner)), decodes_(decodes) {
+        acceptsLevel_ = inner_->acceptsLevel();
+        acceptsMagnification_ = inner_->acceptsMagnification();
+    }
+    void initialize() override {
+        inner_->setLevel(level());
+        inner_->setRegion(region());
+        inner_->setCallbacks(callbacks());
+        inner_->initialize();
+    }
+    void decode(Quillmark::SceneBuffer& scene) override {
+        decodes_.push_back({int32_t(region().x0()), int32_t(region().y0()),
+                            int32_t(region().width()), int32_t(region().height()),
+                            uint64_t(scene.rowStride())});
+        inner_->decode(scene);
+    }
+    void finish() override { inner_->finish(); }
+
+private:
+    std::unique_ptr<Quillmark::RegionDecoder> inner_;
+    std::vector<DecodedRegion>& decodes_;
+};
+
+} // namespace
+
+CountingFileImage::CountingFileImage(const std::string& path, std::vector<DecodedRegion>& decodes)
+    : MrSIDFileImage(Quillmark::FileSpecification(path.c_str()), 0), decodes_(decodes) {}
+
+std::unique_ptr<Quillmark::RegionDecoder> CountingFileImage::createRegionDecoder() {
+    auto inner = MrSIDFileImage::createRegionDecoder();
+    if (!inner)
+        return nullptr;
+    return std::make_unique<CountingDecoder>(std::move(inner), decodes_);
 }
 
 } // namespace sidtest

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "mg3_file_writer.h"
+#include "mrsid_file_image.h"
 #include "qm_mrsidImage.h"
 #include "temp_folder.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,5 +37,22 @@ std::vector<uint8_t> directRegion(Quillmark::MrSIDImage& image, int32_t level, i
 // beyond the image and in the fourth sample of four.
 std::vector<uint8_t> expectedTile(const std::vector<uint8_t>& region, int32_t width, int32_t height,
                                   int index, int pixelBytes);
+
+// A region decode: its rectangle at the level and the scene's row stride.
+struct DecodedRegion {
+    int32_t x, y, width, height;
+    uint64_t stride;
+};
+
+// A MrSID file image whose region decoders note every decode, around the
+// image's own decoders.
+class CountingFileImage final : public Quillmark::MrSIDFileImage {
+public:
+    CountingFileImage(const std::string& path, std::vector<DecodedRegion>& decodes);
+    std::unique_ptr<Quillmark::RegionDecoder> createRegionDecoder() override;
+
+private:
+    std::vector<DecodedRegion>& decodes_;
+};
 
 } // namespace sidtest
