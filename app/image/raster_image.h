@@ -10,6 +10,7 @@
 namespace pw::ui {
 class MessageBoxes;
 }
+class MergeProgress;
 
 // One image file of the program: opened through the imaging library, placed
 // on the map through the georeferencing plug-in, and written out as TIFF
@@ -41,6 +42,17 @@ public:
     // when both are written.
     bool ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
                          bool quality, bool uncompressed, pw::ui::MessageBoxes& messages);
+    // Writes the image as a TIFF in which every region that its footprint's
+    // bounding box shares with one of Overlaps() is combined with that
+    // image's pixels there, read from its own file and scaled to this
+    // image's pixels by the nearest pixel: OR of the stored bits (partner
+    // bits inverted first when its photometric differs) for foreground
+    // index 1, AND for 0. An image that IsMergeable refuses is copied as
+    // ConvertAndWrite does. False when the output could not be written (the
+    // target stays as it was); true when written or when the user cancelled
+    // through progress, which then writes nothing.
+    bool MergeBitonal(const std::string& outputPath, int32_t tileSize, bool uncompressed,
+                      int foregroundIndex, MergeProgress& progress, pw::ui::MessageBoxes& messages);
     // Writes the ".tfw" world file of an output scaled down by factor whose
     // source is height pixels high, from the image's pixel sizes. The old
     // file stays unless the new one is complete; false when it could not

@@ -35,20 +35,25 @@ private:
     int shown_ = 0;
 };
 
-// Writes the image; a failure the writer did not report itself is reported
-// as the output that could not be written.
 bool WriteReported(CRasterImage& image, const std::string& output, const TiffOutputOptions& options,
                    pw::ui::MessageBoxes& messages) {
-    CountingMessageBoxes counting(messages);
-    if (image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
-                              counting))
-        return true;
-    if (counting.shown() == 0)
-        messages.ask(nullptr, kCannotCreateOutputString, {output});
-    return false;
+    return WriteOutputReported(output, messages, [&](pw::ui::MessageBoxes& counted) {
+        return image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
+                                     counted);
+    });
 }
 
 } // namespace
+
+bool WriteOutputReported(const std::string& outputPath, pw::ui::MessageBoxes& messages,
+                         const std::function<bool(pw::ui::MessageBoxes&)>& write) {
+    CountingMessageBoxes counting(messages);
+    if (write(counting))
+        return true;
+    if (counting.shown() == 0)
+        messages.ask(nullptr, kCannotCreateOutputString, {outputPath});
+    return false;
+}
 
 std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
                             TiffCreationServices& services) {

@@ -46,6 +46,12 @@ struct TiffCreationServices {
     QWidget* owner = nullptr;
 };
 
+// Runs write, which writes one output through the given message boxes;
+// when it fails without having told the user anything, the output is
+// reported as one that could not be created (128). write's result.
+bool WriteOutputReported(const std::string& outputPath, pw::ui::MessageBoxes& messages,
+                         const std::function<bool(pw::ui::MessageBoxes&)>& write);
+
 // Saves the opened image as one TIFF under a name the user picks. Refuses
 // the image's own file and asks before replacing another; tells the user
 // the outcome. The saved path, or empty when nothing was saved.

@@ -516,9 +516,9 @@ void CRasterCatalogueEditorDlg::OnCatalogueProperties() {
 void CRasterCatalogueEditorDlg::OnTool(bool merge) {
     updateData(true);
     if (merge) {
-        services_.tools.BitonalMerge(this, searchPath_);
+        services_.tools.BitonalMerge(this, services_.documents, searchPath_);
     } else {
-        services_.tools.SubSample(this, searchPath_);
+        services_.tools.SubSample(this, services_.documents, searchPath_);
     }
     RefreshHistory();
 }

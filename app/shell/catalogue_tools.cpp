@@ -18,11 +18,13 @@ void UnavailableCatalogueTools::Tell(QWidget* owner, const std::string& tool) {
     messages_.show(request);
 }
 
-void UnavailableCatalogueTools::SubSample(QWidget* page, const std::string& /*searchPath*/) {
+void UnavailableCatalogueTools::SubSample(QWidget* page, CatalogueDocuments& /*documents*/,
+                                          const std::string& /*searchPath*/) {
     Tell(page, "sub-sampler");
 }
 
-void UnavailableCatalogueTools::BitonalMerge(QWidget* page, const std::string& /*searchPath*/) {
+void UnavailableCatalogueTools::BitonalMerge(QWidget* page, CatalogueDocuments& /*documents*/,
+                                             const std::string& /*searchPath*/) {
     Tell(page, "bitonal merger");
 }
 
@@ -30,6 +32,18 @@ void UnavailableCatalogueTools::ImageProperties(CRasterImage& /*image*/,
                                                 const std::vector<std::string>& /*paths*/,
                                                 bool /*readOnly*/, QWidget* parent) {
     Tell(parent, "image properties dialog");
+}
+
+void RasterCatalogueTools::SubSample(QWidget* page, CatalogueDocuments& documents,
+                                     const std::string& searchPath) {
+    CSubSamplerDlg dialog(searchPath, documents, page, messages_, services_);
+    dialog.doModal();
+}
+
+void RasterCatalogueTools::BitonalMerge(QWidget* page, CatalogueDocuments& documents,
+                                        const std::string& searchPath) {
+    CBitonalMergerDlg dialog(searchPath, documents, page, messages_, services_);
+    dialog.doModal();
 }
 
 void RasterCatalogueTools::ImageProperties(CRasterImage& image,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue_tool_dialogs.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ class MessageBoxes;
 
 namespace raster {
 
+class CatalogueDocuments;
+
 // The tools the editor page starts on the whole catalogue or on one image:
 // the sub-sampler, the bitonal merger and the image properties dialog.
 class CatalogueTools {
@@ -19,9 +23,11 @@ public:
     virtual ~CatalogueTools() = default;
 
     // Runs the sub-sampler over the current catalogue's images, modally.
-    virtual void SubSample(QWidget* page, const std::string& searchPath) = 0;
+    virtual void SubSample(QWidget* page, CatalogueDocuments& documents,
+                           const std::string& searchPath) = 0;
     // Runs the bitonal merger over the current catalogue's images, modally.
-    virtual void BitonalMerge(QWidget* page, const std::string& searchPath) = 0;
+    virtual void BitonalMerge(QWidget* page, CatalogueDocuments& documents,
+                              const std::string& searchPath) = 0;
     // Shows an opened image's properties; paths lists the file(s) it stands for.
     virtual void ImageProperties(CRasterImage& image, const std::vector<std::string>& paths,
                                  bool readOnly, QWidget* parent) = 0;
@@ -32,8 +38,10 @@ class UnavailableCatalogueTools : public CatalogueTools {
 public:
     explicit UnavailableCatalogueTools(pw::ui::MessageBoxes& messages) : messages_(messages) {}
 
-    void SubSample(QWidget* page, const std::string& searchPath) override;
-    void BitonalMerge(QWidget* page, const std::string& searchPath) override;
+    void SubSample(QWidget* page, CatalogueDocuments& documents,
+                   const std::string& searchPath) override;
+    void BitonalMerge(QWidget* page, CatalogueDocuments& documents,
+                      const std::string& searchPath) override;
     void ImageProperties(CRasterImage& image, const std::vector<std::string>& paths, bool readOnly,
                          QWidget* parent) override;
 
@@ -46,18 +54,23 @@ private:
     pw::ui::MessageBoxes& messages_;
 };
 
-// The program's tools: the image properties dialog; the others say that
-// they are not available yet.
-class RasterCatalogueTools final : public UnavailableCatalogueTools {
+// The program's tools: the sub-sampler, the bitonal merger and the image
+// properties dialog.
+class RasterCatalogueTools final : public CatalogueTools {
 public:
-    explicit RasterCatalogueTools(pw::ui::MessageBoxes& messages)
-        : UnavailableCatalogueTools(messages), messages_(messages) {}
+    explicit RasterCatalogueTools(pw::ui::MessageBoxes& messages, ToolDialogServices services = {})
+        : messages_(messages), services_(std::move(services)) {}
 
+    void SubSample(QWidget* page, CatalogueDocuments& documents,
+                   const std::string& searchPath) override;
+    void BitonalMerge(QWidget* page, CatalogueDocuments& documents,
+                      const std::string& searchPath) override;
     void ImageProperties(CRasterImage& image, const std::vector<std::string>& paths, bool readOnly,
                          QWidget* parent) override;
 
 private:
     pw::ui::MessageBoxes& messages_;
+    ToolDialogServices services_;
 };
 
 } // namespace raster

@@ -42,4 +42,17 @@ private:
     pw::ui::MessageBoxes& messages_;
 };
 
+// The question of one batch: the one given, else the dialog above owned by
+// parent.
+class BatchQuestion {
+public:
+    BatchQuestion(FileExistsQuestion* given, QWidget* parent, pw::ui::MessageBoxes& messages)
+        : given_(given), dialog_(parent, messages) {}
+    FileExistsQuestion& get() { return given_ ? *given_ : dialog_; }
+
+private:
+    FileExistsQuestion* given_;
+    FileExistsDialogQuestion dialog_;
+};
+
 } // namespace raster

@@ -18,20 +18,49 @@ constexpr int kCancelButton = 1001;
 
 } // namespace
 
+CBatchProgressDlg::CBatchProgressDlg(QWidget* parent, pw::ui::MessageBoxes& messages, int widthDlu,
+                                     int heightDlu, const QString& caption)
+    : Dialog(parent, messages, widthDlu, heightDlu, caption) {}
+
+void CBatchProgressDlg::AddCancelButton(const pw::ui::DluRect& place) {
+    addButton(kCancelButton, QStringLiteral("&Cancel"), place);
+    onCommand(kCancelButton, [this] { cancelled_ = true; });
+}
+
+void CBatchProgressDlg::ShowModeless() {
+    setWindowModality(Qt::WindowModal);
+    createModeless();
+}
+
+void CBatchProgressDlg::SetBarRange(int bar, int count) {
+    if (auto* control = itemAs<QProgressBar>(bar)) {
+        control->setRange(0, count > 0 ? count : 1);
+    }
+}
+
+void CBatchProgressDlg::SetBarPos(int bar, int position) {
+    if (auto* control = itemAs<QProgressBar>(bar)) {
+        control->setValue(position);
+    }
+}
+
+bool CBatchProgressDlg::PumpMessages() {
+    QCoreApplication::processEvents();
+    return cancelled_;
+}
+
 CFileProgressDlg::CFileProgressDlg(const std::string& title, QWidget* parent,
                                    pw::ui::MessageBoxes& messages)
-    : Dialog(parent, messages, 260, 90, pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))) {
+    : CBatchProgressDlg(parent, messages, 260, 90,
+                        pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))) {
     addLabel(kStaticLabel, QStringLiteral("Input file:"), {7, 7, 246, 9});
     addLabel(kInputStatic, {}, {7, 16, 246, 9});
     addLabel(kStaticLabel, QStringLiteral("Output file:"), {7, 29, 246, 9});
     addLabel(kOutputStatic, {}, {7, 38, 246, 9});
     addProgressBar(kBar, {7, 52, 246, 10});
-    addButton(kCancelButton, QStringLiteral("&Cancel"), {105, 68, 50, 14});
-    onCommand(kCancelButton, [this] { cancelled_ = true; });
-
+    AddCancelButton({105, 68, 50, 14});
     setWindowTitle(pw::ui::toQString(title));
-    setWindowModality(Qt::WindowModal);
-    createModeless();
+    ShowModeless();
 }
 
 void CFileProgressDlg::SetInputText(const std::string& text) {
@@ -43,20 +72,11 @@ void CFileProgressDlg::SetOutputText(const std::string& text) {
 }
 
 void CFileProgressDlg::SetRange(int count) {
-    if (auto* bar = itemAs<QProgressBar>(kBar)) {
-        bar->setRange(0, count > 0 ? count : 1); // an empty range would show a busy bar
-    }
+    SetBarRange(kBar, count);
 }
 
 void CFileProgressDlg::SetPos(int position) {
-    if (auto* bar = itemAs<QProgressBar>(kBar)) {
-        bar->setValue(position);
-    }
-}
-
-bool CFileProgressDlg::PumpMessages() {
-    QCoreApplication::processEvents();
-    return cancelled_;
+    SetBarPos(kBar, position);
 }
 
 } // namespace raster

@@ -27,7 +27,11 @@ int main(int argc, char* argv[]) {
 
     pw::ui::QtFileDialogs files;
     pw::ui::QtFolderPicker folders(messages);
-    raster::RasterCatalogueTools tools(messages);
+    raster::ToolDialogServices toolServices;
+    toolServices.files = &files;
+    toolServices.folders = &folders;
+    toolServices.help = &help;
+    raster::RasterCatalogueTools tools(messages, toolServices);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);

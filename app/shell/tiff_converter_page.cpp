@@ -33,20 +33,6 @@ constexpr int kProgressTitleString = 181;
 constexpr quintptr kOneFileLine = 0;
 constexpr quintptr kSeveralFilesLine = 1;
 
-// The batch's progress in the program's progress window.
-class ProgressWindow final : public TiffBatchProgress {
-public:
-    ProgressWindow(QWidget* parent, pw::ui::MessageBoxes& messages)
-        : dialog_(std::string(pw::ui::loadString(kProgressTitleString)), parent, messages) {}
-    void SetInputText(const std::string& text) override { dialog_.SetInputText(text); }
-    void SetOutputText(const std::string& text) override { dialog_.SetOutputText(text); }
-    void SetRange(int count) override { dialog_.SetRange(count); }
-    void SetPos(int position) override { dialog_.SetPos(position); }
-
-private:
-    CFileProgressDlg dialog_;
-};
-
 } // namespace
 
 CRasterTiffConverterDlg::CRasterTiffConverterDlg(pw::ui::MessageBoxes& messages,
@@ -178,20 +164,16 @@ void CRasterTiffConverterDlg::OnProperties() {
 void CRasterTiffConverterDlg::OnCreate() {
     if (!updateData(true) || paths_.empty())
         return;
-    std::optional<FileExistsDialogQuestion> dialogQuestion;
-    FileExistsQuestion* question = services_.question;
-    if (!question) {
-        dialogQuestion.emplace(this, messages());
-        question = &*dialogQuestion;
-    }
+    BatchQuestion question(services_.question, this, messages());
     TiffCreationServices services{
         messages(),
         services_.files,
         services_.folders,
-        *question,
+        question.get(),
         services_.makeProgress ? services_.makeProgress
                                : [this]() -> std::unique_ptr<TiffBatchProgress> {
-            return std::make_unique<ProgressWindow>(this, messages());
+            return std::make_unique<FileProgressWindow>(
+                std::string(pw::ui::loadString(kProgressTitleString)), this, messages());
         },
         [cursor = std::make_shared<std::optional<pw::ui::WaitCursor>>()](bool on) {
             if (on)

@@ -8,6 +8,7 @@
 #include "child_measure.h"
 #include "file_bytes.h"
 #include "file_dialogs.h"
+#include "headless_ui.h"
 #include "message_boxes.h"
 #include "px80.h"
 #include "raster_image.h"
@@ -24,18 +25,8 @@
 
 namespace {
 
-class PrintedMessages final : public pw::ui::MessageBoxes {
-public:
-    pw::ui::Answer show(const pw::ui::MessageRequest& request) override {
-        std::fprintf(stderr, "message: %s\n", request.text.c_str());
-        return pw::ui::Answer::Yes;
-    }
-};
-
-class NoFileDialogs final : public pw::ui::FileDialogs {
-public:
-    pw::ui::FileDialogResult run(const pw::ui::FileDialogRequest&) override { return {}; }
-};
+using pwbench::NoFileDialogs;
+using pwbench::PrintedMessages;
 
 class FixedFolder final : public pw::ui::FolderPicker {
 public:

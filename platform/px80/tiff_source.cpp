@@ -99,6 +99,7 @@ private:
     std::vector<uint8_t> tile_;
     std::vector<uint8_t> tileRows_; // one row of tiles, fileRowBytes_ a row
     int64_t tileRowLoaded_ = -1;
+    int64_t nextStripRow_ = -1; // the row libtiff decodes next in its strip
     std::unique_ptr<TiffLzwDecoder> lzw_;
 };
 
@@ -301,7 +302,21 @@ bool TiffSource::fileRow(uint32_t y, uint8_t*& row) {
     row = row_.data();
     if (lzw_)
         return lzw_->stripRow(y, uint32_t(format_.size.width), rowsPerStrip_, row);
-    return TIFFReadScanline(tif_.get(), row, y, 0) == 1;
+    // Most codecs (CCITT, PackBits, Deflate) cannot skip rows: the rows of
+    // the strip before y are decoded on the way, from where the decoder
+    // stands when that is before y, else from the strip's first row.
+    const uint32_t stripStart = y - y % rowsPerStrip_;
+    uint32_t from = y;
+    if (int64_t(y) != nextStripRow_)
+        from = nextStripRow_ > int64_t(stripStart) && nextStripRow_ < int64_t(y)
+                   ? uint32_t(nextStripRow_)
+                   : stripStart;
+    nextStripRow_ = -1;
+    for (uint32_t r = from; r <= y; ++r)
+        if (TIFFReadScanline(tif_.get(), row, r, 0) != 1)
+            return false;
+    nextStripRow_ = int64_t(y) + 1;
+    return true;
 }
 
 void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {

@@ -92,6 +92,10 @@ std::string formatDouble(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::optional<double> parseDouble(std::string_view text) {
+    return parseNumber<double>(text);
+}
+
 void DataExchange::fail(int controlId, int messageId, const std::string& first,
                         const std::string& second) {
     failed_ = true;

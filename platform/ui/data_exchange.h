@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pw::ui {
 
@@ -46,5 +48,8 @@ void exchangeComboIndex(DataExchange& dx, int id, int& value);
 
 // "%.*g" with 15 digits, independent of the locale.
 std::string formatDouble(double value);
+// A number as exchangeDouble reads it: blanks around it, an optional sign,
+// '.' as the decimal point whatever the locale, nothing else; finite.
+std::optional<double> parseDouble(std::string_view text);
 
 } // namespace pw::ui

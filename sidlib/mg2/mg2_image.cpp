@@ -2,6 +2,7 @@
 
 #include "mg2_level_structure.h"
 #include "mg2_metadata_reader.h"
+#include "mg2_stream_access.h"
 
 #include "qm_exception.h"
 #include "qm_imageDecoder.h"
@@ -14,7 +15,6 @@ namespace Quillmark {
 namespace {
 
 constexpr MessageCode kInvalidMemoryModel = 0x10001a5;
-constexpr int32_t kStreamNotUsable = 9;
 
 } // namespace
 

@@ -193,7 +193,7 @@ void MG2LevelStructure::finishOpening() {
 void MG2LevelStructure::checkStream() {
     if (!stream_ || !stream_->hasBeenOpened() || !stream_->isSeekable() ||
         !stream_->isDuplicable() || !stream_->capability())
-        throw IOException(9);
+        throw IOException(kStreamNotUsable);
     if (!stream_->isOpen() && !stream_->reopenIfOpen(nullptr, nullptr))
         throw IOException(IOException::kindOpen);
     if (!streamSizeOf(*stream_, streamSize_))
@@ -240,10 +240,9 @@ void MG2LevelStructure::readHeader() {
     // table is followed by 0xFF 0xD0 and its position, else two bytes
     // before the end of the stream.
     dataEnd_ = streamSize_ - 2;
-    uint8_t reference[6];
-    if (tableEnd + 6 <= streamSize_ && readStreamAt(stream, tableEnd, reference, 6) &&
-        reference[0] == 0xFF && reference[1] == 0xD0)
-        dataEnd_ = bigEndianU32(reference + 2);
+    uint32_t metadataAt = 0;
+    if (readMetadataPosition(stream, levels, metadataAt))
+        dataEnd_ = metadataAt;
 
     // Sizes of the subband planes, finest level last.
     std::vector<Dimensions> sizes(subbands);

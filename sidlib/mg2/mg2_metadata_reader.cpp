@@ -10,24 +10,18 @@ namespace Quillmark {
 
 namespace {
 
-constexpr int32_t kStreamNotUsable = 9;
-constexpr int32_t kStreamNotReopened = 8;
 constexpr uint64_t kLevelCountAt = 11;
 
 // Positions the stream at the classical metadata block; false when the file
 // has no reference to one or the reference leads nowhere.
 bool seekToMetadata(Stream& stream) {
-    uint8_t bytes[4];
-    if (!readStreamAt(stream, kLevelCountAt, bytes, 4))
-        return false;
-    const uint64_t levels = bigEndianU32(bytes);
-    uint8_t reference[6];
-    if (!readStreamAt(stream, 27 + 12 * levels, reference, 6) || reference[0] != 0xFF ||
-        reference[1] != 0xD0)
-        return false;
+    uint8_t levels[4];
+    uint32_t position = 0;
     // An unsigned position: files between 2 and 4 GB keep their metadata
     // near the end.
-    const uint64_t position = bigEndianU32(reference + 2);
+    if (!readStreamAt(stream, kLevelCountAt, levels, 4) ||
+        !readMetadataPosition(stream, bigEndianU32(levels), position))
+        return false;
     uint8_t marker[2];
     return readStreamAt(stream, position, marker, 2) && marker[0] == 0xFF && marker[1] == 0xD1;
 }

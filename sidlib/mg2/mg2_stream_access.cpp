@@ -35,4 +35,13 @@ bool readStreamAt(Stream& stream, uint64_t position, void* buffer, size_t count)
     return seekStreamTo(stream, position) && (count == 0 || stream.read(buffer, count));
 }
 
+bool readMetadataPosition(Stream& stream, uint64_t levels, uint32_t& position) {
+    uint8_t reference[6];
+    if (!readStreamAt(stream, 27 + 12 * levels, reference, sizeof reference) ||
+        reference[0] != 0xFF || reference[1] != 0xD0)
+        return false;
+    position = bigEndianU32(reference + 2);
+    return true;
+}
+
 } // namespace Quillmark

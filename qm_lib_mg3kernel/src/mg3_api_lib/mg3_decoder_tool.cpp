@@ -23,13 +23,6 @@ namespace {
 
 constexpr std::int64_t kLargestSide = 0x7ffffffe;
 
-std::uint32_t sizeAtLevel(std::uint32_t size, unsigned level) {
-    std::uint64_t n = size;
-    for (unsigned i = 0; i < level && n > 1; ++i)
-        n = (n + 1) / 2;
-    return static_cast<std::uint32_t>(n);
-}
-
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -167,8 +160,8 @@ int MG3DecoderTool::placeScene() {
     if (adjusted > levelCount_)
         return MG3Status::notFound;
     adjustedLevel_ = static_cast<unsigned>(adjusted);
-    widthAtLevel_ = sizeAtLevel(image.width(), adjustedLevel_);
-    heightAtLevel_ = sizeAtLevel(image.height(), adjustedLevel_);
+    widthAtLevel_ = mg3SizeAtLevel(image.width(), adjustedLevel_);
+    heightAtLevel_ = mg3SizeAtLevel(image.height(), adjustedLevel_);
     const MG3Span whole{0, 0, std::int64_t{widthAtLevel_} - 1, std::int64_t{heightAtLevel_} - 1};
     MG3Span region = whole;
     if (image.hasRectangle()) {

@@ -39,10 +39,10 @@ public:
     int32_t getNumLevels() const override;
     std::array<uint8_t, 3> getVersion() const override;
     const MetadataHandle& getMetadata() const override;
-    // A new region decoder, or null when the image's planes cannot be
-    // decoded (no plane-set packet, a stream that cannot be duplicated, a
-    // composite). Throws UnimplementedException for codings the kernel
-    // lacks.
+    // A new region decoder, or null when the image cannot be decoded (no
+    // plane-set packet, a stream that cannot be duplicated, a composite
+    // whose tiles cannot be). Throws UnimplementedException for codings the
+    // kernel lacks.
     std::unique_ptr<RegionDecoder> createRegionDecoder() override;
     // The constructor has read what it needs.
     void initFromMetadata() override {}

@@ -1,5 +1,6 @@
 #include "mg3_region_decoder.h"
 
+#include "mg3_composite_decoder.h"
 #include "mg3_container.h"
 #include "mg3_decoder.h"
 #include "mg3_decoder_tool.h"
@@ -103,9 +104,9 @@ public:
     }
 
 private:
+    // A composite's strips go on past its last tile (hasMoreStrips may say
+    // no more): the decoder itself refuses strips past the scene.
     void next() {
-        if (!decoder_.hasMoreStrips())
-            throwStatus(MG3Status::unexpected); // fewer rows than the scene asked for
         MG3Rectangle strip;
         const std::uint8_t* samples = nullptr;
         std::size_t bytes = 0;
@@ -113,9 +114,8 @@ private:
         const MG3Span delivered = MG3Span::of(strip);
         // Rows of another width, or fewer bytes than the rows need, would be
         // read past the decoder's buffer.
-        if (!delivered.isEmpty() &&
-            (delivered.width() != width_ || samples == nullptr ||
-             bytes / rowBytes_ < static_cast<std::uint64_t>(delivered.height())))
+        if (delivered.isEmpty() || delivered.width() != width_ || samples == nullptr ||
+            bytes / rowBytes_ < static_cast<std::uint64_t>(delivered.height()))
             throwStatus(MG3Status::unexpected);
         first_ += count_;
         count_ = delivered.height();
@@ -153,7 +153,7 @@ void MG3RegionDecoder::takeInfo(const MG3ImageInfo& info) {
 }
 
 int MG3RegionDecoder::makeCompositeDecoder() {
-    return MG3Status::unsupportedValue;
+    return openCompositeDecoder(*imageReader_, *stream_, decoder_);
 }
 
 int MG3RegionDecoder::setUp() {
@@ -221,7 +221,16 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
     MG3Rectangle image{};
     check(decoder_->sceneAtLevel({0, 0, decoder_->getWidth() - 1, decoder_->getHeight() - 1},
                                  decodeLevel, image));
-    MG3Span bounds = MG3Span::of(image);
+    // Within the size the image presents at the level as well: the decoder's
+    // conversion may reach a pixel further, which it does not deliver.
+    const unsigned reduction = static_cast<unsigned>(std::max(decodeLevel, 0));
+    const auto lastAtLevel = [reduction](std::int32_t size) {
+        const auto side = static_cast<std::uint32_t>(std::max(size, 0));
+        return std::int64_t{mg3SizeAtLevel(side, reduction)} - 1;
+    };
+    const MG3Span presented{0, 0, lastAtLevel(decoder_->getWidth()),
+                            lastAtLevel(decoder_->getHeight())};
+    MG3Span bounds = MG3Span::of(image).intersected(presented);
     if (magnification > 0)
         bounds = {magnified(bounds.x0, magnification), magnified(bounds.y0, magnification),
                   magnified(bounds.x1 + 1, magnification) - 1,

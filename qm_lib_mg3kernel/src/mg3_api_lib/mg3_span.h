@@ -8,6 +8,14 @@
 
 namespace Quillmark {
 
+// A side of an image at a reduced level: each level takes ceil(n / 2).
+inline std::uint32_t mg3SizeAtLevel(std::uint32_t size, unsigned level) {
+    std::uint64_t n = size;
+    for (unsigned i = 0; i < level && n > 1; ++i)
+        n = (n + 1) / 2;
+    return static_cast<std::uint32_t>(n);
+}
+
 // An inclusive pixel rectangle in 64-bit coordinates, for the decoders'
 // arithmetic on scenes, strips and levels without overflow. An axis that
 // runs backwards is empty; intersections keep empty axes as 0..-1.

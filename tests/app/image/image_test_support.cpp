@@ -55,3 +55,18 @@ void expectSameFootprint(const CCornerQuad& actual, const CCornerQuad& expected,
         EXPECT_NEAR(actual[i].y, expected[i].y, tolerance) << where << ", corner " << i;
     }
 }
+
+ScriptedQuestion::~ScriptedQuestion() {
+    EXPECT_TRUE(answers.empty()) << "questions not asked";
+}
+
+int ScriptedQuestion::Ask(const std::string& existingPath) {
+    asked.push_back(existingPath);
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question for " << existingPath;
+        return Cancel;
+    }
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}

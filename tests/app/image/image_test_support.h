@@ -1,13 +1,16 @@
 #pragma once
 
 #include "corner_quad.h"
+#include "file_exists_question.h"
 #include "px80_test_support.h"
 #include "tiff_fixture.h"
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A plug-in folder holding links to the given modules, entered as the
 // imaging library's module folder for the life of the object.
@@ -42,3 +45,13 @@ bool haveGdal();
 // Expects two footprints to agree corner by corner.
 void expectSameFootprint(const CCornerQuad& actual, const CCornerQuad& expected, double tolerance,
                          const std::string& where);
+
+// Answers the file-exists question from a script; a question beyond it, or
+// an answer left unused, fails the test.
+class ScriptedQuestion final : public FileExistsQuestion {
+public:
+    ~ScriptedQuestion() override;
+    int Ask(const std::string& existingPath) override;
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+};

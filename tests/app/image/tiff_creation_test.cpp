@@ -37,23 +37,6 @@ constexpr int kOverwrite = 142;
 constexpr int kSaveComplete = 143;
 constexpr int kOpenContinue = 198;
 
-class ScriptedQuestion final : public FileExistsQuestion {
-public:
-    ~ScriptedQuestion() override { EXPECT_TRUE(answers.empty()) << "questions not asked"; }
-    int Ask(const std::string& existingPath) override {
-        asked.push_back(existingPath);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question for " << existingPath;
-            return Cancel;
-        }
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    std::vector<std::string> asked;
-};
-
 struct ProgressLog {
     std::vector<std::string> inputs, outputs;
     int range = -1, position = 0, windows = 0, open = 0;

@@ -432,7 +432,7 @@ TEST_F(EditorPage, ToolsNotBuiltYetSayWhatIsMissing) {
     pw::ui::testing::ScriptedMessageBoxes messages;
     UnavailableCatalogueTools tools(messages);
     messages.expect(0);
-    tools.SubSample(nullptr, "");
+    tools.SubSample(nullptr, documents_, "");
     EXPECT_EQ(messages.shown().back().text,
               "The sub-sampler is not available in this version of Plattwerk.");
     EXPECT_EQ(messages.shown().back().icon, pw::ui::Icon::Information);

@@ -72,10 +72,10 @@ struct FakeCatalogue : CatalogueChanges {
 // Records which tool the page started, with what.
 class RecordingTools : public CatalogueTools {
 public:
-    void SubSample(QWidget*, const std::string& searchPath) override {
+    void SubSample(QWidget*, CatalogueDocuments&, const std::string& searchPath) override {
         calls.push_back("SubSample " + searchPath);
     }
-    void BitonalMerge(QWidget*, const std::string& searchPath) override {
+    void BitonalMerge(QWidget*, CatalogueDocuments&, const std::string& searchPath) override {
         calls.push_back("BitonalMerge " + searchPath);
     }
     void ImageProperties(CRasterImage&, const std::vector<std::string>& paths, bool readOnly,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Our row layout of a file's rows: palettes below 8 bits widen to one
@@ -60,7 +62,17 @@ TEST_P(TiffReadTable, DecodesExactlyWhatLibtiffWrote) {
     EXPECT_EQ(file.colorSpace().id(), c.space);
     const Pxf filter = file.getFilter(pxSizeFull);
     ASSERT_FALSE(filter.isNull());
-    EXPECT_EQ(readAllRows(filter), expectedRows(spec, rows));
+    const std::vector<uint8_t> expected = expectedRows(spec, rows);
+    EXPECT_EQ(readAllRows(filter), expected);
+    // Rows out of order, as scaling and windows ask for them: skipping
+    // forward within and across strips, and going back.
+    const uint64_t rowBytes = filter.format().rowBytes();
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t y : {5, 2, 3, 40, 41, 149, 0, 77}) {
+        ASSERT_TRUE(filter.rep()->readRows(y, 1, row.data())) << "row " << y;
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin() + y * rowBytes))
+            << "row " << y;
+    }
     if (c.type == 1) {
         EXPECT_EQ(filter.format().photometric, c.photometric);
     }

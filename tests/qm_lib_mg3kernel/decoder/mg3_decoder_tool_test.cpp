@@ -98,6 +98,13 @@ TEST(MG3DecoderTool, RefusedScenesAndImages) {
          {0, 0, 9, 9},
          MG3Status::wrongState,
          MG3Status::wrongState},
+        // The reconstruction serves levels of more than 2 pixels a side.
+        {"level of 2 pixels",
+         [](Mg3ImageFile& f) { f.levels = 4; },
+         4,
+         {0, 0, 1, 1},
+         0,
+         MG3Status::notFound},
     };
     for (const Case& c : cases) {
         Mg3ImageFile image = greyImage(30, 20, 2);

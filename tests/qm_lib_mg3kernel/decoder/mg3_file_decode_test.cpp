@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -159,6 +160,16 @@ void checkCase(const Case& c, std::mt19937& random, int regions, bool magnify) {
             if (::testing::Test::HasFatalFailure())
                 return;
         }
+        if (c.colourType == mg3test::kColourMultispectral)
+            continue;
+        // A region past every edge: only the image's part is decoded.
+        const Region past{-2, -3, std::int32_t(w) + 5, std::int32_t(h) + 4};
+        expectPlanes(mg3test::decodeRegion(navigator, std::int32_t(level), past.x, past.y,
+                                           past.width, past.height, 16),
+                     cut(mg3test::asScene(expected, *opened.image, minimum, maximum), past),
+                     "past the edges");
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     if (!magnify)
         return;
@@ -243,43 +254,79 @@ TEST_F(MG3FileDecode, LargeAndOddSizes) {
     }
 }
 
-// Decodes of one navigator from two threads are serialised by its lock; the
-// plane store, caches and streams they share must stay race-free.
-TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigator) {
+// Decodes of one navigator from two threads are serialised by its lock;
+// two navigators on one image decode at once. The container, its streams
+// and the packets they share must stay race-free either way.
+TEST_F(MG3FileDecode, TwoThreadsDecodeOneImageThroughOneNavigatorOrTwo) {
     std::mt19937 random(304);
     const Case c{"RGB 8", 70, 60, 3, mg3test::kColourRgb, 8, 10, 2, 16, {}};
     const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
     mg3test::OpenedFile opened(mg3test::writeImageFile(image));
     ASSERT_TRUE(opened.image);
-    MrSIDNavigator navigator(*opened.image);
-    navigator.setLevel(1);
-    navigator.resize(30, 25, Anchor::topLeft);
-    navigator.moveTo(4, 3, Anchor::topLeft);
     const std::vector<Plane> expected = mg3test::cutPlanes(
         mg3test::presentedLevel(image, mg3test::imagePyramid(image), 1), 4, 3, 30, 25);
     const PixelLayout layout = mg3test::sceneLayoutOf(*opened.image);
-    int wrong[2] = {0, 0};
-    auto decodeRepeatedly = [&](int thread) {
-        for (int i = 0; i < 6; ++i) {
-            SceneBuffer scene(layout);
-            scene.setRowsPerStrip(kStripHeights[(i + thread) % 4]);
-            try {
-                navigator.decode(scene);
-            } catch (const Exception&) {
-                ++wrong[thread];
-                continue;
-            }
-            for (std::uint32_t y = 0; y < 25; ++y)
-                for (std::uint32_t x = 0; x < 30; ++x)
-                    for (unsigned b = 0; b < 3; ++b)
-                        wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+    for (const int count : {1, 2}) {
+        SCOPED_TRACE(std::to_string(count) + " navigators");
+        std::vector<std::unique_ptr<MrSIDNavigator>> navigators;
+        for (int i = 0; i < count; ++i) {
+            navigators.push_back(std::make_unique<MrSIDNavigator>(*opened.image));
+            navigators.back()->setLevel(1);
+            navigators.back()->resize(30, 25, Anchor::topLeft);
+            navigators.back()->moveTo(4, 3, Anchor::topLeft);
         }
-    };
-    std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
-    first.join();
-    second.join();
-    EXPECT_EQ(wrong[0], 0);
-    EXPECT_EQ(wrong[1], 0);
+        int wrong[2] = {0, 0};
+        auto decodeRepeatedly = [&](int thread) {
+            MrSIDNavigator& navigator = *navigators[std::size_t(thread % count)];
+            for (int i = 0; i < 6; ++i) {
+                SceneBuffer scene(layout);
+                scene.setRowsPerStrip(kStripHeights[(i + thread) % 4]);
+                try {
+                    navigator.decode(scene);
+                } catch (const Exception&) {
+                    ++wrong[thread];
+                    continue;
+                }
+                for (std::uint32_t y = 0; y < 25; ++y)
+                    for (std::uint32_t x = 0; x < 30; ++x)
+                        for (unsigned b = 0; b < 3; ++b)
+                            wrong[thread] += scene.pixelAddress(x, y)[b] != expected[b].at(x, y);
+            }
+        };
+        std::thread first(decodeRepeatedly, 0), second(decodeRepeatedly, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(wrong[0], 0);
+        EXPECT_EQ(wrong[1], 0);
+    }
+}
+
+class Interrupting final : public QM_ProcessCallbacks {
+public:
+    void progress(float fraction) override { last = fraction; }
+    bool isInterrupted() override { return interrupt; }
+    bool interrupt = true;
+    float last = -1;
+};
+
+TEST_F(MG3FileDecode, AnInterruptedDecodeThrowsInterruptAndTheNextOneSucceeds) {
+    std::mt19937 random(305);
+    const Case c{"grey 8", 64, 64, 1, mg3test::kColourGrey, 8, 1, 2, 16, {}};
+    const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+    mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+    ASSERT_TRUE(opened.image);
+    MrSIDNavigator navigator(*opened.image);
+    auto* callbacks = new Interrupting;
+    navigator.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(callbacks));
+    navigator.setLevel(0);
+    navigator.resize(64, 64, Anchor::topLeft);
+    navigator.moveTo(0, 0, Anchor::topLeft);
+    SceneBuffer first(mg3test::sceneLayoutOf(*opened.image));
+    EXPECT_THROW(navigator.decode(first), Interrupt);
+    EXPECT_FALSE(first.isDecoding());
+    callbacks->interrupt = false;
+    expectPlanes(mg3test::decodeRegion(navigator, 0, 0, 0, 64, 64, 16), image.pixels, "after");
+    EXPECT_EQ(callbacks->last, 1.0f);
 }
 
 } // namespace

@@ -1,82 +1,13 @@
 // What a strip decode holds: memory that grows with the rectangle's width,
 // not with the image's height, and nothing left after an interrupt. Every
 // allocation of this program is counted by the replaced operator new.
+#include "allocation_counter.h"
 #include "decode_driver.h"
 #include "mg3_decode_base.h"
 #include "mg3_plane_store.h"
 #include "pyramid_store.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<std::int64_t> liveBytes{0};
-std::atomic<std::int64_t> peakBytes{0};
-
-void* allocate(std::size_t size) {
-    auto* block = static_cast<std::max_align_t*>(std::malloc(size + sizeof(std::max_align_t)));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    *reinterpret_cast<std::size_t*>(block) = size;
-    const std::int64_t now = liveBytes += static_cast<std::int64_t>(size);
-    std::int64_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return block + 1;
-}
-
-void deallocate(void* pointer) noexcept {
-    if (pointer == nullptr)
-        return;
-    auto* block = static_cast<std::max_align_t*>(pointer) - 1;
-    liveBytes -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block));
-    std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* pointer) noexcept {
-    deallocate(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    deallocate(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-    deallocate(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-    deallocate(pointer);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept {
-    deallocate(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
-    deallocate(pointer);
-}
 
 namespace {
 
@@ -87,8 +18,8 @@ using namespace Quillmark;
 std::int64_t stripPeak(std::uint32_t width, std::uint32_t height) {
     const MG3ImageInfo info = mg3test::pyramidInfo(width, height, 5, 1, 64, 19);
     mg3test::EmptyPlaneStore store;
-    const std::int64_t start = liveBytes.load();
-    peakBytes = start;
+    const std::int64_t start = pwtest::liveBytes();
+    pwtest::resetPeak();
     std::int64_t peak = 0;
     {
         DecodeBase base(info, store);
@@ -100,9 +31,9 @@ std::int64_t stripPeak(std::uint32_t width, std::uint32_t height) {
         EXPECT_EQ(decoded.status, 0);
         EXPECT_EQ(decoded.rows, 16u);
         // The result itself is the test's, not the decoder's.
-        peak = peakBytes.load() - start - static_cast<std::int64_t>(decoded.bytes.capacity());
+        peak = pwtest::peakBytes() - start - static_cast<std::int64_t>(decoded.bytes.capacity());
     }
-    EXPECT_EQ(liveBytes.load(), start);
+    EXPECT_EQ(pwtest::liveBytes(), start);
     return peak;
 }
 
@@ -126,7 +57,7 @@ TEST(MG3StripMemory, InterruptLeavesNothingAllocated) {
     mg3test::PyramidPlaneStore store(info, pyramid);
     for (int allowed : {0, 3, 40}) {
         store.resetCounts(); // the store's own bookkeeping
-        const std::int64_t start = liveBytes.load();
+        const std::int64_t start = pwtest::liveBytes();
         {
             mg3test::CountdownInterrupt interrupt(allowed);
             DecodeBase base(info, store, nullptr, &interrupt);
@@ -135,7 +66,7 @@ TEST(MG3StripMemory, InterruptLeavesNothingAllocated) {
             EXPECT_EQ(decoded.status, 2007);
         }
         store.resetCounts();
-        EXPECT_EQ(liveBytes.load(), start) << allowed;
+        EXPECT_EQ(pwtest::liveBytes(), start) << allowed;
     }
 }
 

@@ -44,29 +44,29 @@ class StuffedBitWriter {
 public:
     explicit StuffedBitWriter(Bytes& out) : out_(out) {}
 
+    // count <= 24
     void put(std::uint32_t bits, unsigned count) {
-        for (unsigned i = count; i-- > 0;) {
-            current_ = static_cast<std::uint8_t>((current_ << 1) | ((bits >> i) & 1u));
-            if (++filled_ == 8)
-                flushByte();
+        if (count == 0)
+            return;
+        pending_ = (pending_ << count) | (bits & ((std::uint64_t{1} << count) - 1));
+        filled_ += count;
+        while (filled_ >= 8) {
+            filled_ -= 8;
+            const auto byte = static_cast<std::uint8_t>(pending_ >> filled_);
+            out_.push_back(byte);
+            if (byte == 0xFF)
+                out_.push_back(0x00);
         }
+        pending_ &= (std::uint64_t{1} << filled_) - 1;
     }
     void padWithOnes() {
-        while (filled_ != 0)
-            put(1, 1);
+        if (filled_ != 0)
+            put(0xFF, 8 - filled_);
     }
 
 private:
-    void flushByte() {
-        out_.push_back(current_);
-        if (current_ == 0xFF)
-            out_.push_back(0x00);
-        current_ = 0;
-        filled_ = 0;
-    }
-
     Bytes& out_;
-    std::uint8_t current_ = 0;
+    std::uint64_t pending_ = 0;
     unsigned filled_ = 0;
 };
 
@@ -130,27 +130,32 @@ std::array<std::uint8_t, 16> flatCounts(std::size_t symbolCount) {
     return counts;
 }
 
-Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
-                      const std::vector<std::uint8_t>& symbols,
-                      const std::vector<Mg2Symbol>& stream) {
+Mg2BlockCoder::Mg2BlockCoder(const std::array<std::uint8_t, 16>& counts,
+                             const std::vector<std::uint8_t>& symbols) {
     checkTable(counts, symbols);
-    const std::vector<HuffmanCode> codes = canonicalCodes(counts, symbols);
+    for (const HuffmanCode& c : canonicalCodes(counts, symbols))
+        if (codes_[c.symbol].length == 0)
+            codes_[c.symbol] = c;
+}
+
+Bytes Mg2BlockCoder::blockBytes(const std::vector<Mg2Symbol>& stream) const {
     Bytes out = {0xFF, 0xA3};
     StuffedBitWriter bits(out);
     for (const Mg2Symbol& s : stream) {
-        const HuffmanCode* code = nullptr;
-        for (const HuffmanCode& c : codes)
-            if (c.symbol == s.symbol) {
-                code = &c;
-                break;
-            }
-        if (code == nullptr)
+        const HuffmanCode& code = codes_[s.symbol];
+        if (code.length == 0)
             throw std::invalid_argument("mg2 writer: symbol without a code");
-        bits.put(code->bits, code->length);
+        bits.put(code.bits, code.length);
         bits.put(s.extra, extraBits(s.symbol));
     }
     bits.padWithOnes();
     return out;
+}
+
+Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
+                      const std::vector<std::uint8_t>& symbols,
+                      const std::vector<Mg2Symbol>& stream) {
+    return Mg2BlockCoder(counts, symbols).blockBytes(stream);
 }
 
 std::vector<Mg2Symbol> symbolsForCoefficients(const std::vector<std::int32_t>& coefficients) {
@@ -231,15 +236,9 @@ std::vector<Mg2Rect> gridRectangles(Mg2Size plane, std::uint32_t cellWidth,
                                     std::uint32_t cellHeight) {
     if (cellWidth == 0 || cellHeight == 0)
         throw std::invalid_argument("mg2 writer: empty grid cell");
-    std::vector<Mg2Rect> rects;
-    for (std::uint64_t y = 0; y < plane.height; y += cellHeight)
-        for (std::uint64_t x = 0; x < plane.width; x += cellWidth)
-            rects.push_back({static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                             static_cast<std::uint32_t>(
-                                 std::min<std::uint64_t>(x + cellWidth, plane.width) - 1),
-                             static_cast<std::uint32_t>(
-                                 std::min<std::uint64_t>(y + cellHeight, plane.height) - 1)});
-    return rects;
+    if (plane.width == 0 || plane.height == 0)
+        return {};
+    return blockRectangles({0, 0, plane.width - 1, plane.height - 1}, cellWidth, cellHeight);
 }
 
 std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint32_t blockHeight) {
@@ -249,6 +248,21 @@ std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint3
     const std::uint64_t h = std::uint64_t{rect.y1} - rect.y0 + 1;
     return static_cast<std::size_t>(((w + blockWidth - 1) / blockWidth) *
                                     ((h + blockHeight - 1) / blockHeight));
+}
+
+std::vector<Mg2Rect> blockRectangles(const Mg2Rect& rect, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight) {
+    std::vector<Mg2Rect> blocks;
+    if (blockCount(rect, blockWidth, blockHeight) == 0)
+        return blocks;
+    for (std::uint64_t y = rect.y0; y <= rect.y1; y += blockHeight)
+        for (std::uint64_t x = rect.x0; x <= rect.x1; x += blockWidth)
+            blocks.push_back(
+                {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                 static_cast<std::uint32_t>(std::min<std::uint64_t>(x + blockWidth - 1, rect.x1)),
+                 static_cast<std::uint32_t>(
+                     std::min<std::uint64_t>(y + blockHeight - 1, rect.y1))});
+    return blocks;
 }
 
 Mg2File gridFile(std::uint32_t width, std::uint32_t height, std::uint32_t bands,
@@ -363,14 +377,17 @@ Mg2Written writeFile(const Mg2File& file, const Mg2Overrides& overrides) {
                 put32(out, table.blockHeight);
                 const std::uint64_t offsetsField = here();
                 out.resize(out.size() + 4 * table.blocks.size());
+                const Mg2BlockCoder coder(table.counts, table.symbols);
                 for (std::size_t k = 0; k < table.blocks.size(); ++k) {
                     const Mg2Block& block = table.blocks[k];
                     blockOffsets[b].push_back(here());
                     patch32(out, at(offsetsField + 4 * k), here());
-                    const Bytes bytes =
-                        block.raw ? *block.raw
-                                  : codedBlockBytes(table.counts, table.symbols, block.symbols);
-                    out.insert(out.end(), bytes.begin(), bytes.end());
+                    if (block.raw) {
+                        out.insert(out.end(), block.raw->begin(), block.raw->end());
+                    } else {
+                        const Bytes bytes = coder.blockBytes(block.symbols);
+                        out.insert(out.end(), bytes.begin(), bytes.end());
+                    }
                 }
             }
         }

@@ -89,6 +89,18 @@ Bytes codedBlockBytes(const std::array<std::uint8_t, 16>& counts,
                       const std::vector<std::uint8_t>& symbols,
                       const std::vector<Mg2Symbol>& stream);
 
+// The same with the codes looked up once, for many blocks of one table.
+// A symbol value listed twice keeps its first code.
+class Mg2BlockCoder {
+public:
+    Mg2BlockCoder(const std::array<std::uint8_t, 16>& counts,
+                  const std::vector<std::uint8_t>& symbols);
+    Bytes blockBytes(const std::vector<Mg2Symbol>& stream) const;
+
+private:
+    std::array<HuffmanCode, 256> codes_{}; // length 0: no code
+};
+
 // The symbol stream of quantised coefficients in block order (row-major):
 // zero runs as symbols 1..100, 105 (up to 255) or 106 (up to 65535); values
 // -73..75 as symbol value + 180; other values up to 255 in magnitude as 101 /
@@ -176,6 +188,12 @@ std::vector<Mg2Rect> gridRectangles(Mg2Size plane, std::uint32_t cellWidth,
 
 // Number of blocks of a band table over a rectangle.
 std::size_t blockCount(const Mg2Rect& rect, std::uint32_t blockWidth, std::uint32_t blockHeight);
+
+// The blocks of a band table over a record's rectangle, in stored order:
+// W x H pieces from the record's top-left corner, row by row, the last
+// column and row cut to the rectangle (subband coordinates, inclusive).
+std::vector<Mg2Rect> blockRectangles(const Mg2Rect& rect, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight);
 
 // A whole file: every subband tiled by records of recordWidth x recordHeight,
 // each band of each record a table of one symbol (0) with empty blocks of

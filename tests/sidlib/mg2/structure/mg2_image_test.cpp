@@ -45,9 +45,16 @@ mg2test::Mg2File describedFile(const FileCase& c) {
     coefficients[1] = -300;
     first.blocks[0].symbols = mg2test::symbolsForCoefficients(coefficients);
     mg2test::useCodesForBlocks(first);
-    // A record whose middle band (or only band) has no table.
+    // A record whose middle band (or only band) has no table, and one
+    // without any table between two with tables.
     mg2test::Mg2Subband& last = file.subbands.back();
     last.records.back().bands[c.bands / 2].reset();
+    for (mg2test::Mg2Subband& subband : file.subbands)
+        if (subband.records.size() >= 3) {
+            for (auto& band : subband.records[1].bands)
+                band.reset();
+            break;
+        }
     return file;
 }
 
@@ -56,9 +63,26 @@ bool isMarker(std::uint8_t first, std::uint8_t second) {
     return first == 0xFF && markers.count(second) == 1;
 }
 
+// Every position at which the writer started something, and where the data
+// ends: the metadata block, or the two closing bytes of a file without one.
+std::set<std::uint64_t> writtenPositions(const mg2test::Mg2Written& written) {
+    const mg2test::Mg2Layout& layout = written.layout;
+    std::set<std::uint64_t> positions(layout.subbandHeaders.begin(), layout.subbandHeaders.end());
+    for (std::size_t s = 0; s < layout.bandTables.size(); ++s)
+        for (std::size_t r = 0; r < layout.bandTables[s].size(); ++r)
+            for (std::size_t b = 0; b < layout.bandTables[s][r].size(); ++b) {
+                if (layout.bandTables[s][r][b] != 0)
+                    positions.insert(layout.bandTables[s][r][b]);
+                positions.insert(layout.blocks[s][r][b].begin(), layout.blocks[s][r][b].end());
+            }
+    positions.insert(layout.metadataBlock ? *layout.metadataBlock : layout.fileSize - 2);
+    return positions;
+}
+
 void expectStructureAsWritten(MG2LevelStructure& levels, const mg2test::Mg2File& file,
                               const mg2test::Mg2Written& written) {
     ASSERT_EQ(levels.subbandCount(), std::int32_t(file.subbands.size()));
+    const std::set<std::uint64_t> positions = writtenPositions(written);
     levels.prepareForDecode();
     for (std::int32_t s = 0; s < levels.subbandCount(); ++s) {
         SCOPED_TRACE("subband " + std::to_string(s));
@@ -103,6 +127,10 @@ void expectStructureAsWritten(MG2LevelStructure& levels, const mg2test::Mg2File&
                     written.layout.blocks[std::size_t(s)][std::size_t(r)][std::size_t(b)];
                 for (std::int32_t k = 0; k < table.blockCount(); ++k) {
                     ASSERT_EQ(table.blockOffset(k), offsets[std::size_t(k)]);
+                    // A block reaches whatever the writer put after it.
+                    EXPECT_EQ(std::uint64_t(table.blockOffset(k)) + table.blockLength(k),
+                              *positions.upper_bound(table.blockOffset(k)))
+                        << "record " << r << " band " << b << " block " << k;
                     // A block starts with its marker and runs up to the next
                     // marker, whatever follows it in the file.
                     std::span<const std::uint8_t> data = levels.blockData(table, k);
@@ -305,6 +333,14 @@ TEST(MG2Image, StreamsThatCannotServe) {
     EXPECT_EQ(closing->type, "IOException");
     EXPECT_EQ(closing->ioKind, IOException::kindClose);
     stream.setFailingClose(false);
+
+    // A stream that does not open again for the next decode.
+    levels.finishDecode();
+    stream.setFailingOpen(true);
+    const auto reopening = thrownBy([&] { levels.prepareForDecode(); });
+    ASSERT_TRUE(reopening);
+    EXPECT_EQ(reopening->type, "IOException");
+    EXPECT_EQ(reopening->ioKind, IOException::kindOpen);
 }
 
 TEST(MG2Image, BlockGeometry) {

@@ -150,6 +150,22 @@ TEST(Mg2FileWriter, SubbandsTileTheImage) {
     }
 }
 
+TEST(Mg2FileWriter, BlocksCoverTheRecordRowByRow) {
+    // 300 wide with W = 64: five block columns, the last one 44 wide.
+    const auto blocks = mg2test::blockRectangles({10, 5, 309, 74}, 64, 64);
+    ASSERT_EQ(blocks.size(), 10u);
+    EXPECT_EQ(blocks.size(), mg2test::blockCount({10, 5, 309, 74}, 64, 64));
+    EXPECT_EQ(blocks[0].x0, 10u);
+    EXPECT_EQ(blocks[0].y1, 68u);
+    EXPECT_EQ(blocks[4].x0, 266u);
+    EXPECT_EQ(blocks[4].x1 - blocks[4].x0 + 1, 44u);
+    EXPECT_EQ(blocks[5].x0, 10u); // second row of blocks
+    EXPECT_EQ(blocks[5].y0, 69u);
+    EXPECT_EQ(blocks[9].y1, 74u);
+    EXPECT_TRUE(mg2test::blockRectangles({0, 0, 3, 3}, 0, 4).empty());
+    EXPECT_TRUE(mg2test::blockRectangles({4, 0, 3, 3}, 4, 4).empty());
+}
+
 // ---- offsets walked back ----------------------------------------------------
 
 struct WalkedBlock {

@@ -1,0 +1,317 @@
+// The catalogue tools on large images, each run in a child process beside
+// GDAL doing the same work, with wall time and peak resident size:
+//  (a) the sub-sampler on an RGB and a bitonal (CCITT G4) catalogue image by
+//      2, 4 and 8 into 128 x 128 tiled TIFFs, beside gdal_translate -outsize
+//      -r nearest to the same tiled output;
+//  (b) the bitonal merger on a 3 x 3 grid of G4 sheets overlapping by 10 %,
+//      beside gdal_translate cutting out every overlap window and writing
+//      every sheet as a tiled G4 TIFF, plus a bitwise OR of the windows with
+//      gdal_calc.py when it runs (else the windows alone: a lower bound).
+//
+//   catalogue_tools_bench [rgb side (20000)] [bitonal side (40000)]
+//                         [sheet side (10000)] [work folder (/tmp)]
+//
+// A side of 0 leaves that image out.
+
+#include "bitonal_merger.h"
+#include "catalogue_documents.h"
+#include "child_measure.h"
+#include "file_bytes.h"
+#include "file_dialogs.h"
+#include "headless_ui.h"
+#include "message_boxes.h"
+#include "px80.h"
+#include "raster_image.h"
+#include "recent_catalogues.h"
+#include "rgb_tiff.h"
+#include "shell_command.h"
+#include "sub_sampler.h"
+#include "temp_folder.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using pwbench::NoFileDialogs;
+using pwbench::PrintedMessages;
+
+class Overwrite final : public FileExistsQuestion {
+public:
+    int Ask(const std::string&) override { return YesToAll; }
+};
+
+// A drawing: a grid of lines, frames and patches of dense strokes; one bit
+// per pixel, 1 for ink.
+void drawingRow(uint32_t y, uint32_t side, unsigned seed, std::vector<uint8_t>& row) {
+    std::fill(row.begin(), row.end(), 0);
+    const auto ink = [&](uint32_t x) { row[x / 8] |= uint8_t(0x80 >> (x % 8)); };
+    if ((y + seed * 7) % 400 < 3) {
+        for (uint32_t x = 0; x < side; ++x)
+            ink(x);
+        return;
+    }
+    for (uint32_t x = (seed * 13) % 300; x < side; x += 300)
+        for (uint32_t t = 0; t < 3 && x + t < side; ++t)
+            ink(x + t);
+    if ((y / 64 + seed) % 5 == 0) {
+        uint32_t noise = y * 2654435761u + seed;
+        for (uint32_t x = 0; x < side; x += 8) {
+            noise = noise * 1664525u + 1013904223u;
+            if ((x / 512) % 3 == 0)
+                row[x / 8] |= uint8_t(noise >> 24) & uint8_t(noise >> 16);
+        }
+    }
+}
+
+// Writes a bitonal sheet, uncompressed, then lets tiffcp code it as G4.
+bool makeG4Sheet(const std::string& path, uint32_t side, unsigned seed) {
+    const std::string plain = path + ".plain.tif";
+    TIFF* tif = TIFFOpen(plain.c_str(), uint64_t(side) * side / 8 > (3ull << 30) ? "w8" : "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 256);
+    std::vector<uint8_t> row((side + 7) / 8);
+    bool ok = true;
+    for (uint32_t y = 0; y < side && ok; ++y) {
+        drawingRow(y, side, seed, row);
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+    }
+    TIFFClose(tif);
+    ok = ok &&
+         runCommand("tiffcp -c g4 -r 256 " + shellQuoted(plain) + " " + shellQuoted(path)) == 0;
+    std::filesystem::remove(plain);
+    return ok;
+}
+
+bool makeRgb(const std::string& path, uint32_t side) {
+    return pwbench::writeRgbTiff(path, side, [side](uint32_t y, uint8_t* row) {
+        uint32_t noise = y * 40503u;
+        for (uint32_t x = 0; x < side; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const bool stroke = (x + y) % 97 < 3;
+            const uint8_t base = uint8_t(((x / 200) * 37 + (y / 150) * 53) & 0xff);
+            row[3 * x] = stroke ? uint8_t(noise >> 24) : base;
+            row[3 * x + 1] = stroke ? uint8_t(noise >> 16) : uint8_t(base / 2 + 60);
+            row[3 * x + 2] = stroke ? uint8_t(noise >> 8) : uint8_t(255 - base);
+        }
+    });
+}
+
+void writeWorldFile(const std::string& image, double x, double y, uint32_t side) {
+    char text[160];
+    std::snprintf(text, sizeof text, "1\n0\n0\n-1\n%.1f\n%.1f\n", x + 0.5, y + side - 0.5);
+    writeFileBytes(std::filesystem::path(image).replace_extension(".tfw").string(), text);
+}
+
+// Runs a tool in this (child) process over a catalogue of the images.
+template <class Run> bool runTool(const std::vector<std::string>& images, Run run) {
+    pxSetModuleFolder(PW_PLUGIN_DIR);
+    pxEnter(0x800000, 0, 1);
+    bool ok = true;
+    {
+        PrintedMessages messages;
+        NoFileDialogs dialogs;
+        Overwrite question;
+        raster::RecentCatalogues recent;
+        raster::CatalogueDocuments documents(recent, messages, dialogs);
+        documents.NewCatalogue();
+        for (const std::string& path : images) {
+            CRasterImage image;
+            if (!image.OpenImage(path) || !image.IsGeoReferenced())
+                return false;
+            auto entry = std::make_unique<CRasterCatalogueEntry>(
+                path, image.GetFootprint().GetBoundingBox());
+            entry->SetFullPath(path);
+            documents.Current()->Add(std::move(entry));
+        }
+        raster::CatalogueToolServices services{documents, messages, question, nullptr, {}, {}};
+        std::vector<std::unique_ptr<CRasterImage>> opened;
+        ok = run(services, opened) == raster::ToolOutcome::Written;
+    }
+    pxRep->leave();
+    return ok;
+}
+
+std::string percentOf(int factor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", 100.0 / factor);
+    return text;
+}
+
+void ratio(const pwbench::ChildMeasure& ours, const pwbench::ChildMeasure& peer) {
+    if (ours.ok && peer.ok && ours.seconds > 0)
+        std::printf("  time ratio GDAL / ours: %.2f\n", peer.seconds / ours.seconds);
+}
+
+void subSampleRow(const TempFolder& folder, const std::string& image, const char* kind, int factor,
+                  bool bitonal) {
+    const std::string name = std::string(kind) + "_" + std::to_string(factor);
+    const std::string ours = folder.path("ours_" + name);
+    const std::string gdal = folder.path("gdal_" + name);
+    std::filesystem::create_directories(ours);
+    std::filesystem::create_directories(gdal);
+    std::printf("(a) %s by %d\n", kind, factor);
+    const auto mine = pwbench::measureInChild([&] {
+        return runTool({image}, [&](raster::CatalogueToolServices& s, auto& opened) {
+            raster::CatalogueToolChoices c;
+            c.newCataloguePath = ours + "/sub.ric";
+            c.destinationFolder = ours;
+            c.uncompressed = true;
+            return raster::SubSampleCatalogue(double(factor), c, "", s, nullptr, opened);
+        });
+    });
+    pwbench::printMeasure("ours", mine);
+    std::vector<std::string> args = {"gdal_translate",
+                                     "-q",
+                                     "-r",
+                                     "nearest",
+                                     "-outsize",
+                                     percentOf(factor) + "%",
+                                     percentOf(factor) + "%",
+                                     "-co",
+                                     "TILED=YES",
+                                     "-co",
+                                     "BLOCKXSIZE=128",
+                                     "-co",
+                                     "BLOCKYSIZE=128",
+                                     "-co",
+                                     "TFW=YES"};
+    if (bitonal) {
+        args.push_back("-co");
+        args.push_back("NBITS=1");
+    }
+    args.push_back(image);
+    args.push_back(gdal + "/out.tif");
+    const auto peer = pwbench::measureProgram(args, false);
+    pwbench::printMeasure("gdal_translate", peer);
+    ratio(mine, peer);
+    std::filesystem::remove_all(ours);
+    std::filesystem::remove_all(gdal);
+}
+
+void mergeRow(const TempFolder& folder, uint32_t side) {
+    const uint32_t step = side - side / 10;
+    std::vector<std::string> sheets;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const std::string path = folder.path("sheet" + std::to_string(r * 3 + c) + ".tif");
+            if (!makeG4Sheet(path, side, unsigned(r * 3 + c))) {
+                std::printf("cannot write the G4 sheets (tiffcp missing?)\n");
+                return;
+            }
+            writeWorldFile(path, double(c) * step, double(r) * step, side);
+            sheets.push_back(path);
+        }
+    std::printf("(b) 3 x 3 grid of %u x %u G4 sheets, 10 %% overlap -> tiled G4\n", side, side);
+    const std::string ours = folder.path("merged_ours");
+    std::filesystem::create_directories(ours);
+    const auto mine = pwbench::measureInChild([&] {
+        return runTool(sheets, [&](raster::CatalogueToolServices& s, auto& opened) {
+            raster::CatalogueToolChoices c;
+            c.newCataloguePath = ours + "/merged.ric";
+            c.destinationFolder = ours;
+            c.uncompressed = false;
+            return raster::MergeCatalogue(1, c, "", s, nullptr, opened);
+        });
+    });
+    pwbench::printMeasure("ours", mine);
+
+    // Every overlap window of every sheet cut out, each sheet written out.
+    const bool calc = runCommand("gdal_calc.py --help >/dev/null 2>&1") == 0;
+    const std::string gdal = folder.path("merged_gdal");
+    std::filesystem::create_directories(gdal);
+    std::string script = "set -e\n";
+    const std::string tiled = " -q -co TILED=YES -co BLOCKXSIZE=128 -co BLOCKYSIZE=128 "
+                              "-co COMPRESS=CCITTFAX4 -co NBITS=1 ";
+    for (int a = 0; a < 9; ++a) {
+        const int ar = a / 3, ac = a % 3;
+        for (int b = 0; b < 9; ++b) {
+            const int br = b / 3, bc = b % 3;
+            if (a == b || std::abs(ar - br) > 1 || std::abs(ac - bc) > 1)
+                continue;
+            // The window of a that b covers and the same ground in b, in
+            // pixels (rows from the top).
+            const auto window = [&](int from, int to) {
+                return std::pair<uint32_t, uint32_t>{to > from ? step : 0,
+                                                     to < from ? side - step : side};
+            };
+            const auto [ax0, ax1] = window(ac, bc);
+            const auto [ay0, ay1] = window(br, ar);
+            const auto [bx0, bx1] = window(bc, ac);
+            const auto [by0, by1] = window(ar, br);
+            const std::string pair = std::to_string(a) + "_" + std::to_string(b);
+            const std::string wa = gdal + "/wa" + pair + ".tif";
+            const std::string wb = gdal + "/wb" + pair + ".tif";
+            const auto cut = [&](int sheet, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1,
+                                 const std::string& out) {
+                return "gdal_translate" + tiled + "-srcwin " + std::to_string(x0) + " " +
+                       std::to_string(y0) + " " + std::to_string(x1 - x0) + " " +
+                       std::to_string(y1 - y0) + " " + shellQuoted(sheets[size_t(sheet)]) + " " +
+                       shellQuoted(out) + "\n";
+            };
+            script += cut(a, ax0, ax1, ay0, ay1, wa) + cut(b, bx0, bx1, by0, by1, wb);
+            if (calc)
+                script += "gdal_calc.py --quiet --overwrite -A " + shellQuoted(wa) + " -B " +
+                          shellQuoted(wb) + " --calc='numpy.bitwise_or(A,B)' --outfile " +
+                          shellQuoted(gdal + "/or" + pair + ".tif") + "\n";
+        }
+        script += "gdal_translate" + tiled + shellQuoted(sheets[size_t(a)]) + " " +
+                  shellQuoted(gdal + "/s" + std::to_string(a) + ".tif") + "\n";
+    }
+    const auto peer = pwbench::measureProgram({"sh", "-c", script}, false);
+    pwbench::printMeasure(calc ? "gdal windows+calc" : "gdal windows", peer);
+    if (!calc)
+        std::printf("  (gdal_calc.py does not run here: GDAL's figure leaves the combine out)\n");
+    ratio(mine, peer);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto side = [&](int i, uint32_t fallback) {
+        return argc > i ? uint32_t(std::strtoul(argv[i], nullptr, 10)) : fallback;
+    };
+    const uint32_t rgbSide = side(1, 20000), bitonalSide = side(2, 40000),
+                   sheetSide = side(3, 10000);
+    const TempFolder folder("cataloguetoolsbench", argc > 4 ? argv[4] : "/tmp");
+    if (!haveTools({"gdal_translate", "tiffcp"})) {
+        std::printf("gdal_translate or tiffcp is not installed\n");
+        return 1;
+    }
+    if (rgbSide > 0) {
+        const std::string rgb = folder.path("rgb.tif");
+        if (!makeRgb(rgb, rgbSide))
+            return 1;
+        writeWorldFile(rgb, 500000, 6000000, rgbSide);
+        std::printf("RGB image %u x %u, uncompressed strips\n", rgbSide, rgbSide);
+        for (int factor : {2, 4, 8})
+            subSampleRow(folder, rgb, "rgb", factor, false);
+        std::filesystem::remove(rgb);
+    }
+    if (bitonalSide > 0) {
+        const std::string sheet = folder.path("bitonal.tif");
+        if (!makeG4Sheet(sheet, bitonalSide, 3))
+            return 1;
+        writeWorldFile(sheet, 500000, 6000000, bitonalSide);
+        std::printf("bitonal image %u x %u, G4 strips of 256 rows\n", bitonalSide, bitonalSide);
+        for (int factor : {2, 4, 8})
+            subSampleRow(folder, sheet, "bitonal", factor, true);
+        std::filesystem::remove(sheet);
+    }
+    if (sheetSide > 0)
+        mergeRow(folder, sheetSide);
+    return 0;
+}

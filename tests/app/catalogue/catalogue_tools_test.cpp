@@ -1,0 +1,807 @@
+// The sub-sampler and the bitonal merger run headless over catalogues of
+// real images (written with libtiff, placed by world files through the
+// georeferencing module): their outputs against GDAL's nearest-pixel
+// resampling and against merges computed here pixel by pixel, their new
+// catalogues, the file-exists answers across a batch, cancelling and
+// failed outputs.
+#include "bitonal_merge.h"
+#include "bitonal_merger.h"
+#include "catalogue_documents.h"
+#include "catalogue_tool_batch.h"
+#include "editor_test_support.h"
+#include "raster_image.h"
+#include "recent_catalogues.h"
+#include "sub_sampler.h"
+
+#include "file_bytes.h"
+#include "path_names.h"
+#include "scripted_dialogs.h"
+#include "scripted_message_boxes.h"
+#include "shell_command.h"
+#include "text_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace raster {
+namespace {
+
+using pw::ui::Answer;
+
+constexpr int kCannotCreate = 128;
+constexpr int kNoCataloguePath = 129;
+constexpr int kNoMergeDestination = 131;
+constexpr int kCannotMakeMergeDestination = 132;
+constexpr int kCatalogueExists = 134;
+constexpr int kMergeContinue = 135;
+constexpr int kNoSubSampleDestination = 137;
+constexpr int kSubSampleContinue = 139;
+constexpr int kCancelledText = 0; // a box without a string id: the text is made
+
+const ::testing::Environment* const kGeoModule =
+    ::testing::AddGlobalTestEnvironment(new editor_test::GeoModuleEnvironment);
+
+// The sub-sampler's window: records, and cancels at a chosen pump.
+struct SubSampleLog {
+    std::vector<std::string> inputs, outputs;
+    int range = -1, position = 0, windows = 0, open = 0, pumps = 0;
+    int cancelAtPump = -1;
+};
+
+class RecordingSubSampleProgress final : public SubSampleProgress {
+public:
+    explicit RecordingSubSampleProgress(SubSampleLog& log) : log_(log) {
+        ++log_.windows;
+        ++log_.open;
+    }
+    ~RecordingSubSampleProgress() override { --log_.open; }
+    void SetInputText(const std::string& text) override { log_.inputs.push_back(text); }
+    void SetOutputText(const std::string& text) override { log_.outputs.push_back(text); }
+    void SetRange(int count) override { log_.range = count; }
+    void SetPos(int position) override { log_.position = position; }
+    bool PumpMessages() override { return ++log_.pumps == log_.cancelAtPump; }
+
+private:
+    SubSampleLog& log_;
+};
+
+// The merger's window: records, and cancels once a chosen image is being
+// merged, at its nth pump.
+struct MergeLog {
+    std::vector<std::string> images, partners, overall;
+    int stepRange = -1, stepPos = -1, overallRange = -1, overallPos = 0, open = 0;
+    std::string cancelImage;
+    int cancelAfterPumps = 1;
+    bool cancelled = false;
+};
+
+class RecordingMergeProgress final : public MergeProgress {
+public:
+    explicit RecordingMergeProgress(MergeLog& log) : log_(log) { ++log_.open; }
+    ~RecordingMergeProgress() override { --log_.open; }
+    void SetImageText(const std::string& text) override {
+        log_.images.push_back(text);
+        current_ = text;
+    }
+    void SetPartnerText(const std::string& text) override {
+        if (!text.empty())
+            log_.partners.push_back(std::string(catalogue::BaseNameOf(current_)) + " with " +
+                                    std::string(catalogue::BaseNameOf(text)));
+    }
+    void SetStepText(const std::string&) override {}
+    void SetStepRange(int count) override { log_.stepRange = count; }
+    void SetStepPos(int position) override { log_.stepPos = position; }
+    void SetOverallText(const std::string& text) override { log_.overall.push_back(text); }
+    void SetOverallRange(int count) override { log_.overallRange = count; }
+    void SetOverallPos(int position) override { log_.overallPos = position; }
+    bool PumpMessages() override {
+        if (!log_.cancelImage.empty() && current_ == log_.cancelImage &&
+            --log_.cancelAfterPumps == 0)
+            log_.cancelled = true;
+        return log_.cancelled;
+    }
+    bool Cancelled() const override { return log_.cancelled; }
+
+private:
+    MergeLog& log_;
+    std::string current_;
+};
+
+// A one-bit picture with about one pixel in five set.
+std::vector<uint8_t> sparseBits(uint32_t width, uint32_t height, unsigned seed) {
+    const uint64_t rowBytes = (width + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * height);
+    std::mt19937 random(seed);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (random() % 5 == 0)
+                rows[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+    return rows;
+}
+
+bool bitAt(const std::vector<uint8_t>& rows, uint32_t width, int64_t x, int64_t y) {
+    const uint64_t rowBytes = (width + 7) / 8;
+    return rows[uint64_t(y) * rowBytes + uint64_t(x / 8)] & (0x80 >> (x % 8));
+}
+
+// The placement of a test image: lower-left corner and pixel size.
+struct Placement {
+    double x = 0, y = 0, pixel = 1;
+    double rotationTerm = 0; // the world file's rotation terms
+};
+
+void writeWorldFile(const std::string& image, uint32_t height, const Placement& at) {
+    writeFileBytes(catalogue::WithExtension(image, ".tfw"),
+                   correlation_test::worldFileText(at.pixel, at.rotationTerm, at.rotationTerm,
+                                                   -at.pixel, at.x + at.pixel / 2,
+                                                   at.y + (height - 0.5) * at.pixel));
+}
+
+struct Sheet {
+    std::string path;
+    uint32_t width = 0, height = 0;
+    Placement at;
+    bool bitonal = true;
+    std::vector<uint8_t> rows; // stored bits
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+};
+
+std::optional<std::vector<std::string>> gdalChecksums(const std::string& path) {
+    std::string out;
+    if (runCommand("gdalinfo -checksum " + shellQuoted(path) + " 2>/dev/null", &out) != 0)
+        return std::nullopt;
+    std::vector<std::string> sums;
+    for (size_t at = out.find("Checksum="); at != std::string::npos;
+         at = out.find("Checksum=", at + 1))
+        sums.push_back(out.substr(at + 9, out.find_first_of("\r\n", at) - at - 9));
+    return sums;
+}
+
+class CatalogueToolsTest : public ::testing::Test {
+protected:
+    CatalogueToolsTest() {
+        std::filesystem::create_directories(dir_.path("in"));
+        std::filesystem::create_directories(dir_.path("out"));
+    }
+
+    Sheet bitonalSheet(const std::string& name, uint32_t width, uint32_t height,
+                       const Placement& at, unsigned seed,
+                       uint16_t photometric = PHOTOMETRIC_MINISBLACK) {
+        Sheet sheet;
+        sheet.path = dir_.path("in/" + name + ".tif");
+        sheet.width = width;
+        sheet.height = height;
+        sheet.at = at;
+        sheet.photometric = photometric;
+        sheet.rows = sparseBits(width, height, seed);
+        TiffSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.bitsPerSample = 1;
+        spec.photometric = photometric;
+        spec.compression = COMPRESSION_CCITTFAX4;
+        spec.rowsPerStrip = 16;
+        EXPECT_TRUE(writeTestTiff(sheet.path, spec, sheet.rows)) << sheet.path;
+        writeWorldFile(sheet.path, height, at);
+        return sheet;
+    }
+
+    Sheet patternSheet(const std::string& name, uint32_t width, uint32_t height,
+                       const Placement& at, uint16_t samples) {
+        Sheet sheet;
+        sheet.width = width;
+        sheet.height = height;
+        sheet.at = at;
+        sheet.bitonal = false;
+        TiffSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.samplesPerPixel = samples;
+        spec.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        sheet.path = writePatternTiff(dir_, "in/" + name + ".tif", spec);
+        writeWorldFile(sheet.path, height, at);
+        return sheet;
+    }
+
+    // The current catalogue: one entry per image, placed by its footprint.
+    void catalogueOf(const std::vector<std::string>& paths) {
+        documents_.NewCatalogue();
+        for (const std::string& path : paths) {
+            CRasterImage image;
+            ASSERT_TRUE(image.OpenImage(path)) << path;
+            ASSERT_TRUE(image.IsGeoReferenced()) << path;
+            auto entry = std::make_unique<CRasterCatalogueEntry>(
+                std::string(catalogue::FileNameOf(path)), image.GetFootprint().GetBoundingBox());
+            entry->SetFullPath(path);
+            ASSERT_TRUE(documents_.Current()->Add(std::move(entry)));
+        }
+    }
+
+    CatalogueToolChoices choices(const std::string& ric = "new/made.ric",
+                                 const std::string& folder = "out", int style = FileNameStyle) {
+        CatalogueToolChoices c;
+        c.newCataloguePath = dir_.path(ric);
+        c.destinationFolder = dir_.path(folder);
+        c.entryStyle = style;
+        return c;
+    }
+
+    CatalogueToolServices services() {
+        return CatalogueToolServices{
+            documents_, messages_, question_, nullptr, [this](bool on) { busy_.push_back(on); },
+            nullptr};
+    }
+
+    ToolOutcome subSample(double factor, CatalogueToolChoices c) {
+        CatalogueToolServices s = services();
+        const std::function<std::unique_ptr<SubSampleProgress>()> make = [this] {
+            return std::make_unique<RecordingSubSampleProgress>(subLog_);
+        };
+        return SubSampleCatalogue(factor, c, "", s, make, images_);
+    }
+
+    ToolOutcome merge(int foreground, CatalogueToolChoices c) {
+        CatalogueToolServices s = services();
+        const std::function<std::unique_ptr<MergeProgress>()> make = [this] {
+            return std::make_unique<RecordingMergeProgress>(mergeLog_);
+        };
+        return MergeCatalogue(foreground, c, "", s, make, images_);
+    }
+
+    // The catalogue written at path, read back.
+    std::unique_ptr<CRasterCatalogue> readBack(const std::string& path) {
+        auto made = std::make_unique<CRasterCatalogue>(path);
+        EXPECT_TRUE(made->ReadCatalogue()) << path;
+        return made;
+    }
+
+    TempFolder dir_;
+    RecentCatalogues recent_;
+    pw::ui::testing::ScriptedMessageBoxes messages_;
+    pw::ui::testing::ScriptedFileDialogs files_;
+    CatalogueDocuments documents_{recent_, messages_, files_};
+    ScriptedQuestion question_;
+    std::vector<std::unique_ptr<CRasterImage>> images_;
+    std::vector<bool> busy_;
+    SubSampleLog subLog_;
+    MergeLog mergeLog_;
+};
+
+// ---- Sub-sampler ----------------------------------------------------------
+
+TEST_F(CatalogueToolsTest, SubSampledOutputsEqualGdalNearestWithTheirWorldFilesAndBoxes) {
+    // 560 x 336 divides by 2, 3.5 and 8: GDAL's and our nearest pixels
+    // then come from the same source pixels.
+    const std::vector<Sheet> sources = {
+        bitonalSheet("sheet", 560, 336, {1000, 2000, 0.5}, 1),
+        patternSheet("grey", 560, 336, {1100, 2000, 0.5}, 1),
+        patternSheet("colour", 560, 336, {1000, 2100, 0.25}, 3),
+    };
+    std::vector<std::string> paths;
+    for (const Sheet& s : sources)
+        paths.push_back(s.path);
+    catalogueOf(paths);
+    const struct {
+        double factor;
+        const char* percent;
+        int style;
+    } cases[] = {{1, "100", FullPathStyle},
+                 {2, "50", RelativePathStyle},
+                 {3.5, "28.571428571428573", FileNameStyle},
+                 {8, "12.5", RelativePathStyle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("factor " + std::to_string(c.factor));
+        const std::string folder = "out/f" + std::to_string(int(c.factor * 10));
+        const std::string ricPath = folder + "/cat.ric";
+        ASSERT_EQ(subSample(c.factor, choices(ricPath, folder, c.style)), ToolOutcome::Written);
+        const auto made = readBack(dir_.path(ricPath));
+        ASSERT_EQ(made->GetCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const Sheet& in = sources[size_t(i)];
+            const std::string out =
+                dir_.path(folder + "/" + std::string(catalogue::BaseNameOf(in.path)) + ".tif");
+            const CRasterCatalogueEntry& entry = *made->GetAt(i);
+            EXPECT_EQ(entry.GetBox(), documents_.Current()->GetAt(i)->GetBox()) << out;
+            const std::string expectedStored = c.style == FullPathStyle ? out
+                                               : c.style == RelativePathStyle
+                                                   ? std::string(catalogue::FileNameOf(out))
+                                                   : std::string(catalogue::FileNameOf(out));
+            EXPECT_EQ(entry.GetStoredPath(), expectedStored);
+
+            TiffFacts facts;
+            ASSERT_TRUE(readTestTiff(out, facts)) << out;
+            const auto expectedWidth =
+                uint32_t(std::max(1.0, std::floor(in.width / c.factor + 0.5)));
+            const auto expectedHeight =
+                uint32_t(std::max(1.0, std::floor(in.height / c.factor + 0.5)));
+            EXPECT_EQ(facts.width, expectedWidth) << out;
+            EXPECT_EQ(facts.height, expectedHeight) << out;
+            EXPECT_TRUE(facts.tiled) << out;
+            EXPECT_EQ(facts.tileWidth, 128u) << out;
+            EXPECT_EQ(facts.compression, COMPRESSION_NONE) << out;
+
+            // The world file places the copy on the source's ground.
+            CRasterImage copy;
+            ASSERT_TRUE(copy.OpenImage(out));
+            ASSERT_TRUE(copy.IsGeoReferenced()) << out;
+            EXPECT_NEAR(copy.GetPixelSizeX(), in.at.pixel * c.factor, 1e-9) << out;
+            const CBoundingBox box = copy.GetFootprint().GetBoundingBox();
+            const CBoundingBox source = documents_.Current()->GetAt(i)->GetBox();
+            EXPECT_NEAR(box.minX, source.minX, 1e-9);
+            EXPECT_NEAR(box.maxY, source.maxY, 1e-9);
+
+            if (!haveTools({"gdal_translate", "gdalinfo"}))
+                continue;
+            const std::string reference = dir_.path(folder + "/gdal_" + std::to_string(i) + ".tif");
+            const std::string percent = c.percent;
+            ASSERT_EQ(runCommand("gdal_translate -q -r nearest -outsize " + percent + "% " +
+                                 percent + "% " + shellQuoted(in.path) + " " +
+                                 shellQuoted(reference)),
+                      0);
+            const auto ours = gdalChecksums(out);
+            const auto gdals = gdalChecksums(reference);
+            ASSERT_TRUE(ours && gdals);
+            EXPECT_FALSE(ours->empty());
+            EXPECT_EQ(*ours, *gdals) << "checksums of " << out << " and GDAL's " << reference;
+            std::filesystem::remove(reference);
+        }
+        EXPECT_EQ(subLog_.open, 0);
+        EXPECT_EQ(subLog_.range, 3);
+        EXPECT_EQ(subLog_.position, 3);
+    }
+    if (!haveTools({"gdal_translate", "gdalinfo"}))
+        GTEST_SKIP() << "gdal_translate/gdalinfo not installed: sizes and boxes checked only";
+}
+
+TEST_F(CatalogueToolsTest, RelativeEntriesPointFromTheNewCatalogueToTheOutputs) {
+    const Sheet a = bitonalSheet("a", 40, 30, {0, 0, 1}, 2);
+    catalogueOf({a.path});
+    ASSERT_EQ(subSample(2, choices("cats/sub/made.ric", "out/pics", RelativePathStyle)),
+              ToolOutcome::Written);
+    const auto made = readBack(dir_.path("cats/sub/made.ric"));
+    ASSERT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(made->GetAt(0)->GetStoredPath(), "../../out/pics/a.tif");
+    EXPECT_EQ(recent_.FindRecent(dir_.path("cats/sub/made.ric")), 1);
+}
+
+TEST_F(CatalogueToolsTest, EveryOutputHasAtLeastOnePixel) {
+    const Sheet a = patternSheet("tiny", 7, 3, {0, 0, 1}, 1);
+    catalogueOf({a.path});
+    ASSERT_EQ(subSample(1000000, choices()), ToolOutcome::Written);
+    TiffFacts facts;
+    ASSERT_TRUE(readTestTiff(dir_.path("out/tiny.tif"), facts));
+    EXPECT_EQ(facts.width, 1u);
+    EXPECT_EQ(facts.height, 1u);
+}
+
+TEST_F(CatalogueToolsTest, ChoicesAreCheckedAndCompletedBeforeAnyImageIsRead) {
+    const Sheet a = bitonalSheet("a", 40, 30, {0, 0, 1}, 3);
+    catalogueOf({a.path});
+    const struct {
+        std::string ric, folder;
+        int message;
+    } refusals[] = {
+        {"", "out", kNoCataloguePath},
+        {"   ", "out", kNoCataloguePath},
+        {"new/made.ric", "", kNoSubSampleDestination},
+        {"new/made.ric", "  \t", kNoSubSampleDestination},
+    };
+    for (const auto& r : refusals) {
+        messages_.expect(r.message);
+        CatalogueToolChoices c = choices("x", "x");
+        c.newCataloguePath = r.ric.empty() || r.ric.front() == ' ' ? r.ric : dir_.path(r.ric);
+        c.destinationFolder =
+            r.folder.empty() || r.folder.front() == ' ' ? r.folder : dir_.path(r.folder);
+        EXPECT_EQ(subSample(2, c), ToolOutcome::Refused);
+    }
+    // A file where the destination folder should be.
+    writeFileBytes(dir_.path("blocked"), "x");
+    messages_.expect(kCannotMakeMergeDestination);
+    EXPECT_EQ(merge(1, choices("new/made.ric", "blocked/sub")), ToolOutcome::Refused);
+    messages_.expect(kNoMergeDestination);
+    CatalogueToolChoices noFolder = choices();
+    noFolder.destinationFolder.clear();
+    EXPECT_EQ(merge(1, noFolder), ToolOutcome::Refused);
+    EXPECT_TRUE(busy_.empty()) << "images were looked for";
+
+    // merged.txt becomes merged.ric beside it; a trailing '/' goes; missing
+    // folders are made.
+    CatalogueToolChoices c = choices("deep/er/merged.txt", "made/out/");
+    CatalogueToolServices s = services();
+    bool shown = false;
+    s.choicesCompleted = [&] { shown = true; };
+    const std::function<std::unique_ptr<MergeProgress>()> none;
+    ASSERT_EQ(MergeCatalogue(1, c, "", s, none, images_), ToolOutcome::Written);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(c.newCataloguePath, dir_.path("deep/er/merged.ric"));
+    EXPECT_EQ(c.destinationFolder, dir_.path("made/out"));
+    EXPECT_TRUE(catalogue::IsExistingFile(dir_.path("deep/er/merged.ric")));
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("deep/er/merged.txt")));
+    EXPECT_TRUE(catalogue::IsExistingFile(dir_.path("made/out/a.tif")));
+    EXPECT_EQ(busy_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CatalogueToolsTest, AnExistingCatalogueIsReplacedOnlyWhenCompleteAndAfterYes) {
+    const Sheet a = bitonalSheet("a", 40, 30, {0, 0, 1}, 4);
+    catalogueOf({a.path});
+    const std::string old = dir_.write("new/made.ric", "old catalogue\r\n");
+    messages_.expect(kCatalogueExists, Answer::No);
+    EXPECT_EQ(subSample(2, choices()), ToolOutcome::Refused);
+    EXPECT_EQ(readFileBytes(old), "old catalogue\r\n");
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("out/a.tif")));
+    EXPECT_EQ(messages_.shown().back().defaultButton, pw::ui::DefaultButton::Second);
+
+    // Yes, then a cancel: the old catalogue stays as it was.
+    subLog_.cancelAtPump = 1;
+    messages_.expect(kCatalogueExists, Answer::Yes).expect(kCancelledText);
+    EXPECT_EQ(subSample(2, choices()), ToolOutcome::Cancelled);
+    EXPECT_EQ(readFileBytes(old), "old catalogue\r\n");
+
+    subLog_.cancelAtPump = -1;
+    messages_.expect(kCatalogueExists, Answer::Yes);
+    EXPECT_EQ(subSample(2, choices()), ToolOutcome::Written);
+    EXPECT_EQ(readBack(old)->GetCount(), 1);
+}
+
+// ---- File-exists answers across a batch -----------------------------------
+
+TEST_F(CatalogueToolsTest, FileExistsAnswersHoldForTheRestOfTheBatch) {
+    std::vector<std::string> paths;
+    for (const char* name : {"a", "b", "c", "d"})
+        paths.push_back(bitonalSheet(name, 24, 16, {0, 0, 1}, 5).path);
+    const struct {
+        const char* what;
+        std::vector<int> answers;
+        // What stands at out/<name>.tif afterwards ("old": untouched),
+        // and the files the new catalogue references.
+        std::vector<std::string> standing, entries;
+        int asked;
+    } cases[] = {
+        {"yes to all",
+         {FileExistsQuestion::YesToAll},
+         {"new", "new", "new", "new"},
+         {"a.tif", "b.tif", "c.tif", "d.tif"},
+         1},
+        {"no to all", {FileExistsQuestion::NoToAll}, {"old", "old", "old", "new"}, {"d.tif"}, 1},
+        {"no, then yes",
+         {FileExistsQuestion::No, FileExistsQuestion::Yes, FileExistsQuestion::No},
+         {"old", "new", "old", "new"},
+         {"b.tif", "d.tif"},
+         3},
+        {"rename all",
+         {FileExistsQuestion::RenameAll},
+         {"old", "old", "old", "new"},
+         {"a_3.tif", "b_2.tif", "c_2.tif", "d.tif"},
+         1},
+    };
+    catalogueOf(paths);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir_.path(std::string("out/") + c.what);
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"a", "b", "c"})
+            writeFileBytes(folder + "/" + name + ".tif", "old");
+        writeFileBytes(folder + "/a_2.tif", "old");
+        question_.answers.assign(c.answers.begin(), c.answers.end());
+        question_.asked.clear();
+        CatalogueToolChoices ch = choices("x.ric", "x");
+        ch.newCataloguePath = folder + "/made.ric";
+        ch.destinationFolder = folder;
+        ASSERT_EQ(subSample(1, ch), ToolOutcome::Written);
+        EXPECT_EQ(int(question_.asked.size()), c.asked);
+        const char* names[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i) {
+            const std::string at = folder + "/" + names[i] + ".tif";
+            const bool old = readFileBytes(at) == "old";
+            EXPECT_EQ(old ? "old" : "new", c.standing[size_t(i)]) << at;
+        }
+        EXPECT_EQ(readFileBytes(folder + "/a_2.tif"), "old");
+        const auto made = readBack(ch.newCataloguePath);
+        std::vector<std::string> stored;
+        for (int i = 0; i < made->GetCount(); ++i)
+            stored.push_back(made->GetAt(i)->GetStoredPath());
+        EXPECT_EQ(stored, c.entries);
+    }
+}
+
+TEST_F(CatalogueToolsTest, InputsOfTheSameNameAreNumberedInOrderWithoutAsking) {
+    std::filesystem::create_directories(dir_.path("in/x"));
+    std::filesystem::create_directories(dir_.path("in/y"));
+    const Sheet a = bitonalSheet("a", 24, 16, {0, 0, 1}, 6);
+    const Sheet xa = bitonalSheet("x/a", 24, 16, {30, 0, 1}, 7);
+    const Sheet ya = bitonalSheet("y/a", 24, 16, {60, 0, 1}, 8);
+    catalogueOf({a.path, xa.path, ya.path});
+    ASSERT_EQ(subSample(1, choices()), ToolOutcome::Written);
+    EXPECT_TRUE(question_.asked.empty());
+    EXPECT_EQ(subLog_.outputs,
+              (std::vector<std::string>{dir_.path("out/a.tif"), dir_.path("out/a_2.tif"),
+                                        dir_.path("out/a_3.tif")}));
+    TiffFacts facts;
+    ASSERT_TRUE(readTestTiff(dir_.path("out/a_3.tif"), facts));
+    EXPECT_EQ(facts.rows, ya.rows);
+}
+
+TEST_F(CatalogueToolsTest, CancelInTheQuestionStopsBeforeTheFileAndKeepsEarlierOutputs) {
+    const Sheet a = bitonalSheet("a", 24, 16, {0, 0, 1}, 9);
+    const Sheet b = bitonalSheet("b", 24, 16, {0, 0, 1}, 10);
+    catalogueOf({a.path, b.path});
+    writeFileBytes(dir_.path("out/b.tif"), "old");
+    question_.answers = {FileExistsQuestion::Cancel};
+    messages_.expect(kCancelledText);
+    EXPECT_EQ(subSample(1, choices()), ToolOutcome::Cancelled);
+    EXPECT_TRUE(catalogue::IsExistingFile(dir_.path("out/a.tif")));
+    EXPECT_EQ(readFileBytes(dir_.path("out/b.tif")), "old");
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("new/made.ric")));
+    EXPECT_EQ(messages_.shown().back().text, CancelledRunText(1, dir_.path("out")));
+    EXPECT_EQ(subLog_.open, 0);
+}
+
+TEST_F(CatalogueToolsTest, AnOutputThatCannotBeCreatedShows128Then139) {
+    const Sheet a = bitonalSheet("a", 24, 16, {0, 0, 1}, 11);
+    const Sheet b = bitonalSheet("b", 24, 16, {0, 0, 1}, 12);
+    catalogueOf({a.path, b.path});
+    // A folder stands where a's output would go.
+    std::filesystem::create_directories(dir_.path("out/a.tif"));
+    question_.answers = {FileExistsQuestion::Yes};
+    messages_.expect(kCannotCreate).expect(kSubSampleContinue, Answer::Yes);
+    ASSERT_EQ(subSample(2, choices()), ToolOutcome::Written);
+    EXPECT_NE(messages_.shown()[1].text.find(dir_.path("out/a.tif")), std::string::npos);
+    EXPECT_EQ(messages_.shown()[1].buttons, pw::ui::Buttons::YesNo);
+    const auto made = readBack(dir_.path("new/made.ric"));
+    ASSERT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(made->GetAt(0)->GetStoredPath(), "b.tif");
+    EXPECT_EQ(subLog_.position, 2);
+
+    // No ends the batch as cancelled.
+    question_.answers = {FileExistsQuestion::Yes};
+    messages_.expect(kCatalogueExists, Answer::Yes)
+        .expect(kCannotCreate)
+        .expect(kSubSampleContinue, Answer::No)
+        .expect(kCancelledText);
+    EXPECT_EQ(subSample(2, choices()), ToolOutcome::Cancelled);
+}
+
+// ---- Bitonal merger --------------------------------------------------------
+
+// What a merged sheet must hold: its own bits combined with the bits of
+// every bitonal, unrotated sheet that covers the same ground, found here
+// pixel by pixel from the placements (nearest pixel of each partner at the
+// centre of each pixel).
+std::vector<uint8_t> expectedMerge(const Sheet& target, const std::vector<Sheet>& all,
+                                   int foreground) {
+    std::vector<uint8_t> rows = target.rows;
+    const uint64_t rowBytes = (target.width + 7) / 8;
+    for (const Sheet& other : all) {
+        if (&other == &target || !other.bitonal || other.at.rotationTerm != 0)
+            continue;
+        const bool invert = other.photometric != target.photometric;
+        for (uint32_t y = 0; y < target.height; ++y)
+            for (uint32_t x = 0; x < target.width; ++x) {
+                const double gx = target.at.x + (x + 0.5) * target.at.pixel;
+                const double gy = target.at.y + (target.height - y - 0.5) * target.at.pixel;
+                const double ox = (gx - other.at.x) / other.at.pixel;
+                const double oy = other.height - (gy - other.at.y) / other.at.pixel;
+                if (ox < 0 || oy < 0 || ox >= other.width || oy >= other.height)
+                    continue;
+                const bool bit = bitAt(other.rows, other.width, int64_t(ox), int64_t(oy)) != invert;
+                uint8_t& byte = rows[y * rowBytes + x / 8];
+                const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                if (foreground == 1 && bit)
+                    byte |= mask;
+                if (foreground == 0 && !bit)
+                    byte &= uint8_t(~mask);
+            }
+    }
+    return rows;
+}
+
+class MergerTest : public CatalogueToolsTest {
+protected:
+    // A 3 x 3 grid of 64 x 48 sheets overlapping by 12 and 8 pixels; the
+    // middle one is stored white-is-zero.
+    void makeGrid() {
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const int n = row * 3 + col;
+                grid_.push_back(bitonalSheet(
+                    "s" + std::to_string(n), 64, 48, {100.0 + col * 52, 500.0 + row * 40, 1},
+                    unsigned(20 + n), n == 4 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+            }
+    }
+    std::vector<std::string> gridPaths(const std::vector<int>& order) const {
+        std::vector<std::string> paths;
+        for (int i : order)
+            paths.push_back(grid_[size_t(i)].path);
+        return paths;
+    }
+    std::vector<uint8_t> outputRows(const std::string& folder, const Sheet& sheet) {
+        TiffFacts facts;
+        const std::string out =
+            dir_.path(folder + "/" + std::string(catalogue::BaseNameOf(sheet.path)) + ".tif");
+        EXPECT_TRUE(readTestTiff(out, facts)) << out;
+        EXPECT_EQ(facts.width, sheet.width) << out;
+        EXPECT_EQ(facts.photometric, sheet.photometric) << out;
+        return facts.rows;
+    }
+
+    std::vector<Sheet> grid_;
+};
+
+TEST_F(MergerTest, GridMergesEveryOverlapWithOperationsFourAndEight) {
+    makeGrid();
+    catalogueOf(gridPaths({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    for (int foreground : {1, 0}) {
+        SCOPED_TRACE("foreground " + std::to_string(foreground));
+        const std::string folder = "out/fg" + std::to_string(foreground);
+        CatalogueToolChoices c = choices(folder + "/merged.ric", folder);
+        c.uncompressed = foreground == 0;
+        ASSERT_EQ(merge(foreground, c), ToolOutcome::Written);
+        for (const Sheet& sheet : grid_) {
+            const std::vector<uint8_t> expected = expectedMerge(sheet, grid_, foreground);
+            EXPECT_NE(expected, sheet.rows) << "the sheet overlaps nothing";
+            EXPECT_EQ(outputRows(folder, sheet), expected) << sheet.path;
+            TiffFacts facts;
+            readTestTiff(
+                dir_.path(folder + "/" + std::string(catalogue::BaseNameOf(sheet.path)) + ".tif"),
+                facts);
+            EXPECT_EQ(facts.compression,
+                      foreground == 0 ? COMPRESSION_NONE : COMPRESSION_CCITTFAX4);
+            EXPECT_EQ(facts.tileWidth, 128u);
+        }
+        const auto made = readBack(dir_.path(folder + "/merged.ric"));
+        ASSERT_EQ(made->GetCount(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(made->GetAt(i)->GetBox(), documents_.Current()->GetAt(i)->GetBox());
+        EXPECT_EQ(mergeLog_.open, 0);
+        EXPECT_EQ(mergeLog_.overallRange, 9);
+        EXPECT_EQ(mergeLog_.overallPos, 9);
+    }
+    // In each of the two runs the corner sheet meets three others, the
+    // middle one all eight.
+    const auto partnersOf = [&](const std::string& name) {
+        return std::count_if(mergeLog_.partners.begin(), mergeLog_.partners.end(),
+                             [&](const std::string& p) { return p.starts_with(name + " with"); });
+    };
+    EXPECT_EQ(partnersOf("s0"), 2 * 3);
+    EXPECT_EQ(partnersOf("s4"), 2 * 8);
+    EXPECT_EQ(mergeLog_.stepRange, 5 * 3); // the last sheet, s8, has three partners
+    EXPECT_EQ(mergeLog_.stepPos, 5 * 3);
+}
+
+TEST_F(MergerTest, TheOutputsDoNotDependOnTheCatalogueOrder) {
+    makeGrid();
+    catalogueOf(gridPaths({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(merge(1, choices("out/in_order/m.ric", "out/in_order")), ToolOutcome::Written);
+    // An image skipped by the file-exists answer still takes part as a partner.
+    std::filesystem::create_directories(dir_.path("out/shuffled"));
+    writeFileBytes(dir_.path("out/shuffled/s3.tif"), "old");
+    question_.answers = {FileExistsQuestion::No};
+    catalogueOf(gridPaths({7, 3, 0, 8, 4, 2, 6, 1, 5}));
+    ASSERT_EQ(merge(1, choices("out/shuffled/m.ric", "out/shuffled")), ToolOutcome::Written);
+    for (const Sheet& sheet : grid_) {
+        if (sheet.path == grid_[3].path)
+            continue;
+        EXPECT_EQ(outputRows("out/shuffled", sheet), outputRows("out/in_order", sheet))
+            << sheet.path;
+    }
+    EXPECT_EQ(readFileBytes(dir_.path("out/shuffled/s3.tif")), "old");
+    EXPECT_EQ(readBack(dir_.path("out/shuffled/m.ric"))->GetCount(), 8);
+}
+
+TEST_F(MergerTest, GreyColourAndRotatedImagesAreCopiedAndMergedWithNothing) {
+    const Sheet sheet = bitonalSheet("sheet", 64, 48, {0, 0, 1}, 40);
+    const Sheet grey = patternSheet("grey", 40, 30, {30, 20, 1}, 1);
+    const Sheet colour = patternSheet("colour", 40, 30, {-20, -10, 1}, 3);
+    Placement turned{10, 10, 1};
+    turned.rotationTerm = 0.2;
+    const Sheet rotated = bitonalSheet("rotated", 50, 40, turned, 41);
+    catalogueOf({sheet.path, grey.path, colour.path, rotated.path});
+    ASSERT_EQ(merge(1, choices()), ToolOutcome::Written);
+    EXPECT_EQ(outputRows("out", sheet), sheet.rows);
+    EXPECT_EQ(outputRows("out", rotated), rotated.rows);
+    for (const Sheet& copied : {grey, colour}) {
+        TiffFacts in, out;
+        ASSERT_TRUE(readTestTiff(copied.path, in));
+        ASSERT_TRUE(readTestTiff(
+            dir_.path("out/" + std::string(catalogue::BaseNameOf(copied.path)) + ".tif"), out));
+        EXPECT_EQ(out.rows, in.rows) << copied.path;
+        EXPECT_EQ(out.samplesPerPixel, in.samplesPerPixel);
+    }
+    EXPECT_TRUE(mergeLog_.partners.empty());
+    const auto made = readBack(dir_.path("new/made.ric"));
+    ASSERT_EQ(made->GetCount(), 4);
+}
+
+TEST_F(MergerTest, PartnersOfAnotherPixelSizeAreScaledToTheMergedImage) {
+    // b's pixels are twice as large as a's, c's a third; boxes cross like
+    // a plus sign (no corner of either inside the other) and still merge.
+    const Sheet a = bitonalSheet("a", 90, 60, {0, 0, 1}, 50);
+    const Sheet b = bitonalSheet("b", 20, 40, {30, -10, 2}, 51);
+    const Sheet c = bitonalSheet("c", 60, 30, {80, 55, 1.0 / 3}, 52);
+    const Sheet far = bitonalSheet("far", 10, 10, {500, 500, 1}, 53);
+    catalogueOf({a.path, b.path, c.path, far.path});
+    ASSERT_EQ(merge(1, choices()), ToolOutcome::Written);
+    const std::vector<Sheet> all = {a, b, c, far};
+    for (const Sheet& s : all)
+        EXPECT_EQ(outputRows("out", s), expectedMerge(s, all, 1)) << s.path;
+    EXPECT_EQ(outputRows("out", far), far.rows);
+}
+
+TEST_F(MergerTest, OverlapsAreClampedAndThinOnesSkipped) {
+    CRasterImage a, b, sliver;
+    const Sheet sa = bitonalSheet("a", 40, 30, {0, 0, 1}, 60);
+    const Sheet sb = bitonalSheet("b", 40, 30, {30, 20, 1}, 61);
+    // Overlaps a by a quarter pixel only.
+    const Sheet ss = bitonalSheet("sliver", 40, 30, {39.75, 0, 1}, 62);
+    ASSERT_TRUE(a.OpenImage(sa.path) && b.OpenImage(sb.path) && sliver.OpenImage(ss.path));
+    const auto region = OverlapRegion(a, b);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->target, (PixelWindow{30, 0, 10, 10}));
+    EXPECT_EQ(region->partner, (PixelWindow{0, 20, 10, 10}));
+    EXPECT_FALSE(OverlapRegion(a, sliver));
+    EXPECT_FALSE(OverlapRegion(sliver, a));
+
+    // Tenths of a map unit: quotients such as 0.3 / 0.1 fall a hair below
+    // the whole number of pixels they stand for.
+    CRasterImage fine, shifted;
+    const Sheet sf = bitonalSheet("fine", 40, 30, {0, 0, 0.1}, 63);
+    const Sheet sh = bitonalSheet("shifted", 40, 30, {0.3, 0.7, 0.1}, 64);
+    ASSERT_TRUE(fine.OpenImage(sf.path) && shifted.OpenImage(sh.path));
+    const auto tenths = OverlapRegion(fine, shifted);
+    ASSERT_TRUE(tenths);
+    EXPECT_EQ(tenths->target, (PixelWindow{3, 0, 37, 23}));
+    EXPECT_EQ(tenths->partner, (PixelWindow{0, 7, 37, 23}));
+}
+
+TEST_F(MergerTest, CancelDuringTheLastImageWritesNoCatalogueAndNoPartialImage) {
+    makeGrid();
+    catalogueOf(gridPaths({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    const std::string old = dir_.write("new/made.ric", "old\r\n");
+    // Once between the partners, once inside the write of the image (after
+    // the five steps of each of its three partners).
+    for (int pumps : {2, 3 * 5 + 1}) {
+        SCOPED_TRACE("cancel at pump " + std::to_string(pumps));
+        mergeLog_ = MergeLog{};
+        mergeLog_.cancelImage = grid_[8].path;
+        mergeLog_.cancelAfterPumps = pumps;
+        const std::string folder = "out/c" + std::to_string(pumps);
+        messages_.expect(kCatalogueExists, Answer::Yes).expect(kCancelledText);
+        EXPECT_EQ(merge(1, choices("new/made.ric", folder)), ToolOutcome::Cancelled);
+        EXPECT_TRUE(mergeLog_.cancelled);
+        EXPECT_EQ(readFileBytes(old), "old\r\n");
+        EXPECT_EQ(messages_.shown().back().text, CancelledRunText(8, dir_.path(folder)));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path(folder)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (int i = 0; i < 8; ++i)
+            for (const char* ext : {".tfw", ".tif"})
+                expected.push_back("s" + std::to_string(i) + ext);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << "no s8 and no temporary file";
+        EXPECT_EQ(mergeLog_.open, 0);
+    }
+}
+
+TEST_F(MergerTest, AnOutputThatCannotBeCreatedShows128Then135) {
+    makeGrid();
+    catalogueOf(gridPaths({0, 1}));
+    std::filesystem::create_directories(dir_.path("out/s0.tif"));
+    question_.answers = {FileExistsQuestion::Yes};
+    messages_.expect(kCannotCreate).expect(kMergeContinue, Answer::Yes);
+    ASSERT_EQ(merge(1, choices()), ToolOutcome::Written);
+    EXPECT_NE(messages_.shown()[1].text.find(dir_.path("out/s0.tif")), std::string::npos);
+    // s1 is merged with s0 all the same.
+    EXPECT_EQ(outputRows("out", grid_[1]), expectedMerge(grid_[1], {grid_[0], grid_[1]}, 1));
+    EXPECT_EQ(readBack(dir_.path("new/made.ric"))->GetCount(), 1);
+}
+
+} // namespace
+} // namespace raster
