@@ -169,6 +169,7 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
 
 // Tiles of composites and of generation-2 files are those that the image's
 // own region decoder gives, or none while its generation has no decoder.
+// The mosaic's gaps hold its background, beyond it 0xFF.
 TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
     mg3test::Mg3CompositeFile mosaic;
     mosaic.originX = 0;
@@ -193,6 +194,8 @@ TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
         try {
             region = sidtest::directRegion(*image, 0, 0, 0, width, height);
         } catch (const Quillmark::Exception&) {
+            // Composites decode; generation 2 has no decoder in this library yet.
+            EXPECT_EQ(path, generation2);
             EXPECT_TRUE(session.tile(0, pixelBytes).empty()) << path;
             continue;
         }
