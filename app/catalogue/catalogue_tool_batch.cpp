@@ -7,6 +7,7 @@
 #include "plain_text.h"
 #include "raster_image.h"
 #include "recent_catalogues.h"
+#include "tiff_creation.h"
 
 #include "ascii_case.h"
 #include "message_boxes.h"
@@ -77,9 +78,9 @@ bool prepareImages(CatalogueTool& tool, const std::string& searchPath,
 } // namespace
 
 std::string CancelledRunText(int written, const std::string& folder) {
-    return "Processing was cancelled and the new Raster Image Catalog File was not written. " +
-           std::to_string(written) + (written == 1 ? " image file" : " image files") +
-           " written before stay in: " + folder;
+    return CancelledBatchText(
+        "Processing was cancelled and the new Raster Image Catalog File was not written.", written,
+        folder);
 }
 
 bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
@@ -143,11 +144,8 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         imagePaths.push_back(image->GetPath());
     int written = 0;
     const auto cancelled = [&] {
-        pw::ui::MessageRequest request;
-        request.owner = services.owner;
-        request.text = CancelledRunText(written, choices.destinationFolder);
-        request.icon = pw::ui::Icon::Information;
-        messages.show(request);
+        ShowCancelledBatch(messages, services.owner,
+                           CancelledRunText(written, choices.destinationFolder));
         return ToolOutcome::Cancelled;
     };
     for (size_t i = 0; i < images.size(); ++i) {

@@ -7,11 +7,7 @@ namespace raster {
 
 // The sub-sampler's progress window: the file progress of a batch, with a
 // cancel button that the batch reads between images.
-class SubSampleProgress : public TiffBatchProgress {
-public:
-    // Handles what waits for the window; true once cancel was pressed.
-    virtual bool PumpMessages() = 0;
-};
+using SubSampleProgress = TiffBatchProgress;
 
 // The sub-sampler's factors: 1 to 1000000.
 inline constexpr double kMinimumSubSampleFactor = 1.0;

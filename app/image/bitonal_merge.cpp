@@ -1,5 +1,6 @@
 #include "bitonal_merge.h"
 
+#include "cancellable_rows.h"
 #include "image_file_open.h"
 #include "merge_progress.h"
 #include "raster_image.h"
@@ -165,22 +166,6 @@ private:
     std::vector<PartnerRows> partners_;
 };
 
-// Passes rows through and lets the user cancel between bands: a cancelled
-// read fails the write, which then leaves no output behind.
-class CancellableRows final : public PxfRep {
-public:
-    CancellableRows(std::shared_ptr<PxfRep> source, MergeProgress& progress)
-        : PxfRep(source->format()), source_(std::move(source)), progress_(progress) {}
-
-    bool readRows(int32_t y, int32_t count, uint8_t* out) override {
-        return !progress_.PumpMessages() && source_->readRows(y, count, out);
-    }
-
-private:
-    std::shared_ptr<PxfRep> source_;
-    MergeProgress& progress_;
-};
-
 std::string text(int id) {
     return std::string(pw::ui::loadString(id));
 }
@@ -299,8 +284,10 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
     }
 
     progress.SetOverallText(text(kSavingString));
+    // A cancel between bands fails the write, which leaves no output.
     const bool written =
-        output_.write(Pxf(std::make_shared<CancellableRows>(merged, progress)), 0) == 1;
+        output_.write(CancellableRows(Pxf(merged), [&progress] { return progress.PumpMessages(); }),
+                      0) == 1;
     output_.release();
     if (!written)
         return progress.Cancelled();

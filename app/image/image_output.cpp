@@ -1,9 +1,24 @@
 #include "raster_image.h"
 
+#include "cancellable_rows.h"
 #include "message_boxes.h"
 #include "px_attributes.h"
 
 namespace {
+
+class CancellableRep final : public PxfRep {
+public:
+    CancellableRep(std::shared_ptr<PxfRep> source, std::function<bool()> cancelled)
+        : PxfRep(source->format()), source_(std::move(source)), cancelled_(std::move(cancelled)) {}
+
+    bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        return !cancelled_() && source_->readRows(y, count, out);
+    }
+
+private:
+    std::shared_ptr<PxfRep> source_;
+    std::function<bool()> cancelled_;
+};
 
 constexpr int kCannotCreateOutputString = 128;
 
@@ -23,6 +38,12 @@ const char* outputEncoding(const PxFileDesc& input, bool uncompressed) {
 }
 
 } // namespace
+
+Pxf CancellableRows(const Pxf& source, std::function<bool()> cancelled) {
+    if (source.isNull() || !cancelled)
+        return source;
+    return Pxf(std::make_shared<CancellableRep>(source.rep(), std::move(cancelled)));
+}
 
 bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileSize,
                                     bool uncompressed, pw::ui::MessageBoxes& messages) {
@@ -45,8 +66,8 @@ bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileS
 }
 
 bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
-                                   bool quality, bool uncompressed,
-                                   pw::ui::MessageBoxes& messages) {
+                                   bool quality, bool uncompressed, pw::ui::MessageBoxes& messages,
+                                   const std::function<bool()>& cancelled) {
     if (input_.isNull() && !OpenInput(path_))
         return false;
     if (!CreateTiffOutput(outputPath, tileSize, uncompressed, messages))
@@ -59,7 +80,7 @@ bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath,
     if (scaled)
         filter = newPxfScale(filter, 1 / factor, 1 / factor,
                              quality ? Pxf::QualityAverage : Pxf::QualityNearest);
-    const bool written = output_.write(filter, 0) == 1;
+    const bool written = output_.write(CancellableRows(filter, cancelled), 0) == 1;
     output_.release();
     if (!written)
         return false;

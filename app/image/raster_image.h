@@ -4,6 +4,7 @@
 #include "px80.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,12 @@ public:
     // Writes the image to a TIFF output, scaled down by factor when it is
     // above 1, with a world file beside it when the image is georeferenced.
     // The world file is written only once the image is complete; true only
-    // when both are written.
+    // when both are written. cancelled, when given, is asked before every
+    // band of rows: true stops the write, which then leaves no output (and
+    // gives false).
     bool ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
-                         bool quality, bool uncompressed, pw::ui::MessageBoxes& messages);
+                         bool quality, bool uncompressed, pw::ui::MessageBoxes& messages,
+                         const std::function<bool()>& cancelled = {});
     // Writes the image as a TIFF in which every region that its footprint's
     // bounding box shares with one of Overlaps() is combined with that
     // image's pixels there, read from its own file and scaled to this

@@ -18,6 +18,7 @@ constexpr int kInputFileString = 141;
 constexpr int kOverwriteString = 142;
 constexpr int kSaveCompleteString = 143;
 constexpr int kOpenContinueString = 198;
+constexpr std::string_view kCancelledLead = "Processing was cancelled.";
 
 // Counts the boxes shown through it, so that a failure already reported
 // (the output that cannot be created) is not reported twice.
@@ -35,15 +36,52 @@ private:
     int shown_ = 0;
 };
 
+// The progress window's cancel button as a batch sees it: pumped at each
+// pump point, and set for good once pressed.
+class CancelButton {
+public:
+    explicit CancelButton(TiffBatchProgress* progress) : progress_(progress) {}
+    bool Pump() {
+        pressed_ = pressed_ || (progress_ && progress_->PumpMessages());
+        return pressed_;
+    }
+    bool Pressed() const { return pressed_; }
+
+private:
+    TiffBatchProgress* progress_;
+    bool pressed_ = false;
+};
+
+// With cancel, the button is pumped between the row bands; a write it stops
+// leaves no output and is not reported as a failure.
 bool WriteReported(CRasterImage& image, const std::string& output, const TiffOutputOptions& options,
-                   pw::ui::MessageBoxes& messages) {
+                   pw::ui::MessageBoxes& messages, CancelButton* cancel = nullptr) {
+    std::function<bool()> pump;
+    if (cancel)
+        pump = [cancel] { return cancel->Pump(); };
     return WriteOutputReported(output, messages, [&](pw::ui::MessageBoxes& counted) {
         return image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
-                                     counted);
+                                     counted, pump) ||
+               (cancel && cancel->Pressed());
     });
 }
 
 } // namespace
+
+std::string CancelledBatchText(std::string_view lead, int written, const std::string& folder) {
+    return std::string(lead) + " " + std::to_string(written) +
+           (written == 1 ? " image file written before stays in: "
+                         : " image files written before stay in: ") +
+           folder;
+}
+
+void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const std::string& text) {
+    pw::ui::MessageRequest request;
+    request.owner = owner;
+    request.text = text;
+    request.icon = pw::ui::Icon::Information;
+    messages.show(request);
+}
 
 bool WriteOutputReported(const std::string& outputPath, pw::ui::MessageBoxes& messages,
                          const std::function<bool(pw::ui::MessageBoxes&)>& write) {
@@ -111,6 +149,12 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         services.makeProgress ? services.makeProgress() : nullptr;
     if (progress)
         progress->SetRange(static_cast<int>(paths.size()));
+    CancelButton cancelButton(progress.get());
+    int written = 0;
+    const auto cancelled = [&] {
+        ShowCancelledBatch(services.messages, services.owner,
+                           CancelledBatchText(kCancelledLead, written, folder));
+    };
     OutputBatchFlags flags;
     // The inputs and the outputs written so far: names the batch renames
     // without asking.
@@ -134,12 +178,18 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
                                   services.question)) {
             if (cancel)
-                return;
+                return cancelled();
             continue;
         }
         if (progress)
             progress->SetOutputText(output);
-        WriteReported(image, output, options, services.messages);
+        if (cancelButton.Pump())
+            return cancelled();
+        const bool ok = WriteReported(image, output, options, services.messages, &cancelButton);
+        if (cancelButton.Pressed())
+            return cancelled();
+        if (ok)
+            ++written;
         taken.push_back(output);
         if (progress)
             progress->SetPos(static_cast<int>(i + 1));

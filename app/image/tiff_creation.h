@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRasterImage;
@@ -16,7 +17,9 @@ class FolderPicker;
 class MessageBoxes;
 } // namespace pw::ui
 
-// The progress display of a batch: current input and output, files done.
+// The progress display of a batch that writes one file per input: current
+// input and output, files done, and a cancel button that the batch reads
+// at its pump points.
 class TiffBatchProgress {
 public:
     virtual ~TiffBatchProgress() = default;
@@ -24,6 +27,8 @@ public:
     virtual void SetOutputText(const std::string& text) = 0;
     virtual void SetRange(int count) = 0;
     virtual void SetPos(int position) = 0;
+    // Handles what waits for the window; true once cancel was pressed.
+    virtual bool PumpMessages() = 0;
 };
 
 // How the outputs are written.
@@ -46,6 +51,12 @@ struct TiffCreationServices {
     QWidget* owner = nullptr;
 };
 
+// The message of a cancelled batch: lead, then how many outputs written
+// before stay, and where.
+std::string CancelledBatchText(std::string_view lead, int written, const std::string& folder);
+// Tells the user (information icon) that a batch was cancelled.
+void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const std::string& text);
+
 // Runs write, which writes one output through the given message boxes;
 // when it fails without having told the user anything, the output is
 // reported as one that could not be created (128). write's result.
@@ -62,6 +73,10 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
 // (with its world file when georeferenced). Names taken by the batch's own
 // files are numbered without asking; other existing files follow the
 // file-exists answers. Every output that cannot be written is reported and
-// the batch goes on. The image ends up holding the last file opened.
+// the batch goes on. The progress window's cancel button (read before each
+// output and between the row bands of the one being written) and Cancel in
+// the file-exists question stop the batch: the output being written is
+// dropped unwritten, those written before stay, and a message says so. The
+// image ends up holding the last file opened.
 void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& paths,
                            const TiffOutputOptions& options, TiffCreationServices& services);

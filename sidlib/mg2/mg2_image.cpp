@@ -2,6 +2,7 @@
 
 #include "mg2_level_structure.h"
 #include "mg2_metadata_reader.h"
+#include "mg2_region_decoder.h"
 #include "mg2_stream_access.h"
 
 #include "qm_exception.h"
@@ -71,7 +72,7 @@ const MetadataHandle& MG2Image::getMetadata() const {
 }
 
 std::unique_ptr<RegionDecoder> MG2Image::createRegionDecoder() {
-    return nullptr;
+    return std::make_unique<MG2RegionDecoder>(*this);
 }
 
 } // namespace Quillmark

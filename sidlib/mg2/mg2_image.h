@@ -36,7 +36,8 @@ public:
     std::array<uint8_t, 3> getVersion() const override;
     const MetadataHandle& getMetadata() const override;
     MG2LevelStructure* getMG2Levels() const override { return levels_.get(); }
-    // Null: the generation-2 region decoder is not part of this library yet.
+    // A new MG2RegionDecoder, reading through its own clone of the level
+    // structure.
     std::unique_ptr<RegionDecoder> createRegionDecoder() override;
 
     int32_t memoryModel() const { return memoryModel_; }

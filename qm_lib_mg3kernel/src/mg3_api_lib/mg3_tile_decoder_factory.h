@@ -24,8 +24,9 @@ public:
 };
 
 // The factory of embedded generation-2 tiles, over the image's stream (not
-// owned). Generation-2 tiles are not decoded yet: create answers 2014 and
-// the composite refuses to open.
+// owned): create makes an MG2TileDecoder over the range, reading through a
+// duplicate of the stream of its own, and passes on the exceptions of the
+// generation-2 image (a damaged or float tile).
 class MG2TileDecoderFactory final : public MG3TileDecoderFactory {
 public:
     explicit MG2TileDecoderFactory(Stream& stream) : stream_(&stream) {}

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -37,9 +38,16 @@ constexpr int kOverwrite = 142;
 constexpr int kSaveComplete = 143;
 constexpr int kOpenContinue = 198;
 
+// Records the window, and presses cancel at the nth pump once the chosen
+// output is shown (pump 1 comes before its write, the others between its
+// bands of rows).
 struct ProgressLog {
     std::vector<std::string> inputs, outputs;
     int range = -1, position = 0, windows = 0, open = 0;
+    std::string cancelOutput;
+    int cancelAtPump = 0;
+    int pumpsOfOutput = 0;
+    bool cancelled = false;
 };
 
 class RecordingProgress final : public TiffBatchProgress {
@@ -50,9 +58,18 @@ public:
     }
     ~RecordingProgress() override { --log_.open; }
     void SetInputText(const std::string& text) override { log_.inputs.push_back(text); }
-    void SetOutputText(const std::string& text) override { log_.outputs.push_back(text); }
+    void SetOutputText(const std::string& text) override {
+        log_.outputs.push_back(text);
+        log_.pumpsOfOutput = 0;
+    }
     void SetRange(int count) override { log_.range = count; }
     void SetPos(int position) override { log_.position = position; }
+    bool PumpMessages() override {
+        if (!log_.outputs.empty() && log_.outputs.back() == log_.cancelOutput &&
+            ++log_.pumpsOfOutput == log_.cancelAtPump)
+            log_.cancelled = true;
+        return log_.cancelled;
+    }
 
 private:
     ProgressLog& log_;
@@ -80,10 +97,10 @@ protected:
 
     // A grey or RGB pattern TIFF in the input folder, placed by a world file.
     std::string source(const std::string& name, uint16_t samples = 1,
-                       const std::string& folder = "in") {
+                       const std::string& folder = "in", uint32_t height = 21) {
         TiffSpec spec;
         spec.width = 37;
-        spec.height = 21;
+        spec.height = height;
         spec.samplesPerPixel = samples;
         spec.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
         std::filesystem::create_directories(dir_.path(folder));
@@ -326,6 +343,74 @@ TEST_F(TiffCreationTest, NoToContinueEndsTheBatch) {
     TiffCreationServices s = services();
     ConvertImagesToFolder(image, inputs, {}, s);
     EXPECT_FALSE(catalogue::PathExists(dir_.path("out/b.tif")));
+    EXPECT_EQ(progress_.open, 0);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(TiffCreationTest, CancelStopsTheBatchAndKeepsOnlyCompleteOutputs) {
+    // Three bands of 128 rows each: pumps 1 to 4 while an output is shown.
+    const struct {
+        const char* output;
+        int pump;
+        bool tiled;
+        std::vector<std::string> left;
+        const char* text;
+    } cases[] = {
+        {"a.tif", 1, true, {}, "0 image files written before stay in: "},
+        {"a.tif", 3, false, {}, "0 image files written before stay in: "},
+        {"b.tif", 1, false, {"a.tfw", "a.tif"}, "1 image file written before stays in: "},
+        {"b.tif", 2, true, {"a.tfw", "a.tif"}, "1 image file written before stays in: "},
+        {"b.tif", 3, false, {"a.tfw", "a.tif"}, "1 image file written before stays in: "},
+        {"b.tif", 4, true, {"a.tfw", "a.tif"}, "1 image file written before stays in: "},
+    };
+    const std::vector<std::string> inputs = {source("a.tif", 3, "in", 300),
+                                             source("b.tif", 1, "in", 300), source("c.tif")};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = dir_.path("out" + std::to_string(n++));
+        SCOPED_TRACE(std::string("cancel at pump ") + std::to_string(c.pump) + " of " + c.output);
+        std::filesystem::create_directory(folder);
+        progress_ = ProgressLog{};
+        progress_.cancelOutput = folder + "/" + c.output;
+        progress_.cancelAtPump = c.pump;
+        folders_.answer(folder);
+        messages_.expect(0);
+        CRasterImage image;
+        TiffCreationServices s = services();
+        ConvertImagesToFolder(image, inputs, {c.tiled, true}, s);
+        EXPECT_TRUE(progress_.cancelled);
+        EXPECT_EQ(namesIn(folder), c.left) << "no partial output and no temporary file";
+        if (!c.left.empty())
+            expectSameImage(folder + "/a.tif", inputs[0]);
+        const auto& shown = messages_.shown().back();
+        EXPECT_EQ(shown.text, std::string("Processing was cancelled. ") + c.text + folder);
+        EXPECT_EQ(shown.icon, pw::ui::Icon::Information);
+        EXPECT_EQ(progress_.open, 0);
+        EXPECT_EQ(progress_.outputs.back(), progress_.cancelOutput) << "nothing after the cancel";
+    }
+}
+
+TEST_F(TiffCreationTest, CancelInTheQuestionSaysWhatStays) {
+    const std::vector<std::string> inputs = {source("a.tif"), source("b.tif"), source("c.tif")};
+    writeFileBytes(dir_.path("out/b.tif"), "old");
+    question_.answers = {FileExistsQuestion::Cancel};
+    folders_.answer(dir_.path("out"));
+    messages_.expect(0);
+    CRasterImage image;
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {}, s);
+    EXPECT_EQ(readFileBytes(dir_.path("out/b.tif")), "old");
+    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"a.tfw", "a.tif", "b.tif"}));
+    EXPECT_EQ(messages_.shown().back().text,
+              "Processing was cancelled. 1 image file written before stays in: " +
+                  dir_.path("out"));
     EXPECT_EQ(progress_.open, 0);
 }
 

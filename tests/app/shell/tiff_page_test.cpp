@@ -3,6 +3,7 @@
 
 #include "editor_test_support.h"
 #include "file_bytes.h"
+#include "file_progress_dialog.h"
 #include "history_combo_box.h"
 #include "shell_fakes.h"
 #include "tiff_converter_page.h"
@@ -12,6 +13,9 @@
 #include "scripted_message_boxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,7 @@ public:
     void SetOutputText(const std::string&) override {}
     void SetRange(int) override {}
     void SetPos(int) override {}
+    bool PumpMessages() override { return false; }
 };
 
 class NeverAsked final : public FileExistsQuestion {
@@ -215,6 +220,46 @@ TEST_F(TiffPage, BatchGoesIntoTheChosenFolder) {
     click(kCreate);
     for (const char* name : {"out/a.tif", "out/a.tfw", "out/b.tif", "out/b.tfw"})
         EXPECT_TRUE(std::filesystem::exists(dir_.path(name))) << name;
+}
+
+TEST_F(TiffPage, ProgressWindowsCancelStopsTheBatch) {
+    // The program's own progress window.
+    CRasterTiffConverterDlg page{messages_,
+                                 TiffPageServices{files_, folders_, tools_, &question_, {}}};
+    page.show();
+    const std::string a = image("a.tif"), b = image("b.tif"), c = image("c.tif");
+    files_.answer(chose({a, b, c}));
+    page.itemAs<QAbstractButton>(kBrowse)->click();
+    folders_.answer(dir_.path("out"));
+    // Cancel is pressed once the first output is complete, as soon as the
+    // batch lets the window handle its events.
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked || !std::filesystem::exists(dir_.path("out/a.tfw")))
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<CFileProgressDlg*>(window)) {
+                EXPECT_TRUE(progress->isVisible());
+                EXPECT_EQ(progress->parentWidget(), &page);
+                QTest::mouseClick(progress->item(1001), Qt::LeftButton);
+                clicked = true;
+            }
+    });
+    poll.start(0);
+    messages_.expect(0);
+    page.itemAs<QAbstractButton>(kCreate)->click();
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    for (const char* name : {"out/b.tif", "out/b.tfw", "out/c.tif"})
+        EXPECT_FALSE(std::filesystem::exists(dir_.path(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path("out/a.tif")));
+    const auto& shown = messages_.shown().back();
+    EXPECT_EQ(shown.text, "Processing was cancelled. 1 image file written before stays in: " +
+                              dir_.path("out"));
+    EXPECT_EQ(shown.owner, &page);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(dynamic_cast<CFileProgressDlg*>(window), nullptr) << "the window is closed";
 }
 
 } // namespace

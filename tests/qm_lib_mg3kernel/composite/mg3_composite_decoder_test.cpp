@@ -7,6 +7,7 @@
 #include "mg3_image_reader.h"
 #include "mg3_state_base.h"
 #include "mg3_status.h"
+#include "qm_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +370,7 @@ TEST(MG3CompositeDecoder, OpeningStatuses) {
     const Bytes embedded = embeddedMosaic(4, 4, 1, 0, {tile});
 
     // Embedded tiles: without a factory, a factory that makes none, the
-    // generation-2 factory (not decoded yet).
+    // generation-2 factory over a body that is no generation-2 file.
     EXPECT_EQ(OpenedComposite(embedded).openStatus, MG3Status::wrongState);
     MemoryTileFactory none; // no memory tiles: no decoder
     none.file = &embedded;
@@ -380,7 +381,7 @@ TEST(MG3CompositeDecoder, OpeningStatuses) {
         Quillmark::MG2TileDecoderFactory generation2(image.stream);
         MG3CompositeDecoder decoder(image.image->imageReader().container(),
                                     image.image->imageReader(), &generation2);
-        EXPECT_EQ(decoder.open(), MG3Status::unsupportedValue);
+        EXPECT_THROW(decoder.open(), Quillmark::Exception);
     }
     // Opened twice.
     MemoryTileFactory factory;

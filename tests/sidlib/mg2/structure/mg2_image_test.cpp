@@ -359,10 +359,13 @@ TEST(MG2Image, BlockGeometry) {
     levels.finishDecode();
 }
 
-TEST(MG2Image, RegionDecoderIsNotBuiltYet) {
+TEST(MG2Image, RegionDecodersTakeEveryLevel) {
     OpenedImage opened(mg2test::writeFile(mg2test::gridFile(40, 40, 1, 1, 64, 64, 16, 16)).bytes);
     ASSERT_FALSE(opened.thrown);
-    EXPECT_EQ(opened.image->createRegionDecoder(), nullptr);
+    const std::unique_ptr<RegionDecoder> decoder = opened.image->createRegionDecoder();
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(decoder->acceptsLevel());
+    EXPECT_TRUE(decoder->acceptsMagnification());
     EXPECT_EQ(opened.image->getMG2Levels(), &opened.levels());
 }
 
