@@ -3,6 +3,7 @@
 
 #include "analyzer_module.h"
 #include "file_px_stream.h"
+#include "mg2_encoder.h"
 #include "mg2_file_writer.h"
 #include "module_symbols.h"
 #include "mrsid_file_image.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -204,6 +206,49 @@ TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
             EXPECT_EQ(session.tile(index, pixelBytes),
                       sidtest::expectedTile(region, width, height, index, pixelBytes))
                 << path << ", tile " << index;
+    }
+}
+
+TEST_F(SidModuleTest, GenerationTwoTilesAreTheNavigatorsRegions) {
+    for (uint32_t bands : {1u, 3u}) {
+        std::vector<uint8_t> pixels(size_t(300) * 140 * bands);
+        for (uint32_t y = 0; y < 140; ++y)
+            for (uint32_t x = 0; x < 300; ++x)
+                for (uint32_t b = 0; b < bands; ++b)
+                    pixels[(size_t(y) * 300 + x) * bands + b] = sidtest::patternSample(x, y, b);
+        mg2test::Mg2EncodeOptions options;
+        options.levels = 2;
+        const std::string path = dir_.path("mg2_" + std::to_string(bands) + ".sid");
+        mg2test::saveFile(mg2test::encodeImage(pixels, 300, 140, bands, options).written, path);
+        const auto image = sid::openTiledImage(path.c_str());
+        ASSERT_TRUE(image) << bands;
+        const int pixelBytes = bands == 1 ? 1 : 4;
+        for (int32_t request : {-1, 75, 600}) {
+            ReaderSession session(module_.analyzer(), path);
+            ASSERT_TRUE(session.opened()) << bands;
+            ASSERT_EQ(session.setWidth(request), 1);
+            const int32_t width = *session.integer(ImageWidth);
+            const int32_t height = *session.integer(ImageLength);
+            int32_t level = 2;
+            while (image->dimensionsAtLevel(level).width() != width)
+                --level;
+            const auto region = sidtest::directRegion(*image, level, 0, 0, width, height);
+            if (level == 0) {
+                // Nearly lossless at step 1: the picture, not zeros.
+                int far = 0;
+                for (uint32_t y = 0; y < 140; ++y)
+                    for (uint32_t x = 0; x < 300; ++x)
+                        for (uint32_t b = 0; b < bands; ++b)
+                            far += std::abs(int(region[(size_t(y) * 300 + x) * pixelBytes + b]) -
+                                            int(sidtest::patternSample(x, y, b))) > 8;
+                EXPECT_LT(far, 300 * 140 * int(bands) / 100) << bands;
+            }
+            const int tiles = ((width + 127) / 128) * ((height + 127) / 128);
+            for (int index = 0; index < tiles; ++index)
+                ASSERT_EQ(session.tile(index, pixelBytes),
+                          sidtest::expectedTile(region, width, height, index, pixelBytes))
+                    << bands << " bands at " << request << ", tile " << index;
+        }
     }
 }
 
