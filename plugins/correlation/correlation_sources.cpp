@@ -3,6 +3,7 @@
 #include "correlation_texts.h"
 #include "ecw_header_source.h"
 #include "image_file_source.h"
+#include "mrsid_header_source.h"
 #include "resource_file_source.h"
 #include "tab_file_source.h"
 #include "world_file_source.h"
@@ -18,15 +19,15 @@ const ResourceFileSource kResourceFileSource;
 const WorldFileSource kWorldFileSource;
 const TabFileSource kTabFileSource;
 const EcwHeaderSource kEcwHeaderSource;
+const MrSidHeaderSource kMrSidHeaderSource;
 
-// MrSID metadata is not part of this build yet; its slot stays empty.
 const std::array<SourceSlot, 6> kSources = {{
     {ImageFileText, &kImageFileSource},
     {ResourceFileText, &kResourceFileSource},
     {WorldFileText, &kWorldFileSource},
     {TabFileText, &kTabFileSource},
     {EcwFormatText, &kEcwHeaderSource},
-    {MrSidFormatText, nullptr},
+    {MrSidFormatText, &kMrSidHeaderSource},
 }};
 
 } // namespace

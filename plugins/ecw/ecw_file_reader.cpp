@@ -4,6 +4,7 @@
 #include "px_attributes.h"
 #include "px_no_throw.h"
 #include "px_stream.h"
+#include "px_tiled_reader.h"
 
 #include <bit>
 #include <cmath>
@@ -18,8 +19,6 @@ namespace ecw {
 namespace {
 
 constexpr uint64_t kTile = kPxTileSide;
-// Largest strip read in one window; longer runs are read tile by tile.
-constexpr uint64_t kMaxStripBytes = uint64_t(256) << 20;
 
 // Pixels per unit of a cell size; 0 when the size gives none.
 double pixelsPerUnit(double unitsPerPixel, double cellSize) {
@@ -195,35 +194,17 @@ int EcwFileReader::getAttribute(int id, void* value) {
             if (!value)
                 return 0;
             auto& slot = *static_cast<PxAttributeValue*>(value);
+            PxTiledImage image;
+            image.width = int32_t(output_.width);
+            image.height = int32_t(output_.height);
+            image.bitsPerSample = bitsPerSample_;
+            // The samples of a tile pixel: with three colours, four.
+            image.samplesPerPixel = bytesPerPixel_;
+            image.tileByteCounts = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
+            const int answered = pxAnswerTiledAttribute(id, slot, image);
+            if (answered >= 0)
+                return answered;
             switch (id) {
-            case ImageWidth:
-                slot.integer = int32_t(output_.width);
-                return 1;
-            case ImageLength:
-                slot.integer = int32_t(output_.height);
-                return 1;
-            case BitsPerSample:
-                slot.integer = bitsPerSample_;
-                return 1;
-            case Compression:
-                slot.pointer = "UNCOMPRESSED";
-                return 1;
-            case Orientation:
-            case ReaderAttribute16884:
-                slot.integer = 0;
-                return 1;
-            case SamplesPerPixel:
-                // The samples of a tile pixel: with three colours, four.
-                slot.integer = bytesPerPixel_;
-                return 1;
-            case ExtraSamples:
-                if (bytesPerPixel_ != 4)
-                    return 0;
-                slot.integer = 1;
-                return 1;
-            case StripByteCounts:
-                slot.pointer = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
-                return 1;
             case XResolution:
                 slot.real = xResolution_;
                 return 1;
@@ -232,12 +213,6 @@ int EcwFileReader::getAttribute(int id, void* value) {
                 return 1;
             case ResolutionUnit:
                 slot.integer = resolutionUnit_;
-                return 1;
-            case TileWidth:
-            case TileLength:
-                slot.integer = kPxTileSide;
-                return 1;
-            case ReaderFlag16907:
                 return 1;
             default:
                 return 0;
@@ -301,32 +276,13 @@ int EcwFileReader::readTile(int tileIndex, void* buffer) {
             const int32_t row = tileIndex / output_.tilesAcross;
             const int32_t column = tileIndex % output_.tilesAcross;
             auto* out = static_cast<uint8_t*>(buffer);
-            bool ok = false;
-            switch (cache_.next(row, column)) {
-            case TileRunCache::Step::ReadAlone:
-                ok = readAlone(row, column, out);
-                break;
-            case TileRunCache::Step::ReadStrip: {
-                const int32_t first = cache_.stripFirst(), last = cache_.stripLast();
-                const uint64_t tileBytes = kTile * kTile * stripPixelBytes();
-                const uint64_t bytes = uint64_t(last - first + 1) * tileBytes;
-                if (bytes > kMaxStripBytes) {
-                    ok = readAlone(row, column, out);
-                    break;
-                }
-                uint8_t* strip = cache_.newStrip(row, bytes);
-                ok = strip && readWindow(row, first, last, strip, bytes / kTile, true);
-                if (ok)
-                    copyTile(cache_.stripFor(row, column), column, out);
-                break;
-            }
-            case TileRunCache::Step::Copy:
-                copyTile(cache_.stripFor(row, column), column, out);
-                ok = true;
-                break;
-            }
-            if (!ok)
-                cache_.reset();
+            const bool ok = cache_.serve(
+                row, column, kTile * kTile * stripPixelBytes(),
+                [&] { return readAlone(row, column, out); },
+                [&](int32_t first, int32_t last, uint8_t* strip, uint64_t bytes) {
+                    return readWindow(row, first, last, strip, bytes / kTile, true);
+                },
+                [&](const TileRunCache::Strip& strip) { copyTile(strip, column, out); });
             return ok ? 1 : 0;
         },
         0);

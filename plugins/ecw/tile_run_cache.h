@@ -5,6 +5,9 @@
 
 namespace ecw {
 
+// Largest strip read in one window; longer runs are read tile by tile.
+inline constexpr uint64_t kMaxStripBytes = uint64_t(256) << 20;
+
 // The row-of-tiles cache of a tiled reader. The first row is read tile by
 // tile while the run of columns grows; each following row, once its first
 // tile of the run is asked for, is read as one strip over the whole run
@@ -37,6 +40,43 @@ public:
     };
     // The strip when it holds tile (row, column), else one with null bytes.
     Strip stripFor(int32_t row, int32_t column) const;
+
+    // Serves tile (row, column) as next() decides: readAlone() reads it by
+    // itself; readStrip(first, last, strip, bytes) reads its row's columns
+    // first to last into a new strip of bytes (stripTileBytes a tile),
+    // after which copy(strip) copies the tile out; a strip above
+    // kMaxStripBytes is not made and the tile is read alone. False, with
+    // the run reset, when a read fails or a strip cannot be had.
+    template <class ReadAlone, class ReadStrip, class Copy>
+    bool serve(int32_t row, int32_t column, uint64_t stripTileBytes, ReadAlone readAlone,
+               ReadStrip readStrip, Copy copy) {
+        bool ok = false;
+        switch (next(row, column)) {
+        case Step::ReadAlone:
+            ok = readAlone();
+            break;
+        case Step::ReadStrip: {
+            const int32_t first = first_, last = last_;
+            const uint64_t bytes = uint64_t(last - first + 1) * stripTileBytes;
+            if (bytes > kMaxStripBytes) {
+                ok = readAlone();
+                break;
+            }
+            uint8_t* strip = newStrip(row, bytes);
+            ok = strip && readStrip(first, last, strip, bytes);
+            if (ok)
+                copy(stripFor(row, column));
+            break;
+        }
+        case Step::Copy:
+            copy(stripFor(row, column));
+            ok = true;
+            break;
+        }
+        if (!ok)
+            reset();
+        return ok;
+    }
 
 private:
     void startRun(int32_t row, int32_t column);

@@ -1,5 +1,9 @@
 #include "px80_test_support.h"
 
+#include "loaded_module.h"
+
+#include <filesystem>
+
 PxSession::PxSession(const std::string& moduleFolder, int memoryKilobytes) {
     pxSetModuleFolder(moduleFolder);
     pxEnter(memoryKilobytes, 0, 1);
@@ -18,4 +22,11 @@ std::vector<uint8_t> readAllRows(const Pxf& filter) {
     if (!rows.empty() && !filter.rep()->readRows(0, f.size.height, rows.data()))
         return {};
     return rows;
+}
+
+ProductModules::ProductModules(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        std::filesystem::create_symlink(productModulePath(name),
+                                        folder_.path(std::string(name) + ".so"));
+    session_.emplace(folder_.path());
 }

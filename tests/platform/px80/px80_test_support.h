@@ -6,6 +6,8 @@
 #include "temp_folder.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,17 @@ public:
     ~PxSession();
     PxSession(const PxSession&) = delete;
     PxSession& operator=(const PxSession&) = delete;
+};
+
+// The library entered with a folder holding links to the given product
+// modules.
+class ProductModules {
+public:
+    explicit ProductModules(std::initializer_list<const char*> names);
+
+private:
+    TempFolder folder_{"pwmodules"};
+    std::optional<PxSession> session_;
 };
 
 // Every row of a filter, rowBytes each.

@@ -1,48 +1,5 @@
 #include "ecw_test_support.h"
 
-#include <filesystem>
-
-EcwReaderSession::EcwReaderSession(PxFileAnalyzer& analyzer, const std::string& path)
-    : stream_(path) {
-    stream_.open(0);
-    reader_.reset(analyzer.createReader(&stream_));
-    opened_ = reader_ && reader_->open(0);
-}
-
-std::optional<int32_t> EcwReaderSession::integer(int id) {
-    PxAttributeValue slot{};
-    if (!reader_->getAttribute(id, &slot))
-        return std::nullopt;
-    return slot.integer;
-}
-
-std::optional<float> EcwReaderSession::real(int id) {
-    PxAttributeValue slot{};
-    if (!reader_->getAttribute(id, &slot))
-        return std::nullopt;
-    return slot.real;
-}
-
-int EcwReaderSession::setWidth(int32_t width) {
-    PxAttributeValue slot{};
-    slot.integer = width;
-    return reader_->setAttribute(ImageWidth, &slot);
-}
-
-std::vector<uint8_t> EcwReaderSession::tile(int index, int bytesPerPixel) {
-    std::vector<uint8_t> bytes(size_t(bytesPerPixel) * kPxTileSide * kPxTileSide, 0xAB);
-    if (!reader_->readTile(index, bytes.data()))
-        return {};
-    return bytes;
-}
-
-ProductModules::ProductModules(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        std::filesystem::create_symlink(productModulePath(name),
-                                        folder_.path(std::string(name) + ".so"));
-    session_.emplace(folder_.path());
-}
-
 std::string writeContainer(const TempFolder& folder, const std::string& name,
                            const NcsTestImage& image) {
     return folder.write(name, ncsTestContainerBytes(image));

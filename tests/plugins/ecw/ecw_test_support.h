@@ -10,6 +10,7 @@
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "reader_session.h"
 #include "temp_folder.h"
 
 #include <cstdint>
@@ -25,35 +26,7 @@ public:
 };
 
 // One reader of the module opened (mode 0) on a file, as the host drives it.
-class EcwReaderSession {
-public:
-    EcwReaderSession(PxFileAnalyzer& analyzer, const std::string& path);
-    bool opened() const { return opened_; }
-    PxFileReader& reader() { return *reader_; }
-    // The integer answer of id; nothing when not answered.
-    std::optional<int32_t> integer(int id);
-    std::optional<float> real(int id);
-    int setWidth(int32_t width);
-    // Reads tile index into a fresh tile of bytesPerPixel x 16384 bytes;
-    // empty when the reader answers 0.
-    std::vector<uint8_t> tile(int index, int bytesPerPixel);
-
-private:
-    FilePxStream stream_;
-    std::unique_ptr<PxFileReader> reader_;
-    bool opened_ = false;
-};
-
-// The imaging layer entered with a folder holding links to the given
-// product modules.
-class ProductModules {
-public:
-    explicit ProductModules(std::initializer_list<const char*> names);
-
-private:
-    TempFolder folder_{"pwecwmodules"};
-    std::optional<PxSession> session_;
-};
+using EcwReaderSession = ReaderSession;
 
 std::string writeContainer(const TempFolder& folder, const std::string& name,
                            const NcsTestImage& image);
