@@ -23,7 +23,7 @@ namespace {
 
 using namespace Quillmark;
 
-constexpr int64_t kMaxScenePixels = int64_t{4} << 20;
+constexpr int64_t kMaxScenePixels = int64_t{1} << 20;
 
 void decode(MrSIDNavigator& navigator, const PixelLayout& layout, int32_t level, int32_t x,
             int32_t y, int32_t width, int32_t height) {
