@@ -106,7 +106,22 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
                 return status;
             const std::int64_t bx0 = bc * blockSize, by0 = br * blockSize;
             const std::int64_t bx1 = bx0 + g.blockWidth - 1, by1 = by0 + g.blockHeight - 1;
-            if (bx0 >= rect.x0 && bx1 <= rect.x1 && by0 >= rect.y0 && by1 <= rect.y1) {
+            const std::int64_t x0 = std::max<std::int64_t>(bx0, rect.x0);
+            const std::int64_t x1 = std::min<std::int64_t>(bx1, rect.x1);
+            const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
+            const std::int64_t y1 = std::min<std::int64_t>(by1, rect.y1);
+            const bool coded =
+                std::any_of(tokens_.begin(), tokens_.end(), [](const MG3PlaneTokenList& list) {
+                    return list.firstPresent() != MG3PlaneTokenList::kNone;
+                });
+            if (!coded) {
+                // Zeros: only the part inside the rectangle is written, however
+                // large the header says a sub-block is.
+                for (std::uint16_t b = 0; b < bands_; ++b)
+                    for (std::int64_t y = y0; y <= y1; ++y)
+                        std::fill_n(rows[b] + (y - rect.y0) * stride + (x0 - rect.x0), x1 - x0 + 1,
+                                    0);
+            } else if (bx0 >= rect.x0 && bx1 <= rect.x1 && by0 >= rect.y0 && by1 <= rect.y1) {
                 const std::int64_t offset = (by0 - rect.y0) * stride + (bx0 - rect.x0);
                 for (std::uint16_t b = 0; b < bands_; ++b)
                     outputs[b] = rows[b] + offset;
@@ -117,10 +132,6 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
                 for (std::uint16_t b = 0; b < bands_; ++b)
                     outputs[b] = block_.data() + area * b;
                 decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
-                const std::int64_t x0 = std::max<std::int64_t>(bx0, rect.x0);
-                const std::int64_t x1 = std::min<std::int64_t>(bx1, rect.x1);
-                const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
-                const std::int64_t y1 = std::min<std::int64_t>(by1, rect.y1);
                 for (std::uint16_t b = 0; b < bands_; ++b)
                     for (std::int64_t y = y0; y <= y1; ++y)
                         std::copy_n(outputs[b] + (y - by0) * g.blockWidth + (x0 - bx0), x1 - x0 + 1,
