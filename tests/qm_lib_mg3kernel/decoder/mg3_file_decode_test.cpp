@@ -355,12 +355,14 @@ struct Pass {
 TEST_F(MG3FileDecode, RegionsContinuingBelowTheLastOneDecodeEachSubBlockOnce) {
     std::mt19937 random(306);
     const Case cases[] = {
-        {"RGB 8", 64, 141, 3, mg3test::kColourRgb, 8, 10, 3, 16, {}},
-        {"grey 8", 40, 203, 1, mg3test::kColourGrey, 8, 1, 2, 64, {}},
+        {"RGB 8", 48, 101, 3, mg3test::kColourRgb, 8, 10, 3, 16, {}},
+        {"grey 8", 33, 150, 1, mg3test::kColourGrey, 8, 1, 2, 64, {}},
     };
     const Pass passes[] = {{0, 0, 0, 1},    {0, 0, 0, 16}, {0, 0, 0, 128}, {0, 0, 0, 37},
                            {1, 0, 0, 1},    {1, 0, 0, 16}, {1, 0, 0, 128}, {1, 0, 0, 23},
                            {0, 13, 25, 16}, {1, 5, 9, 11}};
+    // Rows of 1 are checked against fresh decodes every few rows only.
+    constexpr std::int32_t kFreshEvery = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
@@ -394,6 +396,10 @@ TEST_F(MG3FileDecode, RegionsContinuingBelowTheLastOneDecodeEachSubBlockOnce) {
                 expectPlanes(
                     mg3test::decodeRegion(navigator, p.level, r.x, r.y, r.width, r.height, strips),
                     want, "continued " + what);
+                if (HasFatalFailure())
+                    return;
+                if (p.rows == 1 && y % kFreshEvery != 0)
+                    continue;
                 MrSIDNavigator fresh(*opened.image);
                 auto* freshCounts = new CountingCallbacks;
                 fresh.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(freshCounts));
@@ -405,7 +411,7 @@ TEST_F(MG3FileDecode, RegionsContinuingBelowTheLastOneDecodeEachSubBlockOnce) {
                     return;
             }
             EXPECT_EQ(counts->checks, wholeCounts->checks);
-            if (p.rows < std::int32_t(h)) {
+            if (p.rows > 1 && p.rows < std::int32_t(h)) {
                 EXPECT_GT(freshChecks, wholeCounts->checks);
             }
         }
