@@ -139,8 +139,16 @@ MG3RegionDecoder::MG3RegionDecoder(std::unique_ptr<MG3Decoder> decoder, const MG
 }
 
 MG3RegionDecoder::~MG3RegionDecoder() {
+    endOpenDecode();
     decoder_.reset();
     planeSource_.reset();
+}
+
+void MG3RegionDecoder::endOpenDecode() {
+    if (!open_)
+        return;
+    open_.reset();
+    decoder_->endDecode(); // what it reports belongs to no region
 }
 
 void MG3RegionDecoder::takeInfo(const MG3ImageInfo& info) {
@@ -245,10 +253,40 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
                                           static_cast<std::int32_t>(clipped.y1), region_.level()));
     const MG3Span source = magnification > 0 ? clipped.reduced(magnification) : clipped;
 
-    check(decoder_->setScene(source.rectangle(), decodeLevel));
-    check(decoder_->beginDecode());
+    const bool continues = open_ && magnification == 0 && !clipped.isEmpty() &&
+                           open_->level == decodeLevel && clipped.x0 == open_->x0 &&
+                           clipped.x1 == open_->x1 && clipped.y0 == open_->nextRow &&
+                           clipped.y1 <= open_->y1;
+    if (!continues) {
+        endOpenDecode();
+        // Only the decoder tool's decodes are kept open: strips of other
+        // decoders may cost more the further they reach.
+        const bool keep = magnification == 0 && !clipped.isEmpty() && clipped.y1 < bounds.y1 &&
+                          dynamic_cast<MG3DecoderTool*>(decoder_.get()) != nullptr;
+        MG3Span decoded = source;
+        if (keep)
+            decoded.y1 = bounds.y1;
+        check(decoder_->setScene(decoded.rectangle(), decodeLevel));
+        check(decoder_->beginDecode());
+        auto fresh = std::make_unique<OpenDecode>();
+        fresh->level = decodeLevel;
+        fresh->x0 = decoded.x0;
+        fresh->y0 = decoded.y0;
+        fresh->x1 = decoded.x1;
+        fresh->y1 = decoded.y1;
+        fresh->nextRow = decoded.y0;
+        try {
+            fresh->cursor = std::make_unique<RowCursor>(*decoder_, decoded.width(), pixelBytes_);
+        } catch (...) {
+            decoder_->endDecode();
+            throw;
+        }
+        open_ = std::move(fresh);
+    }
     try {
-        RowCursor cursor(*decoder_, source.width(), pixelBytes_);
+        RowCursor& cursor = *open_->cursor;
+        // Cursor rows count from the open scene's first row.
+        const std::int64_t firstRow = open_->y0;
         // The clipped region in scene coordinates.
         const MG3Span relative = clipped.moved(-region.x0, -region.y0);
         std::vector<std::uint8_t> block;
@@ -266,7 +304,7 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
                         static_cast<std::size_t>(level.x0 - source.x0) * pixelBytes_;
                     for (std::int64_t taken = 0; taken < part.height();) {
                         std::int64_t held = 0;
-                        const std::uint8_t* rows = cursor.rows(level.y0 - source.y0 + taken, held);
+                        const std::uint8_t* rows = cursor.rows(level.y0 - firstRow + taken, held);
                         const std::int64_t n = std::min(held, part.height() - taken);
                         scene.importSamples(
                             rows + column, Dimensions(width, static_cast<std::int32_t>(n)),
@@ -281,7 +319,7 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
                     std::int64_t lastSource = -1;
                     for (std::int64_t i = 0; i < part.height(); ++i) {
                         std::uint8_t* out = block.data() + static_cast<std::size_t>(i) * rowBytes;
-                        const std::int64_t row = ((level.y0 + i) >> shift) - source.y0;
+                        const std::int64_t row = ((level.y0 + i) >> shift) - firstRow;
                         if (row == lastSource) {
                             std::memcpy(out, out - rowBytes, rowBytes);
                             continue;
@@ -304,9 +342,17 @@ void MG3RegionDecoder::decodeScene(SceneBuffer& scene, unsigned magnification) {
             scene.nextStrip();
         }
     } catch (...) {
-        decoder_->endDecode(); // the failure is the one to report
+        endOpenDecode(); // the failure is the one to report
         throw;
     }
+    if (source.y1 < open_->y1) {
+        // Kept for a region continuing below; this one is complete.
+        open_->nextRow = clipped.y1 + 1;
+        if (progressAdapter_)
+            progressAdapter_->progress(1.0f);
+        return;
+    }
+    open_.reset();
     check(decoder_->endDecode());
 }
 

@@ -28,7 +28,11 @@ PixelLayout mg3OutputLayout(const MG3ImageInfo& info);
 // The generation-3 region decoder: decodes the navigator's region at its
 // level (negative levels magnify level 0) through an MG3Decoder and copies
 // the rows into the scene buffer's strips, whatever the heights of the two
-// kinds of strip.
+// kinds of strip. Over the decoder tool, a decode at a reduced level runs
+// on to the bottom of the image and stays open: a next region of the same
+// columns that starts on the row after the last one continues it, so rows
+// of tiles share their sub-blocks and synthesis rows; any other region ends
+// it and decodes afresh.
 class MG3RegionDecoder final : public RegionDecoder {
 public:
     // Over an image; setUp makes the decoder. Reader and stream are not
@@ -63,6 +67,7 @@ private:
     void takeInfo(const MG3ImageInfo& info);
     int makeCompositeDecoder();
     void decodeScene(SceneBuffer& scene, unsigned magnification);
+    void endOpenDecode();
 
     MG3DatabaseImageReader* imageReader_ = nullptr;
     SupportRectangle clippedRegion_;
@@ -74,6 +79,16 @@ private:
     Stream* stream_ = nullptr;
     PixelLayout outputLayout_;
     std::size_t pixelBytes_ = 0;
+
+    // The decode kept open: its level, the scene it was begun with (from a
+    // region's first row to the bottom) and the first row not yet served.
+    struct OpenDecode {
+        std::int32_t level = 0;
+        std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        std::int64_t nextRow = 0;
+        std::unique_ptr<RowCursor> cursor;
+    };
+    std::unique_ptr<OpenDecode> open_;
 };
 
 } // namespace Quillmark

@@ -329,4 +329,159 @@ TEST_F(MG3FileDecode, AnInterruptedDecodeThrowsInterruptAndTheNextOneSucceeds) {
     EXPECT_EQ(callbacks->last, 1.0f);
 }
 
+// Counts the interrupt checks, one per sub-block decoded; interrupts once
+// `left` checks have passed (never when negative).
+class CountingCallbacks final : public QM_ProcessCallbacks {
+public:
+    void progress(float) override {}
+    bool isInterrupted() override {
+        ++checks;
+        return left >= 0 && left-- == 0;
+    }
+    std::uint64_t checks = 0;
+    std::int64_t left = -1;
+};
+
+struct Pass {
+    std::int32_t level;
+    std::int32_t x, width; // columns; width 0 for the whole level
+    std::int32_t rows;     // region height
+};
+
+// Rows of regions one below the other, the last one reaching past the
+// bottom, through one navigator: each as decoded through a navigator of its
+// own and as the whole level shows it; every sub-block decoded once over the
+// pass, as for one decode of the whole level.
+TEST_F(MG3FileDecode, RegionsContinuingBelowTheLastOneDecodeEachSubBlockOnce) {
+    std::mt19937 random(306);
+    const Case cases[] = {
+        {"RGB 8", 48, 101, 3, mg3test::kColourRgb, 8, 10, 3, 16, {}},
+        {"grey 8", 33, 150, 1, mg3test::kColourGrey, 8, 1, 2, 64, {}},
+    };
+    const Pass passes[] = {{0, 0, 0, 1},    {0, 0, 0, 16}, {0, 0, 0, 128}, {0, 0, 0, 37},
+                           {1, 0, 0, 1},    {1, 0, 0, 16}, {1, 0, 0, 128}, {1, 0, 0, 23},
+                           {0, 13, 25, 16}, {1, 5, 9, 11}};
+    // Rows of 1 are checked against fresh decodes every few rows only.
+    constexpr std::int32_t kFreshEvery = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+        const mg3test::CoefficientPyramid pyramid = mg3test::imagePyramid(image);
+        mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+        ASSERT_TRUE(opened.image);
+        for (const Pass& p : passes) {
+            const std::uint32_t w = mg3test::sizeAt(c.width, unsigned(p.level));
+            const std::uint32_t h = mg3test::sizeAt(c.height, unsigned(p.level));
+            const std::int32_t width = p.width > 0 ? p.width : std::int32_t(w);
+            SCOPED_TRACE("level " + std::to_string(p.level) + " columns " + std::to_string(p.x) +
+                         "+" + std::to_string(width) + " rows " + std::to_string(p.rows));
+            const std::vector<Plane> level = mg3test::asScene(
+                mg3test::presentedLevel(image, pyramid, unsigned(p.level)), *opened.image, 0, 255);
+
+            MrSIDNavigator whole(*opened.image);
+            auto* wholeCounts = new CountingCallbacks;
+            whole.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(wholeCounts));
+            expectPlanes(mg3test::decodeRegion(whole, p.level, p.x, 0, width, std::int32_t(h), 16),
+                         cut(level, {p.x, 0, width, std::int32_t(h)}), "whole");
+
+            MrSIDNavigator navigator(*opened.image);
+            auto* counts = new CountingCallbacks;
+            navigator.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(counts));
+            std::uint64_t freshChecks = 0;
+            for (std::int32_t y = 0; y < std::int32_t(h); y += p.rows) {
+                const Region r{p.x, y, width, p.rows};
+                const std::int32_t strips = kStripHeights[random() % 4];
+                const std::string what = describe(r, strips);
+                const std::vector<Plane> want = cut(level, r);
+                expectPlanes(
+                    mg3test::decodeRegion(navigator, p.level, r.x, r.y, r.width, r.height, strips),
+                    want, "continued " + what);
+                if (HasFatalFailure())
+                    return;
+                if (p.rows == 1 && y % kFreshEvery != 0)
+                    continue;
+                MrSIDNavigator fresh(*opened.image);
+                auto* freshCounts = new CountingCallbacks;
+                fresh.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(freshCounts));
+                expectPlanes(
+                    mg3test::decodeRegion(fresh, p.level, r.x, r.y, r.width, r.height, strips),
+                    want, "fresh " + what);
+                freshChecks += freshCounts->checks;
+                if (HasFatalFailure())
+                    return;
+            }
+            EXPECT_EQ(counts->checks, wholeCounts->checks);
+            if (p.rows > 1 && p.rows < std::int32_t(h)) {
+                EXPECT_GT(freshChecks, wholeCounts->checks);
+            }
+        }
+    }
+}
+
+// After regions that continue one another, regions that do not (a gap, an
+// overlap, other columns, another level, an earlier row) and an interrupted
+// continuation: every one exact, and continuing works again after each.
+TEST_F(MG3FileDecode, RegionsThatDoNotContinueAndInterruptsDecodeAfresh) {
+    std::mt19937 random(307);
+    const Case c{"RGB 8", 90, 150, 3, mg3test::kColourRgb, 8, 10, 3, 16, {}};
+    const Mg3ImageFile image = fileOf(c, randomPixels(c, random));
+    const mg3test::CoefficientPyramid pyramid = mg3test::imagePyramid(image);
+    mg3test::OpenedFile opened(mg3test::writeImageFile(image));
+    ASSERT_TRUE(opened.image);
+    const std::vector<Plane> levels[] = {
+        mg3test::asScene(mg3test::presentedLevel(image, pyramid, 0), *opened.image, 0, 255),
+        mg3test::asScene(mg3test::presentedLevel(image, pyramid, 1), *opened.image, 0, 255)};
+    struct Step {
+        const char* what;
+        std::int32_t level;
+        Region r;
+        std::int64_t interruptAfter; // checks before the interrupt; -1 none
+        std::int32_t strips = 16;    // rows per scene strip
+    };
+    const Step steps[] = {
+        {"first", 0, {0, 0, 90, 16}, -1, 1},
+        {"continued", 0, {0, 16, 90, 16}, -1, 20},
+        {"continued", 0, {0, 32, 90, 9}, -1, 128},
+        {"gap", 0, {0, 45, 90, 16}, -1},
+        {"continued after the gap", 0, {0, 61, 90, 16}, -1},
+        {"overlap", 0, {0, 70, 90, 16}, -1},
+        {"continued after the overlap", 0, {0, 86, 90, 1}, -1},
+        {"other columns", 0, {3, 87, 80, 16}, -1},
+        {"continued after other columns", 0, {3, 103, 80, 16}, -1},
+        {"other level", 1, {3, 119 / 2, 40, 8}, -1},
+        {"continued at the other level", 1, {3, 67, 40, 8}, -1},
+        {"earlier row", 1, {3, 10, 40, 8}, -1},
+        {"continued after the earlier row", 1, {3, 18, 40, 8}, -1},
+        {"interrupted continuation", 1, {3, 26, 40, 30}, 3},
+        {"after the interrupt, continuing", 1, {3, 56, 40, 8}, -1},
+        {"a new pass", 0, {0, 0, 90, 16}, -1},
+        {"continued", 0, {0, 16, 90, 64}, 5},
+        {"after the interrupt, the same region", 0, {0, 16, 90, 64}, -1},
+        {"continued to past the bottom", 0, {0, 80, 90, 128}, -1, 128},
+        {"from the top again", 0, {0, 0, 90, 128}, -1, 20},
+    };
+    MrSIDNavigator navigator(*opened.image);
+    auto* callbacks = new CountingCallbacks;
+    navigator.setProcessCallbacks(CountedPointer<QM_ProcessCallbacks>(callbacks));
+    for (const Step& s : steps) {
+        const std::string what = std::string(s.what) + " " + describe(s.r, s.strips);
+        callbacks->left = s.interruptAfter;
+        if (s.interruptAfter >= 0) {
+            navigator.setLevel(s.level);
+            navigator.resize(s.r.width, s.r.height, Anchor::topLeft);
+            navigator.moveTo(s.r.x, s.r.y, Anchor::topLeft);
+            SceneBuffer scene(mg3test::sceneLayoutOf(*opened.image));
+            scene.setRowsPerStrip(s.strips);
+            EXPECT_THROW(navigator.decode(scene), Interrupt) << what;
+            EXPECT_LT(callbacks->left, 0) << what; // interrupted while decoding
+            continue;
+        }
+        expectPlanes(mg3test::decodeRegion(navigator, s.level, s.r.x, s.r.y, s.r.width, s.r.height,
+                                           s.strips),
+                     cut(levels[s.level], s.r), what);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 } // namespace
