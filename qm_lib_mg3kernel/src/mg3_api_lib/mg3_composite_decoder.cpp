@@ -479,49 +479,6 @@ int MG3CompositeDecoder::endDecode() {
 
 // ---- the composite as its reader describes it ------------------------------------
 
-std::int32_t MG3CompositeDecoder::getWidth() const {
-    return reader_.width();
-}
-std::int32_t MG3CompositeDecoder::getHeight() const {
-    return reader_.height();
-}
-std::int32_t MG3CompositeDecoder::getNumLevels() const {
-    return reader_.levelCount();
-}
-std::int32_t MG3CompositeDecoder::getNumBands() const {
-    return reader_.bands();
-}
-std::uint32_t MG3CompositeDecoder::getBytesPerSample() const {
-    return reader_.bytesPerSample();
-}
-bool MG3CompositeDecoder::hasGeoreference() const {
-    const MG3GeoRecord& r = reader_.geoRecord();
-    return r.hasTransform || r.hasNoDataPixel || r.hasBackgroundPixel || r.hasTag;
-}
-double MG3CompositeDecoder::getXResolution() const {
-    return reader_.geoRecord().xResolution;
-}
-double MG3CompositeDecoder::getYResolution() const {
-    return reader_.geoRecord().yResolution;
-}
-double MG3CompositeDecoder::getXOrigin() const {
-    return reader_.geoRecord().xOrigin;
-}
-double MG3CompositeDecoder::getYOrigin() const {
-    return reader_.geoRecord().yOrigin;
-}
-double MG3CompositeDecoder::getXEnd() const {
-    return reader_.geoRecord().xEnd;
-}
-double MG3CompositeDecoder::getYEnd() const {
-    return reader_.geoRecord().yEnd;
-}
-double MG3CompositeDecoder::getReaderValue1() const {
-    return reader_.readerValue1();
-}
-double MG3CompositeDecoder::getReaderValue2() const {
-    return reader_.readerValue2();
-}
 bool MG3CompositeDecoder::hasNoDataPixel() const {
     return !getNoDataPixel().empty();
 }

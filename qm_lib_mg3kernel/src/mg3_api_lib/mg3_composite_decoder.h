@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mg3_container.h"
-#include "mg3_decoder.h"
 #include "mg3_geoRecord.h"
+#include "mg3_reader_backed_decoder.h"
 #include "mg3_state_base.h"
 #include "mg3_tile_strip_reader.h"
 
@@ -109,7 +109,7 @@ private:
 // it differs from the tile's no-data pixel, else background pixel, else
 // zeros. Only the tiles the scene meets decode anything, a few strips at a
 // time.
-class MG3CompositeDecoder final : public MG3Decoder, public MG3StateBase {
+class MG3CompositeDecoder final : public MG3ReaderBackedDecoder, public MG3StateBase {
 public:
     // None is owned; factory (for embedded tiles) may be null. The reader is
     // the composite's, opened.
@@ -140,20 +140,6 @@ public:
                         std::size_t& byteCount) override;
     int endDecode() override;
 
-    std::int32_t getWidth() const override;
-    std::int32_t getHeight() const override;
-    std::int32_t getNumLevels() const override;
-    std::int32_t getNumBands() const override;
-    std::uint32_t getBytesPerSample() const override;
-    bool hasGeoreference() const override;
-    double getXResolution() const override;
-    double getYResolution() const override;
-    double getXOrigin() const override;
-    double getYOrigin() const override;
-    double getXEnd() const override;
-    double getYEnd() const override;
-    double getReaderValue1() const override;
-    double getReaderValue2() const override;
     bool hasNoDataPixel() const override;
     std::vector<std::uint8_t> getNoDataPixel() const override;
     bool hasBackgroundPixel() const override;
@@ -163,6 +149,7 @@ public:
     const MG3CompositeTile& tile(std::size_t index) const { return *tiles_[index]; }
 
 private:
+    const MG3DatabaseImageReader& propertiesReader() const override { return reader_; }
     int compose(std::int32_t y0, std::int32_t y1, bool& gaveRows);
 
     MG3Container& container_;

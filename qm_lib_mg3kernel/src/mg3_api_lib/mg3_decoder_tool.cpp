@@ -46,7 +46,11 @@ int MG3DecoderState::openState() {
 // ---- decoder tool -----------------------------------------------------------
 
 MG3DecoderTool::MG3DecoderTool(MG3ImagePlaneSource& source)
-    : MG3Decoder(kDefaultStripHeight), MG3DecoderState(source) {}
+    : MG3ReaderBackedDecoder(kDefaultStripHeight), MG3DecoderState(source) {}
+
+const MG3DatabaseImageReader& MG3DecoderTool::propertiesReader() const {
+    return planeSource().imageReader();
+}
 
 MG3DecoderTool::~MG3DecoderTool() {
     stripDecoder_.reset();
@@ -312,64 +316,6 @@ int MG3DecoderTool::endDecode() {
 }
 
 // ---- the image's description ------------------------------------------------
-
-std::int32_t MG3DecoderTool::getWidth() const {
-    return planeSource().imageReader().width();
-}
-
-std::int32_t MG3DecoderTool::getHeight() const {
-    return planeSource().imageReader().height();
-}
-
-std::int32_t MG3DecoderTool::getNumLevels() const {
-    return planeSource().imageReader().levelCount();
-}
-
-std::int32_t MG3DecoderTool::getNumBands() const {
-    return planeSource().imageReader().bands();
-}
-
-std::uint32_t MG3DecoderTool::getBytesPerSample() const {
-    return planeSource().imageReader().bytesPerSample();
-}
-
-bool MG3DecoderTool::hasGeoreference() const {
-    const MG3GeoRecord& record = planeSource().imageReader().geoRecord();
-    return record.hasTransform || record.hasNoDataPixel || record.hasBackgroundPixel ||
-           record.hasTag;
-}
-
-double MG3DecoderTool::getXResolution() const {
-    return planeSource().imageReader().geoRecord().xResolution;
-}
-
-double MG3DecoderTool::getYResolution() const {
-    return planeSource().imageReader().geoRecord().yResolution;
-}
-
-double MG3DecoderTool::getXOrigin() const {
-    return planeSource().imageReader().geoRecord().xOrigin;
-}
-
-double MG3DecoderTool::getYOrigin() const {
-    return planeSource().imageReader().geoRecord().yOrigin;
-}
-
-double MG3DecoderTool::getXEnd() const {
-    return planeSource().imageReader().geoRecord().xEnd;
-}
-
-double MG3DecoderTool::getYEnd() const {
-    return planeSource().imageReader().geoRecord().yEnd;
-}
-
-double MG3DecoderTool::getReaderValue1() const {
-    return planeSource().imageReader().readerValue1();
-}
-
-double MG3DecoderTool::getReaderValue2() const {
-    return planeSource().imageReader().readerValue2();
-}
 
 std::vector<std::uint8_t> MG3DecoderTool::pixelSamples(const MG3PixelArray* pixel, unsigned bands,
                                                        unsigned bytesPerSample) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mg3_decoder.h"
 #include "mg3_image_info.h"
+#include "mg3_reader_backed_decoder.h"
 #include "mg3_state_base.h"
 
 #include <cstddef>
@@ -39,7 +39,7 @@ private:
 // Decodes one generation-3 image (its rectangle, when it has one) at any
 // reduced level, strip by strip, through a strip decoder over the stored
 // planes.
-class MG3DecoderTool final : public MG3Decoder, public MG3DecoderState {
+class MG3DecoderTool final : public MG3ReaderBackedDecoder, public MG3DecoderState {
 public:
     // The plane source must be open and outlive the tool.
     explicit MG3DecoderTool(MG3ImagePlaneSource& source);
@@ -70,20 +70,6 @@ public:
                         std::size_t& byteCount) override;
     int endDecode() override;
 
-    std::int32_t getWidth() const override;
-    std::int32_t getHeight() const override;
-    std::int32_t getNumLevels() const override;
-    std::int32_t getNumBands() const override;
-    std::uint32_t getBytesPerSample() const override;
-    bool hasGeoreference() const override;
-    double getXResolution() const override;
-    double getYResolution() const override;
-    double getXOrigin() const override;
-    double getYOrigin() const override;
-    double getXEnd() const override;
-    double getYEnd() const override;
-    double getReaderValue1() const override;
-    double getReaderValue2() const override;
     bool hasNoDataPixel() const override;
     std::vector<std::uint8_t> getNoDataPixel() const override;
     bool hasBackgroundPixel() const override;
@@ -95,6 +81,7 @@ public:
                                                   unsigned bytesPerSample);
 
 private:
+    const MG3DatabaseImageReader& propertiesReader() const override;
     const MG3ImageInfo& info() const;
     unsigned levelOffset() const;
     // The decode rectangle and scene origin of the current scene.
