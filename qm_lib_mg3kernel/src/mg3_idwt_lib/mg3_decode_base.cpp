@@ -101,42 +101,47 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
                                                          static_cast<std::uint32_t>(bc));
             // The image info holds no reserved coding words: nothing to refuse.
             const MG3SubblockGeometry g = makeSubblockGeometry(info_, subband, index);
-            MG3SubblockDecoder decoder(g, bands_);
-            if (const int status = decoder.gatherTokens(store_, tokens_); status != MG3Status::ok)
-                return status;
             const std::int64_t bx0 = bc * blockSize, by0 = br * blockSize;
-            const std::int64_t bx1 = bx0 + g.blockWidth - 1, by1 = by0 + g.blockHeight - 1;
             const std::int64_t x0 = std::max<std::int64_t>(bx0, rect.x0);
-            const std::int64_t x1 = std::min<std::int64_t>(bx1, rect.x1);
+            const std::int64_t x1 = std::min<std::int64_t>(bx0 + g.blockWidth - 1, rect.x1);
             const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
-            const std::int64_t y1 = std::min<std::int64_t>(by1, rect.y1);
-            const bool coded =
-                std::any_of(tokens_.begin(), tokens_.end(), [](const MG3PlaneTokenList& list) {
-                    return list.firstPresent() != MG3PlaneTokenList::kNone;
-                });
-            if (!coded) {
-                // Zeros: only the part inside the rectangle is written, however
-                // large the header says a sub-block is.
-                for (std::uint16_t b = 0; b < bands_; ++b)
-                    for (std::int64_t y = y0; y <= y1; ++y)
-                        std::fill_n(rows[b] + (y - rect.y0) * stride + (x0 - rect.x0), x1 - x0 + 1,
-                                    0);
-            } else if (bx0 >= rect.x0 && bx1 <= rect.x1 && by0 >= rect.y0 && by1 <= rect.y1) {
-                const std::int64_t offset = (by0 - rect.y0) * stride + (bx0 - rect.x0);
-                for (std::uint16_t b = 0; b < bands_; ++b)
-                    outputs[b] = rows[b] + offset;
-                decoder.run(tokens_, outputs.data(), 1, stride);
-            } else {
-                const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
-                block_.resize(area * bands_);
-                for (std::uint16_t b = 0; b < bands_; ++b)
-                    outputs[b] = block_.data() + area * b;
-                decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
-                for (std::uint16_t b = 0; b < bands_; ++b)
-                    for (std::int64_t y = y0; y <= y1; ++y)
-                        std::copy_n(outputs[b] + (y - by0) * g.blockWidth + (x0 - bx0), x1 - x0 + 1,
-                                    rows[b] + (y - rect.y0) * stride + (x0 - rect.x0));
+            const std::int64_t y1 = std::min<std::int64_t>(by0 + g.blockHeight - 1, rect.y1);
+            const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
+            const std::int32_t* samples = decoded_.find(subband, index);
+            if (samples == nullptr) {
+                MG3SubblockDecoder decoder(g, bands_);
+                if (const int status = decoder.gatherTokens(store_, tokens_);
+                    status != MG3Status::ok)
+                    return status;
+                const bool coded =
+                    std::any_of(tokens_.begin(), tokens_.end(), [](const MG3PlaneTokenList& list) {
+                        return list.firstPresent() != MG3PlaneTokenList::kNone;
+                    });
+                if (coded) {
+                    // Sub-blocks too large to keep are decoded for this rectangle only.
+                    std::int32_t* into = decoded_.stage(area * bands_);
+                    if (into == nullptr) {
+                        block_.resize(area * bands_);
+                        into = block_.data();
+                    }
+                    for (std::uint16_t b = 0; b < bands_; ++b)
+                        outputs[b] = into + area * b;
+                    decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
+                    samples = into == block_.data() ? into : decoded_.commit(subband, index);
+                }
             }
+            for (std::uint16_t b = 0; b < bands_; ++b)
+                for (std::int64_t y = y0; y <= y1; ++y) {
+                    std::int32_t* out = rows[b] + (y - rect.y0) * stride + (x0 - rect.x0);
+                    if (samples == nullptr) {
+                        // Zeros: only the part inside the rectangle is written,
+                        // however large the header says a sub-block is.
+                        std::fill_n(out, x1 - x0 + 1, 0);
+                    } else {
+                        std::copy_n(samples + area * b + (y - by0) * g.blockWidth + (x0 - bx0),
+                                    x1 - x0 + 1, out);
+                    }
+                }
             if (interrupt_ != nullptr)
                 if (const int status = interrupt_->check(); status != MG3Status::ok)
                     return status;

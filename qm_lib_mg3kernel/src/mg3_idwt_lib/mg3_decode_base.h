@@ -3,6 +3,7 @@
 #include "mg3_color_transform.h"
 #include "mg3_image_info.h"
 #include "mg3_plane_token.h"
+#include "mg3_subblock_cache.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,9 @@ private:
 // transform over every decoded block row.
 class DecodeBase {
 public:
+    // Decoded sub-blocks kept for later rectangles of the same image.
+    static constexpr std::size_t kKeptSubblockBytes = std::size_t{16} << 20;
+
     // info and store must outlive the object; the adapters are not owned.
     DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store,
                MG3ProgressAdapter* progress = nullptr, MG3InterruptAdapter* interrupt = nullptr);
@@ -69,7 +73,8 @@ public:
 
     // Decodes a rectangle of a subband (inclusive, subband coordinates) into
     // rows[band] with row stride the rectangle's width; the interrupt adapter
-    // is asked after every sub-block.
+    // is asked after every sub-block. Sub-blocks decoded before are taken
+    // from those kept.
     int decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect);
 
 private:
@@ -83,6 +88,7 @@ private:
     std::int32_t shift_ = 0; // added to subband 0
     int check_ = 0;
     std::unique_ptr<MG3BlockRowCache> cache_;
+    MG3SubblockCache decoded_{kKeptSubblockBytes};
     std::vector<MG3PlaneTokenList> tokens_;
     std::vector<std::int32_t> block_; // a sub-block only partly inside a rectangle
 };

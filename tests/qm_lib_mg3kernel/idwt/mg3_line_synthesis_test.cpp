@@ -111,6 +111,19 @@ struct Image {
           base(info, store) {}
 };
 
+// The fewest and the most times any sub-block's tokens were gathered.
+std::pair<unsigned, unsigned> gatherRange(const Image& image) {
+    std::pair<unsigned, unsigned> range{~0u, 0u};
+    for (unsigned s = 0; s < image.info.subbandCount(); ++s) {
+        const MG3Subband& sb = image.info.subband(s);
+        for (std::uint32_t i = 0; i < sb.blocksWide * sb.blocksHigh; ++i) {
+            const unsigned n = image.store.gathers(s, i);
+            range = {std::min(range.first, n), std::max(range.second, n)};
+        }
+    }
+    return range;
+}
+
 // Every allowed level of the image decoded whole and in sub-rectangles,
 // against the whole-level synthesis.
 void checkImage(Image& image, std::mt19937& random, int rectangles, bool everyRectangle) {
@@ -338,44 +351,64 @@ TEST(MG3StripDecoder, EveryRowOnceWhateverTheStripHeight) {
             EXPECT_EQ(decoded.rows, std::size_t(61 - y0));
             EXPECT_EQ(decoded.bands, cut(reference, 37, rect)) << stripHeight << " " << y0;
             // One decode per sub-block touched.
-            for (unsigned s = 0; s < image.info.subbandCount(); ++s) {
-                const MG3Subband& sb = image.info.subband(s);
-                for (std::uint32_t i = 0; i < sb.blocksWide * sb.blocksHigh; ++i)
-                    ASSERT_LE(image.store.gathers(s, i), 1u) << s << " " << i;
-            }
+            EXPECT_LE(gatherRange(image).second, 1u) << stripHeight << " " << y0;
         }
 }
 
 TEST(MG3StripDecoder, WholeImageDecodesEverySubblockOnce) {
     Image image(mg3test::pyramidInfo(50, 45, 3, 1, 4, 19), 300, 22);
+    const auto reference = referenceLevel(image.info, image.pyramid, 0);
+    // Later decodes of the same image take the sub-blocks kept.
     for (int stripHeight : {1, 3, 128}) {
-        image.store.resetCounts();
         const auto decoded =
             decodeStrips(image.base, 0, whole(image.info, 0), stripHeight, rawSamples(1));
         ASSERT_EQ(decoded.status, 0);
-        for (unsigned s = 0; s < image.info.subbandCount(); ++s) {
-            const MG3Subband& sb = image.info.subband(s);
-            for (std::uint32_t i = 0; i < sb.blocksWide * sb.blocksHigh; ++i)
-                ASSERT_EQ(image.store.gathers(s, i), 1u) << stripHeight << ": " << s << " " << i;
-        }
+        EXPECT_EQ(decoded.bands, reference) << stripHeight;
+        EXPECT_EQ(gatherRange(image), std::make_pair(1u, 1u)) << stripHeight;
     }
 }
 
+TEST(MG3StripDecoder, NeighbouringRectanglesShareTheirSubblocks) {
+    // Two tiles side by side at level 1: the filters reach across the edge
+    // between them, so both need the sub-blocks along it.
+    const MG3ImageInfo info = mg3test::pyramidInfo(96, 64, 3, 3, 8, 10);
+    const MG3Rectangle left{0, 0, 23, 15}, right{24, 0, 47, 15};
+    const auto gathersAlone = [&](const MG3Rectangle& rect) {
+        Image alone(info, 300, 26);
+        EXPECT_EQ(decodeStrips(alone.base, 1, rect, 16, rawSamples(3)).status, 0);
+        return alone.store.totalGathers();
+    };
+    Image image(info, 300, 26);
+    const auto reference = referenceLevel(image.info, image.pyramid, 1);
+    for (const MG3Rectangle& rect : {left, right}) {
+        const auto decoded = decodeStrips(image.base, 1, rect, 16, rawSamples(3));
+        ASSERT_EQ(decoded.status, 0);
+        EXPECT_EQ(decoded.bands, cut(reference, 48, rect)) << rect.x0;
+    }
+    EXPECT_LE(gatherRange(image).second, 1u);
+    EXPECT_LT(image.store.totalGathers(), gathersAlone(left) + gathersAlone(right));
+}
+
 TEST(MG3StripDecoder, InterruptStopsAfterTheCurrentSubblock) {
-    Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
     for (int allowed : {0, 1, 5, 30}) {
+        Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
         mg3test::CountdownInterrupt interrupt(allowed);
         image.base.setInterruptAdapter(&interrupt);
-        image.store.resetCounts();
         const auto decoded = decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1));
         EXPECT_EQ(decoded.status, 2007) << allowed;
         EXPECT_EQ(image.store.totalGathers(), std::uint64_t(allowed + 1)) << allowed;
     }
+    Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
+    mg3test::CountdownInterrupt interrupt(5);
+    image.base.setInterruptAdapter(&interrupt);
+    ASSERT_EQ(decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1)).status, 2007);
     image.base.setInterruptAdapter(nullptr);
-    // The block row cut short is decoded again afterwards.
+    // The block row cut short is decoded again afterwards, from the
+    // sub-blocks finished before the interrupt and the rest.
     const auto decoded = decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1));
     ASSERT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.bands, referenceLevel(image.info, image.pyramid, 0));
+    EXPECT_EQ(gatherRange(image), std::make_pair(1u, 1u));
 }
 
 TEST(MG3DecodeBase, RowsOutsideASubbandAndSubbandsBeyondTheImage) {
