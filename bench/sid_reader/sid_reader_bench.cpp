@@ -37,7 +37,10 @@
 namespace {
 
 constexpr unsigned kLevels = 5;
-constexpr int kRuns = 3;
+// Runs at full width; the small width, a fraction of a second a run, runs
+// more often so that the medians hold still on a shared machine.
+constexpr int kRuns = 4;
+constexpr int kSmallRuns = 15;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,6 +51,10 @@ double since(Clock::time_point start) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 // Rolling terrain with field edges and a little noise.
@@ -213,16 +220,26 @@ int main(int argc, char** argv) {
         std::vector<double> tiles, whole, peer;
         TileRun run;
         std::vector<uint8_t> buffer;
-        for (int i = 0; i < kRuns; ++i) {
+        const int runs = request == -1 ? kRuns : kSmallRuns;
+        int32_t level = 0;
+        // The second of two runs back to back comes out a few per cent
+        // faster: the tiles and the single region take turns going first
+        // (the tiles first in the first run, which finds the level's size).
+        for (int i = 0; i < runs; ++i) {
+            if (i % 2 == 1)
+                whole.push_back(decodeLevel(sid, level, run.width, run.height, buffer));
             run = readTiles(module.analyzer(), sid, request, tile);
             if (!run.ok) {
                 std::printf("tile read failed\n");
                 return 1;
             }
             tiles.push_back(run.seconds);
-            buffer.resize(size_t(run.width) * run.height * 4);
-            const int32_t level = request == -1 ? 0 : int32_t(std::log2(side / run.width));
-            whole.push_back(decodeLevel(sid, level, run.width, run.height, buffer));
+            if (i == 0) {
+                buffer.resize(size_t(run.width) * run.height * 4);
+                level = request == -1 ? 0 : int32_t(std::log2(side / run.width));
+            }
+            if (i % 2 == 0)
+                whole.push_back(decodeLevel(sid, level, run.width, run.height, buffer));
             if (havePeer) {
                 std::vector<std::string> args = {
                     "opj_decompress", "-threads", "1", "-i", j2k, "-o", raw};
@@ -237,23 +254,24 @@ int main(int argc, char** argv) {
         const std::vector<size_t>& perRow = rows.decodes;
         const size_t later =
             perRow.size() > 1 ? *std::max_element(perRow.begin() + 1, perRow.end()) : 0;
-        std::printf("width %d (%d x %d, %zu tile rows), median of %d\n", request, run.width,
-                    run.height, perRow.size(), kRuns);
+        std::printf("width %d (%d x %d, %zu tile rows), %d runs: median, best\n", request,
+                    run.width, run.height, perRow.size(), runs);
         std::printf("  region decodes per tile row: first %zu, each later one at most %zu\n",
                     perRow.empty() ? size_t(0) : perRow[0], later);
         if (perRow.size() > 1)
-            std::printf("  first row %.3f s, later rows %.3f s each; one region per tile row "
-                        "would be %.3f s\n",
+            std::printf("  first row %.3f s, later rows %.3f s each, %.3f s in all "
+                        "(the reader code linked here, one run)\n",
                         rows.firstSeconds, rows.laterSeconds / double(perRow.size() - 1),
-                        median(whole) / double(perRow.size()));
-        std::printf("  tiles through the module   %7.3f s\n", median(tiles));
-        std::printf("  one region, navigator      %7.3f s\n", median(whole));
-        std::printf("  tile path overhead         %+6.1f %%\n",
-                    100 * (median(tiles) / median(whole) - 1));
+                        rows.firstSeconds + rows.laterSeconds);
+        std::printf("  tiles through the module   %7.3f s %7.3f s\n", median(tiles), best(tiles));
+        std::printf("  one region, navigator      %7.3f s %7.3f s\n", median(whole), best(whole));
+        std::printf("  tile path overhead         %+6.1f %%  %+6.1f %%\n",
+                    100 * (median(tiles) / median(whole) - 1),
+                    100 * (best(tiles) / best(whole) - 1));
         if (!peer.empty()) {
-            std::printf("  opj_decompress -threads 1  %7.3f s\n", median(peer));
-            std::printf("  tiles / opj_decompress     %7.2f (below 1: ours faster)\n",
-                        median(tiles) / median(peer));
+            std::printf("  opj_decompress -threads 1  %7.3f s %7.3f s\n", median(peer), best(peer));
+            std::printf("  tiles / opj_decompress     %7.2f   %7.2f   (below 1: ours faster)\n",
+                        median(tiles) / median(peer), best(tiles) / best(peer));
         }
         std::printf("\n");
     }
