@@ -94,6 +94,7 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
         return MG3Status::notFound;
     const std::int64_t blockSize = info_.blockSize();
     const std::int64_t stride = std::int64_t{rect.x1} - rect.x0 + 1;
+    const bool acrossWholeRows = rect.x0 == 0 && stride == std::int64_t{geometry.width};
     std::vector<std::int32_t*> outputs(bands_);
     for (std::int64_t br = rect.y0 / blockSize; br <= rect.y1 / blockSize; ++br) {
         for (std::int64_t bc = rect.x0 / blockSize; bc <= rect.x1 / blockSize; ++bc) {
@@ -118,8 +119,10 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
                         return list.firstPresent() != MG3PlaneTokenList::kNone;
                     });
                 if (coded) {
-                    // Sub-blocks too large to keep are decoded for this rectangle only.
-                    std::int32_t* into = decoded_.stage(area * bands_);
+                    // Sub-blocks too large to keep are decoded for this rectangle
+                    // only, and so are those of rectangles across the whole
+                    // subband: a pass over whole rows meets each sub-block once.
+                    std::int32_t* into = acrossWholeRows ? nullptr : decoded_.stage(area * bands_);
                     if (into == nullptr) {
                         block_.resize(area * bands_);
                         into = block_.data();

@@ -74,7 +74,8 @@ public:
     // Decodes a rectangle of a subband (inclusive, subband coordinates) into
     // rows[band] with row stride the rectangle's width; the interrupt adapter
     // is asked after every sub-block. Sub-blocks decoded before are taken
-    // from those kept.
+    // from those kept; those of a rectangle narrower than the subband are
+    // kept for later rectangles.
     int decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect);
 
 private:

@@ -358,8 +358,9 @@ TEST(MG3StripDecoder, EveryRowOnceWhateverTheStripHeight) {
 TEST(MG3StripDecoder, WholeImageDecodesEverySubblockOnce) {
     Image image(mg3test::pyramidInfo(50, 45, 3, 1, 4, 19), 300, 22);
     const auto reference = referenceLevel(image.info, image.pyramid, 0);
-    // Later decodes of the same image take the sub-blocks kept.
+    // Passes over whole rows keep no sub-blocks: each pass decodes them all.
     for (int stripHeight : {1, 3, 128}) {
+        image.store.resetCounts();
         const auto decoded =
             decodeStrips(image.base, 0, whole(image.info, 0), stripHeight, rawSamples(1));
         ASSERT_EQ(decoded.status, 0);
@@ -390,25 +391,20 @@ TEST(MG3StripDecoder, NeighbouringRectanglesShareTheirSubblocks) {
 }
 
 TEST(MG3StripDecoder, InterruptStopsAfterTheCurrentSubblock) {
+    Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
     for (int allowed : {0, 1, 5, 30}) {
-        Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
         mg3test::CountdownInterrupt interrupt(allowed);
         image.base.setInterruptAdapter(&interrupt);
+        image.store.resetCounts();
         const auto decoded = decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1));
         EXPECT_EQ(decoded.status, 2007) << allowed;
         EXPECT_EQ(image.store.totalGathers(), std::uint64_t(allowed + 1)) << allowed;
     }
-    Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
-    mg3test::CountdownInterrupt interrupt(5);
-    image.base.setInterruptAdapter(&interrupt);
-    ASSERT_EQ(decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1)).status, 2007);
     image.base.setInterruptAdapter(nullptr);
-    // The block row cut short is decoded again afterwards, from the
-    // sub-blocks finished before the interrupt and the rest.
+    // The block row cut short is decoded again afterwards.
     const auto decoded = decodeStrips(image.base, 0, whole(image.info, 0), 4, rawSamples(1));
     ASSERT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.bands, referenceLevel(image.info, image.pyramid, 0));
-    EXPECT_EQ(gatherRange(image), std::make_pair(1u, 1u));
 }
 
 TEST(MG3DecodeBase, RowsOutsideASubbandAndSubbandsBeyondTheImage) {
