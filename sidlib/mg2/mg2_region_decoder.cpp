@@ -90,8 +90,10 @@ void MG2RegionDecoder::releaseTrees() {
 }
 
 void MG2RegionDecoder::finish() {
-    releaseTrees();
-    blocks_.clear();
+    if (!continuable_) {
+        releaseTrees();
+        blocks_.clear();
+    }
     structure_->finishDecode();
     reportProgress(1.0f);
 }
@@ -100,8 +102,8 @@ void MG2RegionDecoder::decode(SceneBuffer& scene) {
     const int32_t spaceBands = outputLayout_.colorSpace().bandCount();
     if (spaceBands > 0 && spaceBands != structure_->bands())
         throw Exception(lookupMessage(Message::unknownColorSpace));
-    releaseTrees();
-    blocks_.clear();
+    const bool mayContinue = continuable_ && level_ == continuedLevel_;
+    continuable_ = false;
     blocks_.resetCounts();
     progressBase_ = 0;
 
@@ -122,6 +124,15 @@ void MG2RegionDecoder::decode(SceneBuffer& scene) {
     const PlainRectangle valid = moved(clipped_, -originX, -originY);
     const PlainRectangle sceneRegion = plain(scene.region());
     const double sceneRows = double(scene.region().height());
+    // A region whose first strip is the one the last decode prepared below
+    // itself carries on with its trees and resume points.
+    const PlainRectangle first =
+        moved(intersect(plain(scene.stripRectangle()), valid), originX, originY);
+    if (!(mayContinue && next_ && holdsPixels(first) && next_->rectangle() == first)) {
+        releaseTrees();
+        blocks_.clear();
+    }
+    PlainRectangle below{0, 0, -1, -1};
 
     while (scene.hasStripPixels()) {
         const PlainRectangle strip = plain(scene.stripRectangle());
@@ -131,15 +142,27 @@ void MG2RegionDecoder::decode(SceneBuffer& scene) {
             reportProgress(progressBase_);
             const PlainRectangle nextStrip =
                 intersect(moved(strip, 0, scene.rowsPerStrip()), sceneRegion);
-            PlainRectangle next = intersect(nextStrip, valid);
-            if (!holdsPixels(next))
-                next = {0, 0, -1, -1};
-            decodeStrip(scene, moved(part, originX, originY), moved(next, originX, originY),
+            PlainRectangle next = moved(intersect(nextStrip, valid), originX, originY);
+            if (!holdsPixels(next) && level_ >= 0) {
+                // The last strip: the first strip of a region like this one
+                // directly below it is made ready.
+                const PlainRectangle level = moved(part, originX, originY);
+                const int64_t rows =
+                    std::min<int64_t>(scene.rowsPerStrip(), valid.y1 - valid.y0 + 1);
+                next = intersect({level.x0, level.y1 + 1, level.x1, level.y1 + rows},
+                                 {0, 0, width - 1, height - 1});
+                below = holdsPixels(next) ? next : PlainRectangle{0, 0, -1, -1};
+                if (!holdsPixels(next))
+                    next = {0, 0, -1, -1};
+            }
+            decodeStrip(scene, moved(part, originX, originY), next,
                         SupportPoint(part.x0 - strip.x0, part.y0 - strip.y0, 0));
         }
         progressBase_ += stripShare_;
         scene.nextStrip();
     }
+    continuable_ = holdsPixels(below) && next_ && next_->rectangle() == below;
+    continuedLevel_ = level_;
 }
 
 void MG2RegionDecoder::fillLeaves(Subband& tree) {

@@ -20,7 +20,11 @@ class MG2LevelStructure;
 // the previous strip's tree did not hold (blocks resumed where they
 // stopped), synthesised, and handed to the scene as band-separated float
 // samples (YIQ for RGB images, YIQK for CMYK ones), which the scene
-// converts into its own layout.
+// converts into its own layout. After its last strip a decode makes the
+// rows below ready (the tree and what it shares with the last one): a next
+// region at the same level whose first strip is exactly those rows carries
+// on from there, blocks resumed where they stopped, so rows of tiles decode
+// like one region; any other region starts afresh.
 class MG2RegionDecoder : public RegionDecoder {
 public:
     // Reads the file through its own clone of the image's level structure.
@@ -34,8 +38,9 @@ public:
     // for magnified sizes beyond 31 bits; Interrupt when the callbacks ask
     // to stop; the exceptions of the tree, the structure and the blocks.
     void decode(SceneBuffer& scene) override;
-    // Releases the trees and the resume points, closes the file unless the
-    // memory model keeps it open and reports progress 1.
+    // Releases the trees and the resume points (unless kept for a region
+    // continuing this one), closes the file unless the memory model keeps
+    // it open and reports progress 1.
     void finish() override;
 
     const PixelLayout& outputLayout() const { return outputLayout_; }
@@ -57,6 +62,8 @@ private:
     MG2Image& image_;
     PixelLayout outputLayout_;
     PlainRectangle clipped_;
+    bool continuable_ = false; // the last decode made ready the rows below it
+    int32_t continuedLevel_ = 0;
     float progressBase_ = 0;
     float stripShare_ = 0;
     std::unique_ptr<MG2LevelStructure> structure_;

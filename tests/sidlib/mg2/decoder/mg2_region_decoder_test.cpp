@@ -61,12 +61,12 @@ private:
     int stopAfter_;
 };
 
-// Decodes a region (pixels of level) the way the navigator does.
-Decoded decodeRegion(MG2Image& image, int32_t level, const SupportRectangle& region, uint32_t bands,
-                     int32_t rowsPerStrip = 128) {
-    registerColorTransformers();
-    std::unique_ptr<RegionDecoder> decoder = image.createRegionDecoder();
-    auto* mg2 = dynamic_cast<MG2RegionDecoder*>(decoder.get());
+// Decodes a region (pixels of level) through decoder the way the navigator
+// does.
+Decoded decodeWith(RegionDecoder& decoderBase, int32_t level, const SupportRectangle& region,
+                   uint32_t bands, int32_t rowsPerStrip = 128) {
+    RegionDecoder* decoder = &decoderBase;
+    auto* mg2 = dynamic_cast<MG2RegionDecoder*>(decoder);
     EXPECT_NE(mg2, nullptr);
     auto* callbacks = new RecordingCallbacks;
     CountedPointer<QM_ProcessCallbacks> holder(callbacks);
@@ -96,6 +96,14 @@ Decoded decodeRegion(MG2Image& image, int32_t level, const SupportRectangle& reg
         out.pixels.insert(out.pixels.end(), row, row + rowBytes);
     }
     return out;
+}
+
+// The same through a new decoder of the image.
+Decoded decodeRegion(MG2Image& image, int32_t level, const SupportRectangle& region, uint32_t bands,
+                     int32_t rowsPerStrip = 128) {
+    registerColorTransformers();
+    std::unique_ptr<RegionDecoder> decoder = image.createRegionDecoder();
+    return decodeWith(*decoder, level, region, bands, rowsPerStrip);
 }
 
 SupportRectangle rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -248,6 +256,46 @@ TEST(MG2RegionDecoder, StripsEqualSeparateDecodesAndEveryBlockIsDecodedOnce) {
         ASSERT_TRUE(std::equal(alone.pixels.begin(), alone.pixels.end(),
                                strips.pixels.begin() + std::ptrdiff_t(y0 * rowBytes)))
             << "strip at " << y0;
+    }
+}
+
+TEST(MG2RegionDecoder, ARegionBelowTheLastCarriesOnItsDecode) {
+    const uint32_t width = 200, height = 300, levels = 3;
+    const std::vector<uint8_t> pixels = photo(width, height, 3, 5);
+    const mg2test::Mg2Encoded encoded = encode(pixels, width, height, 3, levels);
+    OpenedImage opened(encoded.written.bytes);
+    ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+    struct Step {
+        int32_t level, x0, y0, x1, y1;
+        bool continues;
+    };
+    // Rows of 40 (the last one shorter at the bottom), as a tiled reader asks.
+    const Step steps[] = {
+        {0, 0, 0, 199, 39, false},   {0, 0, 40, 199, 79, true},
+        {0, 0, 80, 199, 119, true},  {0, 0, 200, 199, 239, false}, // rows skipped
+        {0, 0, 240, 199, 279, true}, {0, 0, 280, 199, 299, true},  // to the bottom
+        {0, 0, 0, 199, 39, false},                                 // back up
+        {0, 0, 40, 99, 79, false},                                 // other columns
+        {0, 0, 80, 99, 119, true},   {1, 0, 60, 99, 99, false},    // another level
+        {1, 0, 100, 99, 139, true},  {1, 0, 140, 99, 149, true},
+        {1, 0, 100, 99, 149, false}, // a region of another height
+    };
+    for (const int32_t rowsPerStrip : {16, 128}) {
+        std::unique_ptr<RegionDecoder> decoder = opened.image->createRegionDecoder();
+        for (const Step& step : steps) {
+            const SupportRectangle region = rect(step.x0, step.y0, step.x1, step.y1);
+            const Decoded carried = decodeWith(*decoder, step.level, region, 3, rowsPerStrip);
+            const Decoded fresh = decodeRegion(*opened.image, step.level, region, 3, rowsPerStrip);
+            EXPECT_EQ(carried.pixels, fresh.pixels) << rowsPerStrip << " " << step.y0;
+            EXPECT_EQ(carried.counts.blocksRestarted, 0u) << rowsPerStrip << " " << step.y0;
+            // Carried on, the blocks above the region are not read again.
+            if (step.continues)
+                EXPECT_LT(carried.counts.bytesDecoded, fresh.counts.bytesDecoded)
+                    << rowsPerStrip << " " << step.y0;
+            else
+                EXPECT_EQ(carried.counts.bytesDecoded, fresh.counts.bytesDecoded)
+                    << rowsPerStrip << " " << step.y0;
+        }
     }
 }
 
