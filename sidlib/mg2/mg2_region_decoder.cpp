@@ -149,7 +149,8 @@ void MG2RegionDecoder::decode(SceneBuffer& scene) {
                 const PlainRectangle level = moved(part, originX, originY);
                 const int64_t rows =
                     std::min<int64_t>(scene.rowsPerStrip(), valid.y1 - valid.y0 + 1);
-                next = intersect({level.x0, level.y1 + 1, level.x1, level.y1 + rows},
+                const auto last = int32_t(std::min<int64_t>(level.y1 + rows, height - 1));
+                next = intersect({level.x0, level.y1 + 1, level.x1, last},
                                  {0, 0, width - 1, height - 1});
                 below = holdsPixels(next) ? next : PlainRectangle{0, 0, -1, -1};
                 if (!holdsPixels(next))
