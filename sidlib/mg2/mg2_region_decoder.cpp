@@ -150,11 +150,7 @@ void MG2RegionDecoder::decode(SceneBuffer& scene) {
                 const int64_t rows =
                     std::min<int64_t>(scene.rowsPerStrip(), valid.y1 - valid.y0 + 1);
                 const auto last = int32_t(std::min<int64_t>(level.y1 + rows, height - 1));
-                next = intersect({level.x0, level.y1 + 1, level.x1, last},
-                                 {0, 0, width - 1, height - 1});
-                below = holdsPixels(next) ? next : PlainRectangle{0, 0, -1, -1};
-                if (!holdsPixels(next))
-                    next = {0, 0, -1, -1};
+                next = below = {level.x0, level.y1 + 1, level.x1, last}; // empty at the bottom
             }
             decodeStrip(scene, moved(part, originX, originY), next,
                         SupportPoint(part.x0 - strip.x0, part.y0 - strip.y0, 0));
