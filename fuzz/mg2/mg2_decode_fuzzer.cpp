@@ -8,11 +8,11 @@
 
 #include "mg2_bytes_stream.h"
 #include "mg2_image.h"
+#include "navigator_decode.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
 #include "qm_mrsidNavigator.h"
-#include "qm_sceneBuffer.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,19 +22,6 @@ namespace {
 using namespace Quillmark;
 
 constexpr int64_t kMaxScenePixels = int64_t{1} << 20;
-
-void decode(MrSIDNavigator& navigator, const PixelLayout& layout, int32_t level, int32_t x,
-            int32_t y, int32_t width, int32_t height) {
-    try {
-        navigator.setLevel(level);
-        navigator.resize(width, height, Anchor::topLeft);
-        navigator.moveTo(x, y, Anchor::topLeft);
-        SceneBuffer scene(layout);
-        scene.setRowsPerStrip(std::max<int32_t>(height / 3, 1));
-        navigator.decode(scene);
-    } catch (const Exception&) {
-    }
-}
 
 } // namespace
 
@@ -61,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.setBitsPerSample(8);
     try {
         MrSIDNavigator navigator(*image);
-        decode(navigator, layout, image->getNumLevels(), 0, 0, std::max(smallest.width(), 1),
-               std::max(smallest.height(), 1));
+        pwfuzz::decodeRegion(navigator, layout, image->getNumLevels(), 0, 0,
+                             std::max(smallest.width(), 1), std::max(smallest.height(), 1));
         const int32_t x = image->getWidth() / 3, y = image->getHeight() / 3;
-        decode(navigator, layout, 0, x, y, 40, 30);
-        decode(navigator, layout, 0, x, y + 30, 40, 30);
-        decode(navigator, layout, -1, image->getWidth() / 2, image->getHeight() / 2, 24, 20);
+        pwfuzz::decodeRegion(navigator, layout, 0, x, y, 40, 30);
+        pwfuzz::decodeRegion(navigator, layout, 0, x, y + 30, 40, 30);
+        pwfuzz::decodeRegion(navigator, layout, -1, image->getWidth() / 2, image->getHeight() / 2,
+                             24, 20);
     } catch (const Exception&) {
     }
     return 0;

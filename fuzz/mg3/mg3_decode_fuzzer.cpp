@@ -6,13 +6,13 @@
 // megapixels are only opened, so that runs stay fast.
 
 #include "mg3_image.h"
+#include "navigator_decode.h"
 #include "scratch_folder.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
 #include "qm_fileStream.h"
 #include "qm_mrsidNavigator.h"
-#include "qm_sceneBuffer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,19 +24,6 @@ namespace {
 using namespace Quillmark;
 
 constexpr int64_t kMaxScenePixels = int64_t{1} << 20;
-
-void decode(MrSIDNavigator& navigator, const PixelLayout& layout, int32_t level, int32_t x,
-            int32_t y, int32_t width, int32_t height) {
-    try {
-        navigator.setLevel(level);
-        navigator.resize(width, height, Anchor::topLeft);
-        navigator.moveTo(x, y, Anchor::topLeft);
-        SceneBuffer scene(layout);
-        scene.setRowsPerStrip(std::max<int32_t>(height / 3, 1));
-        navigator.decode(scene);
-    } catch (const Exception&) {
-    }
-}
 
 void exercise(const std::string& path) {
     FileStream stream;
@@ -67,10 +54,12 @@ void exercise(const std::string& path) {
     layout.setBitsPerSample(8);
     try {
         MrSIDNavigator navigator(*image);
-        decode(navigator, layout, coarsest, 0, 0, std::max(smallest.width(), 1),
-               std::max(smallest.height(), 1));
-        decode(navigator, layout, 0, image->getWidth() / 3, image->getHeight() / 3, 40, 30);
-        decode(navigator, layout, -1, image->getWidth() / 2, image->getHeight() / 2, 24, 20);
+        pwfuzz::decodeRegion(navigator, layout, coarsest, 0, 0, std::max(smallest.width(), 1),
+                             std::max(smallest.height(), 1));
+        pwfuzz::decodeRegion(navigator, layout, 0, image->getWidth() / 3, image->getHeight() / 3,
+                             40, 30);
+        pwfuzz::decodeRegion(navigator, layout, -1, image->getWidth() / 2, image->getHeight() / 2,
+                             24, 20);
     } catch (const Exception&) {
     }
 }
