@@ -1,9 +1,8 @@
 // The generation-3 image opened on any bytes through a file stream, as the
 // MrSID reader opens a file, and decoded through a navigator into scene
-// buffers: the whole image at its coarsest level, a small region at level 0
-// and one magnified. Opening and decoding either throw one of the library's
-// exceptions or succeed. Images whose coarsest level is larger than a few
-// megapixels are only opened, so that runs stay fast.
+// buffers as readers decode it, whatever size its header claims: opening
+// and decoding either throw one of the library's exceptions or succeed,
+// within the fuzzer's memory and time limits.
 
 #include "mg3_image.h"
 #include "navigator_decode.h"
@@ -12,9 +11,7 @@
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
 #include "qm_fileStream.h"
-#include "qm_mrsidNavigator.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -22,8 +19,6 @@
 namespace {
 
 using namespace Quillmark;
-
-constexpr int64_t kMaxScenePixels = int64_t{1} << 20;
 
 void exercise(const std::string& path) {
     FileStream stream;
@@ -35,15 +30,6 @@ void exercise(const std::string& path) {
     } catch (const Exception&) {
         return;
     }
-    const int32_t coarsest = image->getNumLevels();
-    Dimensions smallest(0, 0);
-    try {
-        smallest = image->dimensionsAtLevel(coarsest);
-    } catch (const Exception&) {
-        return;
-    }
-    if (int64_t{smallest.width()} * smallest.height() > kMaxScenePixels)
-        return;
     // Scenes take 8-bit samples: odd widths in the image's own colour space,
     // even ones as RGB (through the colour transformers).
     PixelLayout layout = image->pixelLayout();
@@ -52,16 +38,7 @@ void exercise(const std::string& path) {
                              SampleType::uint8);
     layout.setSampleType(SampleType::uint8);
     layout.setBitsPerSample(8);
-    try {
-        MrSIDNavigator navigator(*image);
-        pwfuzz::decodeRegion(navigator, layout, coarsest, 0, 0, std::max(smallest.width(), 1),
-                             std::max(smallest.height(), 1));
-        pwfuzz::decodeRegion(navigator, layout, 0, image->getWidth() / 3, image->getHeight() / 3,
-                             40, 30);
-        pwfuzz::decodeRegion(navigator, layout, -1, image->getWidth() / 2, image->getHeight() / 2,
-                             24, 20);
-    } catch (const Exception&) {
-    }
+    pwfuzz::decodeAsReaders(*image, layout);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The imaging library opening a file by its content (TIFF through libtiff,
-// PNG, JPEG, BMP, and LZW TIFF through the codec module when one is in the
-// plug-in folder) and reading its pixels: the last band first, then every
-// band from the top, as a scaled preview and a full read do.
+// PNG, JPEG, BMP, and whatever the modules in the plug-in folder claim: LZW
+// TIFF through the codec module, MrSID through the reader module) and
+// reading its pixels in bands, as the program does: at full size the bands
+// at the bottom, the middle and the top, then on from the top while the
+// decoded bytes stay small; the same at an eighth of the width.
 
 #include "px80.h"
 #include "px_attributes.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -23,6 +26,8 @@ const pwfuzz::ScratchFolder& scratch() {
     return folder;
 }
 
+// Rows read at the offsets a preview and a conversion start from; the read
+// stops at the first failure, as the program's does.
 void readPixels(PxfRep& rep) {
     const PxFormat& format = rep.format();
     const uint64_t rowBytes = format.rowBytes();
@@ -32,15 +37,16 @@ void readPixels(PxfRep& rep) {
     const int32_t band =
         static_cast<int32_t>(std::clamp<uint64_t>(kMaxDecodedBytes / 4 / rowBytes, 1, kBandRows));
     std::vector<uint8_t> rows(rowBytes * static_cast<uint64_t>(band));
-    const int32_t last = height - std::min(height, band);
-    if (!rep.readRows(last, std::min(height, band), rows.data()))
-        return;
-    uint64_t decoded = 0;
-    for (int32_t y = 0; y < height && decoded < kMaxDecodedBytes; y += band) {
-        const int32_t count = std::min(band, height - y);
+    const int32_t count = std::min(height, band);
+    for (int32_t y : {height - count, (height - count) / 2, 0})
         if (!rep.readRows(y, count, rows.data()))
             return;
-        decoded += rowBytes * static_cast<uint64_t>(count);
+    uint64_t decoded = 0;
+    for (int32_t y = band; y < height && decoded < kMaxDecodedBytes; y += band) {
+        const int32_t rowsHere = std::min(band, height - y);
+        if (!rep.readRows(y, rowsHere, rows.data()))
+            return;
+        decoded += rowBytes * static_cast<uint64_t>(rowsHere);
     }
 }
 
@@ -54,7 +60,12 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The plug-in folder beside the fuzzer: file services found there take
-    // part, and the LZW decoder module when it is there.
+    // part, and the LZW decoder module when it is there. Each module is held
+    // open for the whole run first: the library opens and closes modules as
+    // it looks at them, and libFuzzer keeps the coverage counters of a
+    // module that was once loaded.
+    for (const char* name : {"pxlzwdec80.so", "pxsidrd80.so"})
+        ::dlopen((pxModuleFolder() + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
     pxEnter(0x800000, 0, 1);
     pxRep->loadModule("pxlzwdec80.dll", 1);
     return 0;
@@ -74,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.getAttribute(id, &slot);
     }
     const Pxf filter = file.getFilter(pxSizeFull);
-    if (filter)
-        readPixels(*filter.rep());
+    if (!filter)
+        return 0;
+    readPixels(*filter.rep());
+    const Pxf eighth = newPxfScale(filter, 0.125, 0.125, Pxf::QualityNearest);
+    if (eighth)
+        readPixels(*eighth.rep());
     return 0;
 }

@@ -1,8 +1,11 @@
 // Seed images of the imaging-library fuzzer: small TIFF files in every
 // layout and compression the library reads (written with libtiff), PNG and
-// JPEG files (libpng, libjpeg) and BMP files laid out byte by byte.
+// JPEG files (libpng, libjpeg), BMP files laid out byte by byte and MrSID
+// files of both generations from the test-side writers.
 
 #include "image_fixtures.h"
+#include "mg2_encoder.h"
+#include "mg3_file_writer.h"
 #include "seed_folder.h"
 #include "tiff_fixture.h"
 
@@ -50,6 +53,9 @@ public:
             rows[i] = static_cast<uint8_t>(i * 5);
         if (writeTestJpeg(path, width, height, components, rows, 75))
             folder_.write(name, readWhole(path));
+    }
+    void bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+        folder_.write(name, std::string(bytes.begin(), bytes.end()));
     }
     void bmp(const std::string& name, const BmpSpec& spec) {
         const size_t rowBytes = (size_t(spec.width) * spec.bitCount + 7) / 8;
@@ -137,5 +143,24 @@ int main(int argc, char** argv) {
     seeds.bmp("topdown32.bmp", {7, -5, 32, {}});
     seeds.bmp("palette8.bmp", {7, 5, 8, {10, 20, 30, 40, 50, 60}});
     seeds.bmp("bitonal.bmp", {13, 3, 1, {0, 0, 0, 255, 255, 255}});
+
+    for (const uint32_t bands : {1u, 3u}) {
+        mg3test::Mg3ImageFile mg3;
+        mg3.width = 150;
+        mg3.height = 140;
+        mg3.bands = bands;
+        mg3.levels = 2;
+        mg3.blockSize = 32;
+        mg3.pixels = mg3test::planesFromInterleaved(
+            mg2test::photoLikePixels(mg3.width, mg3.height, bands, 3), mg3.width, mg3.height,
+            bands);
+        seeds.bytes(bands == 1 ? "grey3.sid" : "rgb3.sid", mg3test::writeImageFile(mg3));
+        mg2test::Mg2EncodeOptions options;
+        options.levels = 2;
+        seeds.bytes(bands == 1 ? "grey2.sid" : "rgb2.sid",
+                    mg2test::encodeImage(mg2test::photoLikePixels(140, 150, bands, 5), 140, 150,
+                                         bands, options)
+                        .written.bytes);
+    }
     return 0;
 }
