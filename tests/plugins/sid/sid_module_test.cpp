@@ -133,9 +133,13 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
         unsigned bands, levels;
         std::vector<int32_t> requests;
     } cases[] = {
-        {"grey", 300, 200, 1, 2, {-1, 1, 76, 150, 301}},
-        {"rgb", 300, 200, 3, 2, {-1, 100}},
+        // Full size, half, a third, an eighth, 1 and just past full size.
+        {"grey", 300, 200, 1, 2, {-1, 300, 150, 100, 76, 37, 1, 301}},
+        {"rgb", 300, 200, 3, 2, {-1, 300, 150, 100, 37, 1, 301}},
         {"rgb one tile wide", 100, 300, 3, 1, {-1}},
+        // The coarsest levels, 2 x 8 and 3 x 16, are too narrow to be
+        // synthesized: the next finer level that decodes serves.
+        {"thin", 129, 1000, 1, 7, {1, 2, 3, 4, 16, -1}},
     };
     for (const auto& c : cases) {
         const std::string path = write(std::string(c.name) + ".sid",
@@ -149,6 +153,7 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
             ASSERT_EQ(session.setWidth(request), 1) << c.name << " at " << request;
             const int32_t width = *session.integer(ImageWidth);
             const int32_t height = *session.integer(ImageLength);
+            ASSERT_FALSE(session.tile(0, pixelBytes).empty()) << c.name << " at " << request;
             int32_t level = int32_t(c.levels);
             while (image->dimensionsAtLevel(level).width() != width)
                 --level;
@@ -223,7 +228,7 @@ TEST_F(SidModuleTest, GenerationTwoTilesAreTheNavigatorsRegions) {
         const auto image = sid::openTiledImage(path.c_str());
         ASSERT_TRUE(image) << bands;
         const int pixelBytes = bands == 1 ? 1 : 4;
-        for (int32_t request : {-1, 75, 600}) {
+        for (int32_t request : {-1, 300, 150, 100, 75, 37, 1, 301, 600}) {
             ReaderSession session(module_.analyzer(), path);
             ASSERT_TRUE(session.opened()) << bands;
             ASSERT_EQ(session.setWidth(request), 1);
