@@ -106,8 +106,10 @@ TEST_F(MrSidHeaderTest, GivesTheLowerLeftCornerFromTheMetadata) {
 // `degrees` with `size` units a pixel and the upper-left pixel's centre at
 // (c, f).
 std::vector<double> turnedTerms(double degrees, double size, double c, double f) {
+    // Exact zeros at right angles: a 90 degree file has an x resolution of 0.
+    const auto exact = [](double value) { return std::fabs(value) < 1e-12 ? 0.0 : value; };
     const double radians = degrees * std::acos(-1.0) / 180;
-    const double cosine = std::cos(radians), sine = std::sin(radians);
+    const double cosine = exact(std::cos(radians)), sine = exact(std::sin(radians));
     return {size * cosine, size * sine, size * sine, -size * cosine, c, f};
 }
 
