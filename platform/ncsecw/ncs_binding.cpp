@@ -1,5 +1,6 @@
 #include "ncs_binding.h"
 
+#include "library_file.h"
 #include "ncs_ecw.h"
 #include "settings_file.h"
 
@@ -48,8 +49,11 @@ private:
     }
 
     void load() {
-        const std::string path = configuredLibrary();
-        if (path.empty())
+        // The loader maps what it is given without checking that the file
+        // holds what its headers claim: a damaged library would crash or
+        // hang it, so only a file that passes the checks is handed on.
+        const std::string path = libraryFileFor(configuredLibrary());
+        if (path.empty() || !isLoadableLibraryFile(path))
             return;
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)

@@ -9,9 +9,11 @@
 //   SdkLibrary = /opt/decoder/libecwdecoder.so
 //
 // loaded with dlopen at the first NCScbmOpenFileView. The value is an
-// absolute path or a bare library name (found by the system's library
-// search); a relative path with a folder part is refused, since the
-// program changes its working folder. While no library is loaded every call
+// absolute path or a bare library name (found in the system's library
+// search path); a relative path with a folder part is refused, since the
+// program changes its working folder. Only a file that passes the checks of
+// library_file.h reaches the loader: a damaged library, a FIFO, a folder or
+// a library of another machine is refused like a missing one. While no library is loaded every call
 // fails with NcsErrorNoDecoder and every open looks at the setting again;
 // once one is loaded it stays for the life of the module. Nothing is shown
 // or logged.

@@ -6,6 +6,7 @@
 #include "qm_imageMetadata.h"
 #include "qm_metadataHandle.h"
 #include "world_file.h"
+#include "world_file_source.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,15 +61,66 @@ bool hasGeoreferenceKey(const MetadataHandle& metadata) {
            metadata.hasKey(ImageKey::yResolution);
 }
 
+bool isPlaced(const MrSIDFileImage& image) {
+    const MetadataHandle& metadata = image.getMetadata();
+    return (!isMetadataEmpty(metadata) && hasGeoreferenceKey(metadata)) ||
+           image.worldFile().count > 0;
+}
+
+// The affine terms the image states, term by term (nothing for a term it
+// does not give): its metadata keys, then the world file beside it, whose
+// lines replace the terms they hold. The y resolution is a magnitude here,
+// as the world file's is kept.
+struct StatedTerms {
+    std::optional<double> a, d, b, e, c, f;
+};
+
+StatedTerms statedTerms(const MrSIDFileImage& image) {
+    const MetadataHandle& metadata = image.getMetadata();
+    StatedTerms terms;
+    if (!isMetadataEmpty(metadata)) {
+        terms.a = valueOf(metadata, ImageKey::xResolution);
+        terms.d = valueOf(metadata, ImageKey::xRotation);
+        terms.b = valueOf(metadata, ImageKey::yRotation);
+        if (const auto yResolution = valueOf(metadata, ImageKey::yResolution))
+            terms.e = std::fabs(*yResolution);
+        const auto x = valueOf(metadata, ImageKey::xyOrigin, 0);
+        const auto y = valueOf(metadata, ImageKey::xyOrigin, 1);
+        if (x && y) {
+            terms.c = x;
+            terms.f = y;
+        }
+    }
+    const SdwWorldFile& world = image.worldFile();
+    std::optional<double>* const lines[] = {&terms.a, &terms.d, &terms.b,
+                                            &terms.e, &terms.c, &terms.f};
+    for (int i = 0; i < world.count; ++i)
+        *lines[i] = i == 3 ? std::fabs(world.values[size_t(i)]) : world.values[size_t(i)];
+    return terms;
+}
+
+// The world-file terms of the stated ones, the record's own values standing
+// in for those not stated. The y resolution gets the sign that keeps the
+// image unmirrored (a record holds no mirroring): against the sign of the
+// x resolution, negative when that is 0 (north up).
+pw::WorldFileTerms worldTermsOf(const StatedTerms& stated, const CorrelationRecord& record) {
+    pw::WorldFileTerms terms;
+    terms.a = stated.a.value_or(1.0 / record.pixelsPerUnitX);
+    terms.d = stated.d.value_or(0.0);
+    terms.b = stated.b.value_or(0.0);
+    const double e = stated.e.value_or(1.0 / std::fabs(record.pixelsPerUnitY));
+    terms.e = terms.a < 0 ? e : -e;
+    terms.c = stated.c.value_or(record.originX);
+    terms.f = stated.f.value_or(record.originY);
+    return terms;
+}
+
 } // namespace
 
 bool MrSidHeaderSource::isPresent(CorrelationFile& file) const {
     try {
         const auto image = openImage(file.streamPath());
-        if (!image)
-            return false;
-        const MetadataHandle& metadata = image->getMetadata();
-        return !isMetadataEmpty(metadata) && hasGeoreferenceKey(metadata);
+        return image && isPlaced(*image);
     } catch (const Exception&) {
         return false;
     }
@@ -77,47 +129,23 @@ bool MrSidHeaderSource::isPresent(CorrelationFile& file) const {
 bool MrSidHeaderSource::read(CorrelationFile& file, CorrelationRecord& record) const {
     try {
         const auto image = openImage(file.streamPath());
-        if (!image)
+        // Without a georeference of its own there is nothing to read.
+        if (!image || !isPlaced(*image))
             return false;
-        const MetadataHandle& metadata = image->getMetadata();
-        // Without a key of its own there is nothing to read.
-        if (isMetadataEmpty(metadata) || !hasGeoreferenceKey(metadata))
-            return false;
-        CorrelationRecord read = record;
-        const auto x = valueOf(metadata, ImageKey::xyOrigin, 0);
-        const auto y = valueOf(metadata, ImageKey::xyOrigin, 1);
-        if (x && y) {
-            read.originX = *x;
-            read.originY = *y;
-        }
-        if (const auto resolution = valueOf(metadata, ImageKey::xResolution))
-            read.pixelsPerUnitX = 1.0 / *resolution;
-        if (const auto resolution = valueOf(metadata, ImageKey::yResolution))
-            read.pixelsPerUnitY = 1.0 / std::fabs(*resolution);
+        const StatedTerms stated = statedTerms(*image);
         const double height =
-            valueOf(metadata, "IMAGE::HEIGHT").value_or(double(image->getHeight()));
-        // From the centre of the upper-left pixel to the lower-left corner.
-        read.originX -= 0.5 / read.pixelsPerUnitX;
-        read.originY -= (height - 0.5) / read.pixelsPerUnitY;
-        if (const auto rotation = valueOf(metadata, ImageKey::xRotation)) {
-            pw::WorldFileTerms terms;
-            terms.a = 1.0 / read.pixelsPerUnitX;
-            terms.d = *rotation;
-            terms.b = valueOf(metadata, ImageKey::yRotation).value_or(0.0);
-            terms.e = -1.0 / read.pixelsPerUnitY;
-            const auto geometry = pw::worldFileGeometry(terms, height);
-            if (!geometry)
-                return false;
-            read.rotation = geometry->rotationDegrees;
-        }
-        for (double value : {read.originX, read.originY, read.pixelsPerUnitX, read.pixelsPerUnitY,
-                             read.rotation}) {
-            if (!std::isfinite(value))
-                return false;
-        }
-        if (read.pixelsPerUnitX == 0 || read.pixelsPerUnitY == 0)
+            valueOf(image->getMetadata(), "IMAGE::HEIGHT").value_or(double(image->getHeight()));
+        const auto placement = placementOf(worldTermsOf(stated, record), height);
+        if (!placement)
             return false;
-        record = read;
+        record.originX = placement->originX;
+        record.originY = placement->originY;
+        record.pixelsPerUnitX = placement->pixelsPerUnitX;
+        record.pixelsPerUnitY = placement->pixelsPerUnitY;
+        // A georeference that neither states nor makes a rotation leaves
+        // the record's own.
+        if (stated.d || stated.b || placement->rotation != 0)
+            record.rotation = placement->rotation;
         return true;
     } catch (const Exception&) {
         return false;

@@ -4,22 +4,25 @@
 
 namespace correlation {
 
-// "MrSID Format": the placement that a MrSID file's metadata gives, read
-// through the MrSID file image of the decoding library compiled into this
-// module. Read only.
+// "MrSID Format": the placement that a MrSID file states, read through the
+// MrSID file image of the decoding library compiled into this module: its
+// metadata keys with the world file beside it ("name.SDW") applied over
+// them, the user's file winning term by term. Read only.
 class MrSidHeaderSource final : public CorrelationSource {
 public:
-    // hasMrSidGeoreference: the file starts with "msid", opens as a MrSID
-    // image, and its metadata holds "IMAGE::XY_ORIGIN",
-    // "IMAGE::X_RESOLUTION" or "IMAGE::Y_RESOLUTION".
+    // The file starts with "msid", opens as a MrSID image, and its metadata
+    // holds "IMAGE::XY_ORIGIN", "IMAGE::X_RESOLUTION" or
+    // "IMAGE::Y_RESOLUTION", or a world file lies beside it.
     bool isPresent(CorrelationFile& file) const override;
-    // readMrSidGeoreference: the origin moved from the centre of the
-    // upper-left pixel to the lower-left corner of the image (its height
-    // "IMAGE::HEIGHT", else the image's own), pixels per unit from the
-    // resolutions (y by magnitude), and "IMAGE::X_ROTATION" turned into
-    // degrees as a world file's terms are. Keys that are absent leave their
-    // fields as they were; a file it is not present for, a resolution of 0
-    // or values that are not finite give no record.
+    // The stated terms (x and y resolution, the rotation terms
+    // "IMAGE::X_ROTATION" and "IMAGE::Y_ROTATION", the centre of the
+    // upper-left pixel "IMAGE::XY_ORIGIN") are the affine transform of a
+    // world file and are placed as the world-file source places its terms,
+    // for the height "IMAGE::HEIGHT", else the image's own. A term not
+    // stated takes the record's value (no rotation for the rotation terms);
+    // the rotation stays as it was when the transform neither states nor
+    // makes one. Nothing for a file it is not present for and for terms
+    // that place no image.
     bool read(CorrelationFile& file, CorrelationRecord& record) const override;
 };
 

@@ -83,20 +83,28 @@ bool WorldFileSource::isPresent(CorrelationFile& file) const {
     return readTerms(file.worldPath()).has_value();
 }
 
+std::optional<WorldFilePlacement> placementOf(const pw::WorldFileTerms& terms, double height) {
+    const auto geometry = pw::worldFileGeometry(terms, height);
+    const auto pixelsPerUnit = pixelsPerUnitOf(terms);
+    if (!geometry || !pixelsPerUnit)
+        return std::nullopt;
+    return WorldFilePlacement{geometry->originX, geometry->originY, pixelsPerUnit->x,
+                              pixelsPerUnit->y, geometry->rotationDegrees};
+}
+
 bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
     const auto terms = readTerms(file.worldPath());
-    const auto geometry = terms ? pw::worldFileGeometry(*terms, record.height) : std::nullopt;
-    const auto pixelsPerUnit = terms ? pixelsPerUnitOf(*terms) : std::nullopt;
-    if (!geometry || !pixelsPerUnit)
+    const auto placement = terms ? placementOf(*terms, record.height) : std::nullopt;
+    if (!placement)
         return false;
-    record.originX = geometry->originX;
-    record.originY = geometry->originY;
-    record.pixelsPerUnitX = pixelsPerUnit->x;
-    record.pixelsPerUnitY = pixelsPerUnit->y;
+    record.originX = placement->originX;
+    record.originY = placement->originY;
+    record.pixelsPerUnitX = placement->pixelsPerUnitX;
+    record.pixelsPerUnitY = placement->pixelsPerUnitY;
     record.scaleX = 1.0;
     record.scaleY = 1.0;
     record.groundUnits = GroundUnitsNotStated;
-    record.rotation = geometry->rotationDegrees;
+    record.rotation = placement->rotation;
     return true;
 }
 

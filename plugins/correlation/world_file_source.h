@@ -1,10 +1,27 @@
 #pragma once
 
 #include "correlation_source.h"
+#include "world_file.h"
 
+#include <optional>
 #include <string>
 
 namespace correlation {
+
+// Where a world file's terms put an image, as a record holds it: the
+// lower-left corner, pixels per unit along the columns and the rows, and the
+// rotation in degrees.
+struct WorldFilePlacement {
+    double originX = 0, originY = 0;
+    double pixelsPerUnitX = 0, pixelsPerUnitY = 0;
+    double rotation = 0;
+};
+
+// The placement of an image `height` rows high by the terms; nothing for
+// terms that place no image (a pixel size of 0, or values that are not
+// finite). Every source whose georeference is an affine transform places
+// its image through this.
+std::optional<WorldFilePlacement> placementOf(const pw::WorldFileTerms& terms, double height);
 
 // The world-file extension of an image format (names compared without
 // regard to case), from the texts; ".wld" for formats without their own.

@@ -170,10 +170,9 @@ bool EcwFileReader::resize(int32_t requestedWidth) {
     const auto output = outputFor(view_.info().nSizeX, view_.info().nSizeY, requestedWidth);
     if (!output)
         return false;
-    std::vector<int32_t> counts(size_t(int64_t(output->tilesAcross) * output->tilesDown),
-                                int32_t(bytesPerPixel_ * kTile * kTile));
     output_ = *output;
-    tileByteCounts_ = std::move(counts);
+    tileByteCounts_.reset(int64_t(output->tilesAcross) * output->tilesDown,
+                          int32_t(bytesPerPixel_ * kTile * kTile));
     cache_.reset();
     return true;
 }
@@ -200,7 +199,7 @@ int EcwFileReader::getAttribute(int id, void* value) {
             image.bitsPerSample = bitsPerSample_;
             // The samples of a tile pixel: with three colours, four.
             image.samplesPerPixel = bytesPerPixel_;
-            image.tileByteCounts = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
+            image.tileByteCounts = id == StripByteCounts ? tileByteCounts_.data() : nullptr;
             const int answered = pxAnswerTiledAttribute(id, slot, image);
             if (answered >= 0)
                 return answered;

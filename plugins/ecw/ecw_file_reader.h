@@ -3,6 +3,7 @@
 #include "ecw_tile_geometry.h"
 #include "ncs_view.h"
 #include "px_file_reader.h"
+#include "tile_byte_counts.h"
 #include "tile_run_cache.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ private:
     int32_t bandCount_ = 0;
     std::vector<uint32_t> bands_;
     EcwOutput output_;
-    std::vector<int32_t> tileByteCounts_;
+    TileByteCounts tileByteCounts_;
     TileRunCache cache_;
     float xResolution_ = 0, yResolution_ = 0;
     int32_t resolutionUnit_ = 1;

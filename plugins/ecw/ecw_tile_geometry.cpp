@@ -13,11 +13,17 @@ int64_t tilesFor(uint64_t pixels) {
     return int64_t((pixels + kTile - 1) / kTile);
 }
 
-// Cell range of output pixels [start, end] on one axis.
+// The cells under output pixels [start, end) on one axis, as the whole
+// output grid places them: from the integer part of start x cells / size to
+// the cell before the integer part of end x cells / size (at least the
+// first). Neighbouring windows meet where the grid puts their border, so a
+// tile samples exactly as a strip over it does.
 void axisWindow(uint64_t cells, uint64_t size, uint64_t start, uint64_t end, uint32_t& low,
                 uint32_t& high) {
-    low = uint32_t(cells * start / size);
-    high = uint32_t(std::min(cells - 1, end * cells / size));
+    const uint64_t first = cells * start / size;
+    const uint64_t past = std::min(cells, cells * std::min(end, size) / size);
+    low = uint32_t(first);
+    high = uint32_t(past > first ? past - 1 : first);
 }
 
 } // namespace
@@ -45,9 +51,9 @@ std::optional<EcwOutput> outputFor(uint32_t cellsX, uint32_t cellsY, int32_t req
 
 EcwWindow windowOf(const EcwOutput& output, int32_t row, int32_t first, int32_t last) {
     EcwWindow window;
-    axisWindow(output.cellsX, output.width, kTile * uint64_t(first), kTile * uint64_t(last) + 127,
+    axisWindow(output.cellsX, output.width, kTile * uint64_t(first), kTile * (uint64_t(last) + 1),
                window.left, window.right);
-    axisWindow(output.cellsY, output.height, kTile * uint64_t(row), kTile * uint64_t(row) + 127,
+    axisWindow(output.cellsY, output.height, kTile * uint64_t(row), kTile * (uint64_t(row) + 1),
                window.top, window.bottom);
     window.width = last == output.tilesAcross - 1 ? output.width - uint32_t(kTile * first)
                                                   : uint32_t(kTile * (last - first + 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tile_byte_counts.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -12,9 +14,6 @@ struct EcwOutput {
     uint32_t width = 0, height = 0;
     int32_t tilesAcross = 0, tilesDown = 0;
 };
-
-// Most tiles an output may have; a larger request is refused.
-inline constexpr int64_t kMaxTiles = int64_t(1) << 24;
 
 // The output for a requested width: -1 the file's own size, w > 0 that
 // width and the height in proportion (integer part of Y / X x w + 0.5, at
@@ -29,9 +28,10 @@ struct EcwWindow {
     uint32_t width = 0, height = 0;
 };
 
-// Corners at the integer parts of X x 128 b / W and (128 c + 127) x X / W
-// (limited to X - 1), rows alike; the size is 128 per tile, less in the
-// last column and row. Exact 64-bit arithmetic.
+// The cells that the output grid puts under the tiles: from the integer
+// part of 128 b x X / W up to, not including, the integer part of
+// min(128 (c + 1), W) x X / W (at least one cell), rows alike; the size is
+// 128 per tile, less in the last column and row. Exact 64-bit arithmetic.
 EcwWindow windowOf(const EcwOutput& output, int32_t row, int32_t first, int32_t last);
 
 } // namespace ecw

@@ -3,6 +3,7 @@
 #include "delegating_image.h"
 #include "qm_fileSpecification.h"
 #include "qm_stream.h"
+#include "sdw_world_file.h"
 
 #include <memory>
 
@@ -28,12 +29,15 @@ public:
     ~MrSIDFileImage() override;
 
     const FileSpecification& getFileSpecification() const { return fileSpecification_; }
+    // What the world file beside the image gave (nothing without one).
+    const SdwWorldFile& worldFile() const { return worldFile_; }
 
 private:
     void open();
     void readWorldFile();
 
     FileSpecification fileSpecification_;
+    SdwWorldFile worldFile_;
 };
 
 } // namespace Quillmark

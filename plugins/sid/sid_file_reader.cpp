@@ -68,12 +68,10 @@ bool SidFileReader::setWidth(int32_t requested) {
     const auto output = levelForWidth(*image_, requested);
     if (!output)
         return false;
-    std::vector<int32_t> counts(size_t(int64_t(output->tilesAcross) * output->tilesDown),
-                                int32_t(tileBytes()));
     cache_.reset();
     source_->selectLevel(output->level, output->width, output->height);
     output_ = *output;
-    tileByteCounts_ = std::move(counts);
+    tileByteCounts_.reset(int64_t(output->tilesAcross) * output->tilesDown, int32_t(tileBytes()));
     return true;
 }
 
@@ -97,7 +95,7 @@ int SidFileReader::getAttribute(int id, void* value) {
             image.height = output_.height;
             image.bitsPerSample = bitsPerSample_;
             image.samplesPerPixel = samplesPerPixel_;
-            image.tileByteCounts = tileByteCounts_.empty() ? nullptr : tileByteCounts_.data();
+            image.tileByteCounts = id == StripByteCounts ? tileByteCounts_.data() : nullptr;
             return std::max(
                 0, pxAnswerTiledAttribute(id, *static_cast<PxAttributeValue*>(value), image));
         },

@@ -3,6 +3,7 @@
 #include "px_file_reader.h"
 #include "sid_level.h"
 #include "sid_region_source.h"
+#include "tile_byte_counts.h"
 #include "tile_run_cache.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ private:
     int32_t bitsPerSample_ = 0;
     int32_t samplesPerPixel_ = 0;
     SidLevel output_;
-    std::vector<int32_t> tileByteCounts_;
+    ecw::TileByteCounts tileByteCounts_;
     ecw::TileRunCache cache_;
 };
 

@@ -5,12 +5,15 @@
 #include "correlation_session.h"
 #include "ecw_address.h"
 #include "ecw_test_support.h"
+#include "elf_files.h"
 #include "file_bytes.h"
 #include "ncs_binding.h"
 #include "ncs_ecw.h"
 #include "tiff_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +59,16 @@ protected:
 TEST_F(NoDecoderTest, EveryCallFailsForEverySettingThatGivesNoDecoder) {
     const std::string notADecoder = productModulePath("pxecwrd80");
     const std::string image = container();
+    // A damaged decoder library crashes the loader, a FIFO stops it for
+    // good: neither may reach it.
+    const std::string library = readFileBytes(FakeEcwSdk::libraryPath());
+    ASSERT_GT(library.size(), 3000u);
+    const std::string cut = dir_.write("cut.so", library.substr(0, 3000));
+    const std::string otherClass = dir_.write("i386.so", elftest::thirtyTwoBitHeader());
+    const std::string fifo = dir_.path("decoder.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_.path("folder.so");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const struct {
         const char* name;
         std::optional<std::string> library; // nothing: no settings file at all
@@ -67,6 +80,10 @@ TEST_F(NoDecoderTest, EveryCallFailsForEverySettingThatGivesNoDecoder) {
         {"relative path", "lib/decoder.so", ""},
         {"library without the calls", notADecoder, notADecoder},
         {"not a library", image, image},
+        {"first 3000 bytes of a library", cut, cut},
+        {"library of another class", otherClass, otherClass},
+        {"FIFO", fifo, fifo},
+        {"folder", folder, folder},
     };
     for (const auto& c : cases) {
         std::optional<EcwSettings> settings;

@@ -182,6 +182,9 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
         {4000000000u, 1, -1, 0, 0, 0},      // wider than a 32-bit width
         {4000000000u, 1, 1000, 1, 1000, 1}, // height at least 1
         {100000, 100000, -1, 1, 100000, 100000},
+        // More than 2^24 tiles: as many as a tile index numbers are served.
+        {600000, 600000, -1, 1, 600000, 600000},
+        {600000, 600000, 300001, 1, 300001, 300001},
         {1000, 500, INT32_MAX, 0, 0, 0}, // too many tiles
         {1, 4000000000u, 1, 0, 0, 0},    // too high
     };
@@ -194,6 +197,13 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
         EXPECT_EQ(session.integer(ImageLength), c.height) << name;
         if (c.accepted) {
             EXPECT_FALSE(session.tile(0, 1).empty()) << name;
+            const int64_t tiles = ((int64_t(c.width) + 127) / 128) * ((c.height + 127) / 128);
+            EXPECT_FALSE(session.tile(int(tiles - 1), 1).empty()) << name;
+            PxAttributeValue slot{};
+            ASSERT_EQ(session.reader().getAttribute(StripByteCounts, &slot), 1) << name;
+            const auto* counts = static_cast<const int32_t*>(slot.pointer);
+            ASSERT_NE(counts, nullptr) << name;
+            EXPECT_EQ(counts[tiles - 1], 16384) << name;
         }
     }
 }
@@ -204,13 +214,15 @@ uint8_t resampled(const NcsTestImage& image, uint32_t width, uint32_t height, in
                   int last, uint64_t x, uint64_t y, uint32_t band) {
     const uint64_t across = (width + 127) / 128, down = (height + 127) / 128;
     const uint64_t X = image.width, Y = image.height;
-    const uint64_t left = X * 128 * first / width;
-    const uint64_t right = std::min(X - 1, (128 * uint64_t(last) + 127) * X / width);
-    const uint64_t top = Y * 128 * row / height;
-    const uint64_t bottom = std::min(Y - 1, (128 * uint64_t(row) + 127) * Y / height);
+    // The window of the cells under the output pixels, as the output grid
+    // places them.
     const uint64_t outW =
         uint64_t(last) == across - 1 ? width - 128 * first : 128 * (last - first + 1);
     const uint64_t outH = uint64_t(row) == down - 1 ? height - 128 * row : 128;
+    const uint64_t left = X * 128 * first / width;
+    const uint64_t right = std::max(left, (128 * uint64_t(first) + outW) * X / width - 1);
+    const uint64_t top = Y * 128 * row / height;
+    const uint64_t bottom = std::max(top, (128 * uint64_t(row) + outH) * Y / height - 1);
     const uint64_t i = x - 128 * first, j = y - 128 * uint64_t(row);
     const uint64_t cx = left + (2 * i + 1) * (right - left + 1) / (2 * outW);
     const uint64_t cy = top + (2 * j + 1) * (bottom - top + 1) / (2 * outH);
@@ -257,6 +269,52 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
                         }
             }
         EXPECT_EQ(mismatches, 0) << name << " at width " << c.request;
+    }
+}
+
+// At reduced widths that divide the image evenly, every output pixel is
+// the cell nearest its centre on the one grid of the whole output, whether
+// its tile was read alone or as part of a strip: tiles join up at their
+// seams.
+TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
+    const NcsTestImage* image = nullptr;
+    for (uint32_t bands : {1u, 3u}) {
+        const std::string name = "grid" + std::to_string(bands) + ".ecw";
+        const std::string path = container(name, 3000, 1500, bands);
+        image = &images_[name];
+        const int bpp = bytesPerPixelOf(*image);
+        for (int divisor : {2, 3, 10}) {
+            const int32_t width = 3000 / divisor, height = 1500 / divisor;
+            const int across = (width + 127) / 128, down = (height + 127) / 128;
+            // Row by row: the first row's tiles alone, the others in strips.
+            // Backwards: every tile alone.
+            EcwReaderSession strips(module_.analyzer(), path), alone(module_.analyzer(), path);
+            ASSERT_TRUE(strips.opened() && alone.opened());
+            ASSERT_EQ(strips.setWidth(width), 1);
+            ASSERT_EQ(alone.setWidth(width), 1);
+            ASSERT_EQ(*strips.integer(ImageLength), height);
+            std::vector<std::vector<uint8_t>> stripTiles(size_t(across * down));
+            for (int index = 0; index < across * down; ++index)
+                stripTiles[size_t(index)] = strips.tile(index, bpp);
+            int off = 0, differ = 0;
+            for (int index = across * down - 1; index >= 0; --index) {
+                const auto tile = alone.tile(index, bpp);
+                ASSERT_FALSE(tile.empty());
+                differ += tile != stripTiles[size_t(index)];
+                const uint64_t x0 = uint64_t(index % across) * 128,
+                               y0 = uint64_t(index / across) * 128;
+                for (uint64_t y = 0; y < 128 && y0 + y < uint64_t(height); ++y)
+                    for (uint64_t x = 0; x < 128 && x0 + x < uint64_t(width); ++x)
+                        for (int b = 0; b < std::min(bpp, 3); ++b) {
+                            const uint64_t cx = (2 * (x0 + x) + 1) * 3000 / (2 * uint64_t(width));
+                            const uint64_t cy = (2 * (y0 + y) + 1) * 1500 / (2 * uint64_t(height));
+                            off += tile[(y * 128 + x) * bpp + b] !=
+                                   ncsTestSample(image->seed, cx, cy, uint32_t(b));
+                        }
+            }
+            EXPECT_EQ(differ, 0) << name << " at 1/" << divisor;
+            EXPECT_EQ(off, 0) << name << " at 1/" << divisor;
+        }
     }
 }
 

@@ -71,15 +71,16 @@ TEST_F(MrSidHeaderTest, GivesTheLowerLeftCornerFromTheMetadata) {
          2,
          2,
          12},
-        // A column step (sqrt 3, 1): 30 degrees as a world file has it.
+        // A column step (sqrt 3, 1) and a row step (1, -sqrt 3): 30 degrees
+        // and 2 units a pixel, placed from the centre of the upper-left pixel.
         {"rotated",
          {entry("IMAGE::XY_ORIGIN", {0, 0}), entry("IMAGE::X_RESOLUTION", {std::sqrt(3.0)}),
           entry("IMAGE::Y_RESOLUTION", {std::sqrt(3.0)}), entry("IMAGE::X_ROTATION", {1}),
           entry("IMAGE::Y_ROTATION", {1}), entry("IMAGE::HEIGHT", {30})},
-         -0.5 * std::sqrt(3.0),
-         -29.5 * std::sqrt(3.0),
-         1 / std::sqrt(3.0),
-         1 / std::sqrt(3.0),
+         -0.5 * std::sqrt(3.0) + 29.5,
+         -0.5 - 29.5 * std::sqrt(3.0),
+         0.5,
+         0.5,
          30},
     };
     for (const auto& c : cases) {
@@ -98,6 +99,109 @@ TEST_F(MrSidHeaderTest, GivesTheLowerLeftCornerFromTheMetadata) {
         EXPECT_NEAR(record.pixelsPerUnitY, c.pixelsPerUnitY, 1e-12) << c.name;
         EXPECT_NEAR(record.rotation, c.rotation, 1e-9) << c.name;
         EXPECT_EQ(record.scaleX, 7) << c.name << ": fields without a key stay";
+    }
+}
+
+// The six numbers of a world file, A D B E C F, for an image turned by
+// `degrees` with `size` units a pixel and the upper-left pixel's centre at
+// (c, f).
+std::vector<double> turnedTerms(double degrees, double size, double c, double f) {
+    // Exact zeros at right angles: a 90 degree file has an x resolution of 0.
+    const auto exact = [](double value) { return std::fabs(value) < 1e-12 ? 0.0 : value; };
+    const double radians = degrees * std::acos(-1.0) / 180;
+    const double cosine = exact(std::cos(radians)), sine = exact(std::sin(radians));
+    return {size * cosine, size * sine, size * sine, -size * cosine, c, f};
+}
+
+std::string worldFileText(const std::vector<double>& terms) {
+    std::ostringstream text;
+    text.precision(17);
+    for (double term : terms)
+        text << term << "\n";
+    return text.str();
+}
+
+// The same six numbers as the file's metadata keys and as a world file
+// beside it: both sources place the image alike, whatever its rotation.
+TEST_F(MrSidHeaderTest, PlacesRotatedImagesAsTheirWorldFileDoes) {
+    for (double degrees : {0.0, 30.0, 90.0, 180.0, 250.0}) {
+        const std::vector<double> t = turnedTerms(degrees, 2, 5000, 9000);
+        const std::string name = "turned" + std::to_string(int(degrees));
+        mg3test::Mg3ImageFile file = sidtest::patternImage(300, 200, 1, 1, false);
+        file.metadata = mg3test::MetadataBlock{};
+        file.metadata->entries = {
+            entry("IMAGE::X_RESOLUTION", {t[0]}),    entry("IMAGE::X_ROTATION", {t[1]}),
+            entry("IMAGE::Y_ROTATION", {t[2]}),      entry("IMAGE::Y_RESOLUTION", {t[3]}),
+            entry("IMAGE::XY_ORIGIN", {t[4], t[5]}),
+        };
+        const std::string path = sidtest::writeImage(dir_, name + ".sid", file);
+        dir_.write(name + ".wld", worldFileText(t));
+        auto session = preparedSession(module_.analyzer(), path, "SID");
+        // MrSID metadata is listed only when no other source is.
+        EXPECT_EQ(session->sources(), CorrelationNameList{"World File"}) << degrees;
+        CorrelationRecord world = recordRequest("World File", 300, 200);
+        ASSERT_EQ(session->read(world), 1) << degrees;
+        CorrelationRecord record = recordRequest(kMrSid, 300, 200);
+        ASSERT_EQ(session->read(record), 1) << degrees;
+        EXPECT_NEAR(record.originX, world.originX, 1e-9) << degrees;
+        EXPECT_NEAR(record.originY, world.originY, 1e-9) << degrees;
+        EXPECT_NEAR(record.pixelsPerUnitX, 0.5, 1e-12) << degrees;
+        EXPECT_NEAR(record.pixelsPerUnitY, 0.5, 1e-12) << degrees;
+        EXPECT_NEAR(record.rotation, world.rotation, 1e-9) << degrees;
+        EXPECT_NEAR(std::remainder(record.rotation - degrees, 360), 0, 1e-9) << degrees;
+        if (degrees == 30) {
+            // The lower-left corner: 199.5 rows of (1, -sqrt 3) from the
+            // upper-left centre, half a column of (sqrt 3, 1) back.
+            EXPECT_NEAR(record.originX, 5000 - 0.5 * std::sqrt(3.0) + 199.5, 1e-9);
+            EXPECT_NEAR(record.originY, 9000 - 0.5 - 199.5 * std::sqrt(3.0), 1e-9);
+        }
+    }
+}
+
+// The world file beside the image, "name.SDW" or "name.sdw", wins over the
+// metadata: six lines replace everything, four the resolutions and the
+// rotation terms; an image without georeference keys is placed by it alone.
+TEST_F(MrSidHeaderTest, TheWorldFileBesideTheImageWins) {
+    const std::vector<mg3test::MetadataEntry> keys = {entry("IMAGE::XY_ORIGIN", {10.5, 20.5}),
+                                                      entry("IMAGE::X_RESOLUTION", {1}),
+                                                      entry("IMAGE::Y_RESOLUTION", {-1})};
+    const struct {
+        const char* name;
+        bool keys;
+        const char* extension;
+        std::string world;
+        double originX, originY, pixelsPerUnit, rotation;
+    } cases[] = {
+        {"no world file", true, nullptr, "", 10, 20.5 - 29.5, 1, 0},
+        {"six lines", true, "SDW", sidtest::lines({"2.0", "0", "0", "-2.0", "1000.5", "2000.5"}),
+         999.5, 2000.5 - 59, 0.5, 0},
+        {"six lines, lower case", true, "sdw",
+         sidtest::lines({"2.0", "0", "0", "-2.0", "1000.5", "2000.5"}), 999.5, 2000.5 - 59, 0.5, 0},
+        {"four lines", true, "SDW", sidtest::lines({"2.0", "0", "0", "-2.0"}), 9.5, 20.5 - 59, 0.5,
+         0},
+        // Turned half round: the y resolution's sign is the one that keeps
+        // the image unmirrored.
+        {"six lines, 180 degrees", true, "SDW",
+         sidtest::lines({"-2.0", "0", "0", "2.0", "1000.5", "2000.5"}), 1001.5, 2000.5 + 59, 0.5,
+         180},
+        {"no keys, six lines", false, "SDW",
+         sidtest::lines({"2.0", "0", "0", "-2.0", "1000.5", "2000.5"}), 999.5, 2000.5 - 59, 0.5, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.name);
+        const std::string path =
+            image(name + ".sid", c.keys ? keys : std::vector<mg3test::MetadataEntry>{});
+        if (c.extension)
+            dir_.write(name + "." + c.extension, c.world);
+        auto session = preparedSession(module_.analyzer(), path, "SID");
+        EXPECT_EQ(session->sources(), CorrelationNameList{kMrSid}) << c.name;
+        CorrelationRecord record = recordRequest(kMrSid, 40, 30);
+        ASSERT_EQ(session->read(record), 1) << c.name;
+        EXPECT_NEAR(record.originX, c.originX, 1e-9) << c.name;
+        EXPECT_NEAR(record.originY, c.originY, 1e-9) << c.name;
+        EXPECT_NEAR(record.pixelsPerUnitX, c.pixelsPerUnit, 1e-12) << c.name;
+        EXPECT_NEAR(record.pixelsPerUnitY, c.pixelsPerUnit, 1e-12) << c.name;
+        EXPECT_NEAR(record.rotation, c.rotation, 1e-9) << c.name;
     }
 }
 

@@ -133,9 +133,13 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
         unsigned bands, levels;
         std::vector<int32_t> requests;
     } cases[] = {
-        {"grey", 300, 200, 1, 2, {-1, 1, 76, 150, 301}},
-        {"rgb", 300, 200, 3, 2, {-1, 100}},
+        // Full size, half, a third, an eighth, 1 and just past full size.
+        {"grey", 300, 200, 1, 2, {-1, 300, 150, 100, 76, 37, 1, 301}},
+        {"rgb", 300, 200, 3, 2, {-1, 300, 150, 100, 37, 1, 301}},
         {"rgb one tile wide", 100, 300, 3, 1, {-1}},
+        // The coarsest levels, 2 x 8 and 3 x 16, are too narrow to be
+        // synthesized: the next finer level that decodes serves.
+        {"thin", 129, 1000, 1, 7, {1, 2, 3, 4, 16, -1}},
     };
     for (const auto& c : cases) {
         const std::string path = write(std::string(c.name) + ".sid",
@@ -149,6 +153,7 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
             ASSERT_EQ(session.setWidth(request), 1) << c.name << " at " << request;
             const int32_t width = *session.integer(ImageWidth);
             const int32_t height = *session.integer(ImageLength);
+            ASSERT_FALSE(session.tile(0, pixelBytes).empty()) << c.name << " at " << request;
             int32_t level = int32_t(c.levels);
             while (image->dimensionsAtLevel(level).width() != width)
                 --level;
@@ -170,7 +175,7 @@ TEST_F(SidModuleTest, EveryTileIsTheRegionTheNavigatorDecodes) {
 }
 
 // Tiles of composites and of generation-2 files are those that the image's
-// own region decoder gives, or none while its generation has no decoder.
+// own region decoder gives at every width, or none when it does not decode.
 // The mosaic's gaps hold its background, beyond it 0xFF.
 TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
     mg3test::Mg3CompositeFile mosaic;
@@ -187,25 +192,32 @@ TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
         const auto image = sid::openTiledImage(path.c_str());
         ASSERT_TRUE(image) << path;
         const int pixelBytes = image->colorSpace().is(Quillmark::ColorSpace::grayscale) ? 1 : 4;
-        ReaderSession session(module_.analyzer(), path);
-        ASSERT_TRUE(session.opened()) << path;
-        ASSERT_EQ(session.setWidth(-1), 1);
-        const int32_t width = *session.integer(ImageWidth), height = *session.integer(ImageLength);
-        EXPECT_EQ(width, image->getWidth()) << path;
-        std::vector<uint8_t> region;
-        try {
-            region = sidtest::directRegion(*image, 0, 0, 0, width, height);
-        } catch (const Quillmark::Exception&) {
-            // Composites decode; generation 2 has no decoder in this library yet.
-            EXPECT_EQ(path, generation2);
-            EXPECT_TRUE(session.tile(0, pixelBytes).empty()) << path;
-            continue;
+        const int32_t full = image->getWidth();
+        for (int32_t request : {-1, full, full / 2, full / 3, full / 8, 1, full + 1}) {
+            ReaderSession session(module_.analyzer(), path);
+            ASSERT_TRUE(session.opened()) << path;
+            ASSERT_EQ(session.setWidth(request), 1) << path << " at " << request;
+            const int32_t width = *session.integer(ImageWidth);
+            const int32_t height = *session.integer(ImageLength);
+            int32_t level = image->getNumLevels();
+            while (image->dimensionsAtLevel(level).width() != width)
+                --level;
+            std::vector<uint8_t> region;
+            try {
+                region = sidtest::directRegion(*image, level, 0, 0, width, height);
+            } catch (const Quillmark::Exception&) {
+                // Only the generation-2 file may fail to decode, and then
+                // gives no tiles either.
+                EXPECT_EQ(path, generation2);
+                EXPECT_TRUE(session.tile(0, pixelBytes).empty()) << path;
+                continue;
+            }
+            const int tiles = ((width + 127) / 128) * ((height + 127) / 128);
+            for (int index = 0; index < tiles; ++index)
+                EXPECT_EQ(session.tile(index, pixelBytes),
+                          sidtest::expectedTile(region, width, height, index, pixelBytes))
+                    << path << " at " << request << ", tile " << index;
         }
-        const int tiles = ((width + 127) / 128) * ((height + 127) / 128);
-        for (int index = 0; index < tiles; ++index)
-            EXPECT_EQ(session.tile(index, pixelBytes),
-                      sidtest::expectedTile(region, width, height, index, pixelBytes))
-                << path << ", tile " << index;
     }
 }
 
@@ -223,7 +235,7 @@ TEST_F(SidModuleTest, GenerationTwoTilesAreTheNavigatorsRegions) {
         const auto image = sid::openTiledImage(path.c_str());
         ASSERT_TRUE(image) << bands;
         const int pixelBytes = bands == 1 ? 1 : 4;
-        for (int32_t request : {-1, 75, 600}) {
+        for (int32_t request : {-1, 300, 150, 100, 75, 37, 1, 301, 600}) {
             ReaderSession session(module_.analyzer(), path);
             ASSERT_TRUE(session.opened()) << bands;
             ASSERT_EQ(session.setWidth(request), 1);

@@ -169,6 +169,51 @@ TEST_F(SidReaderCoreTest, LevelReachesTheRequestedWidth) {
     EXPECT_EQ(r->setAttribute(ImageWidth, nullptr), 0);
 }
 
+TEST_F(SidReaderCoreTest, LevelsTooSmallToSynthesizeArePassedOver) {
+    // 129 x 1000 with 7 levels: 2 x 8, 3 x 16, 5 x 32, ... The generation-3
+    // decoder refuses levels of 2 pixels or less on a side.
+    auto r = reader(129, 1000, 1, 7);
+    ASSERT_TRUE(r);
+    const struct {
+        int32_t request;
+        int32_t width, height;
+    } cases[] = {{1, 3, 16}, {2, 3, 16}, {3, 3, 16}, {4, 5, 32}, {129, 129, 1000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(setWidth(*r, c.request), 1) << c.request;
+        EXPECT_EQ(integer(*r, ImageWidth), c.width) << c.request;
+        EXPECT_EQ(integer(*r, ImageLength), c.height) << c.request;
+    }
+}
+
+// The bound is the tile index's: 2^31 - 1 tiles, at every width. The
+// byte counts are made only when asked for.
+TEST_F(SidReaderCoreTest, ServesAsManyTilesAsAnIndexNumbers) {
+    // 4097 x 4096 tiles at full size.
+    auto r = reader(524289, 524288, 1, 3);
+    ASSERT_TRUE(r);
+    const struct {
+        int32_t request;
+        int32_t width, height;
+    } cases[] = {{-1, 524289, 524288}, {100000, 131073, 131072}, {524290, 1048578, 1048576}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(setWidth(*r, c.request), 1) << c.request;
+        EXPECT_EQ(integer(*r, ImageWidth), c.width) << c.request;
+        EXPECT_EQ(integer(*r, ImageLength), c.height) << c.request;
+    }
+    ASSERT_EQ(setWidth(*r, -1), 1);
+    const int last = 4097 * 4096 - 1;
+    EXPECT_EQ(tile(*r, last, 1), expectedTile(524289, 524288, 4097, last, 1));
+    PxAttributeValue slot{};
+    ASSERT_EQ(r->getAttribute(StripByteCounts, &slot), 1);
+    const auto* counts = static_cast<const int32_t*>(slot.pointer);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(counts[last], 16384);
+    // Magnified 2048 times: 8388624 x 8388608 tiles, more than an index
+    // numbers.
+    EXPECT_EQ(setWidth(*r, 1000000000), 0);
+    EXPECT_EQ(integer(*r, ImageWidth), 524289);
+}
+
 TEST_F(SidReaderCoreTest, MagnifiedSearchStopsAtThirtyTwoBits) {
     // 3 x 2^22 pixels by 1: level -7 is 3 x 2^29 wide, level -8 would not
     // fit in 32 bits.
