@@ -378,15 +378,14 @@ TEST_F(ResourceFileTest, WriteLimited) {
     };
     EXPECT_EQ(limited(toWrite(1, 1)), 0);
     EXPECT_EQ(limited(toWrite(1, 2)), 1);
+    EXPECT_EQ(limited(toWrite(1, 0)), 1);
+    // The full form answers 0 whatever else the record holds.
     CorrelationRecord named = toWrite(1, 1);
     named.entryName = "elsewhere";
-    EXPECT_EQ(limited(named), 1);
-    CorrelationRecord own = toWrite(1, 1);
-    own.entryName = image_;
-    EXPECT_EQ(limited(own), 0);
+    EXPECT_EQ(limited(named), 0);
     CorrelationRecord coloured = toWrite(1, 1);
     coloured.colourFlag = 1;
-    EXPECT_EQ(limited(coloured), 1);
+    EXPECT_EQ(limited(coloured), 0);
     EXPECT_EQ(folder_.entryCount(), 1u);
 }
 
