@@ -110,6 +110,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
             [this](QListWidgetItem* item) { activated(item); });
     connect(types_, &QComboBox::currentIndexChanged, this, [this] { showEntries(); });
     browse(workingFolder());
+    fileName_->setFocus();
 }
 
 void FileChooser::setNameFilters(std::vector<NameFilter> filters) {
