@@ -113,11 +113,7 @@ void FolderDialog::accept() {
     if (browseTypedFolder()) {
         return;
     }
-    const QString shown = fileNameEdit()->text();
-    std::string text = toUtf8(shown);
-    if (text.empty() || !isFolder(pathInFolder(folder(), text))) {
-        text = toUtf8(shown.trimmed());
-    }
+    std::string text = folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder());
     if (!text.empty() && text.front() != '/') {
         text = pathInFolder(folder(), text);
     }

@@ -30,8 +30,8 @@ class FolderDialog : public FileChooser {
 public:
     FolderDialog(const FolderRequest& request, MessageBoxes& messages);
     const std::string& chosenFolder() const { return chosen_; }
-    // A folder name may start or end in blanks: the edit's text counts as it
-    // stands when it names a folder, trimmed only when it does not.
+    // The edit's text as folderTextAsTyped() takes it, relative to the
+    // browsed folder.
     void accept() override;
 
 protected:
