@@ -83,6 +83,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     fileName_->setObjectName(QStringLiteral("fileNameEdit"));
     types_->setObjectName(QStringLiteral("fileTypeCombo"));
     fileNameLabel_->setBuddy(fileName_);
+    entries_->setUniformItemSizes(true);
     entries_->setSelectionMode(mode == Mode::OpenMany ? QAbstractItemView::ExtendedSelection
                                                       : QAbstractItemView::SingleSelection);
     auto* up = new QToolButton(this);
@@ -109,7 +110,8 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     connect(entries_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { activated(item); });
     connect(types_, &QComboBox::currentIndexChanged, this, [this] { showEntries(); });
-    browse(workingFolder());
+    folder_ = workingFolder();
+    lookIn_->setText(toQString(folder_));
     fileName_->setFocus();
 }
 
@@ -145,6 +147,8 @@ bool FileChooser::browse(const std::string& folder) {
         return false;
     }
     folder_ = path;
+    listing_ = listFolder(folder_);
+    listed_ = true;
     lookIn_->setText(toQString(folder_));
     showEntries();
     browsingChanged();
@@ -167,7 +171,18 @@ void FileChooser::addPanel(QWidget* panel) {
     grid_->addWidget(panel, grid_->rowCount(), 0, 1, grid_->columnCount());
 }
 
+void FileChooser::showEvent(QShowEvent* event) {
+    if (!listed_) {
+        showEntries();
+    }
+    QDialog::showEvent(event);
+}
+
 void FileChooser::showEntries() {
+    if (!listed_) {
+        listing_ = listFolder(folder_);
+        listed_ = true;
+    }
     const int type = types_->currentIndex();
     const NameFilter* filter =
         type >= 0 && type < nameFilterCount() ? &filters_[static_cast<size_t>(type)] : nullptr;
@@ -175,7 +190,7 @@ void FileChooser::showEntries() {
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     const QSignalBlocker quiet(entries_);
     entries_->clear();
-    for (const FolderEntry& entry : listFolder(folder_)) {
+    for (const FolderEntry& entry : listing_) {
         if (!entry.folder &&
             (mode_ == Mode::Folder || (filter && !matchesFilter(entry.name, *filter)))) {
             continue;

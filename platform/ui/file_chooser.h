@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_filter.h"
+#include "folder_listing.h"
 
 #include <QDialog>
 
@@ -66,6 +67,7 @@ public:
     void accept() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // After the browsed folder or the selection changed.
     virtual void browsingChanged() {}
     // With the focus in the folder line, browses to the folder typed there:
@@ -85,6 +87,9 @@ private:
     std::string defaultSuffix_;
     bool confirmOverwrite_ = false;
     std::string folder_;
+    // The browsed folder's entries, read when it is browsed or first shown.
+    std::vector<FolderEntry> listing_;
+    bool listed_ = false;
     std::vector<std::string> chosen_;
 
     QGridLayout* grid_;

@@ -37,13 +37,28 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
         if (name.starts_with('.')) {
             continue;
         }
-        const bool folderEntry = isFolder(prefix + name);
+        // Links and file systems that do not tell the kind need a look.
+        const bool folderEntry =
+            entry->d_type == DT_DIR ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && isFolder(prefix + name));
         entries.push_back({std::move(name), folderEntry});
     }
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        return std::make_tuple(!a.folder, foldedCase(a.name), a.name) <
-               std::make_tuple(!b.folder, foldedCase(b.name), b.name);
+    // Sorted by keys made once per entry.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        keys.emplace_back((entries[i].folder ? "0" : "1") + foldedCase(entries[i].name), i);
+    }
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return std::tie(a.first, entries[a.second].name) <
+               std::tie(b.first, entries[b.second].name);
     });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(entries[key.second]));
+    }
+    entries = std::move(sorted);
     return entries;
 }
 

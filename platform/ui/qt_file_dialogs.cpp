@@ -63,12 +63,13 @@ std::unique_ptr<FileChooser> makeFileDialog(const FileDialogRequest& request,
                                             MessageBoxes& messages) {
     auto dialog = std::make_unique<FileChooser>(modeOf(request), messages, request.owner);
     dialog->setConfirmOverwrite(request.overwritePrompt);
+    // The starting folder first: it is the one listed.
+    startAt(*dialog, request.initialName);
     dialog->setNameFilters(parseFilter(request.filter));
     dialog->setDefaultSuffix(suffixFromDefaultExtension(request.defaultSuffix));
     if (!request.title.empty()) {
         dialog->setWindowTitle(toQString(request.title));
     }
-    startAt(*dialog, request.initialName);
     if (request.panel) {
         addChoicePanel(*dialog, *request.panel);
     }
