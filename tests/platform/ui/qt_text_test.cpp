@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,16 +60,19 @@ void expectRoundTrips() {
     }
 }
 
-TEST(QtText, EveryByteStringComesBackAsItWas) {
-    expectRoundTrips();
-}
-
-TEST(QtText, EveryByteStringComesBackUnderAGermanLocale) {
+// Qt's own file-name conversions follow the locale; these must not. A
+// locale the machine lacks (scripts/install-deps makes de_DE.UTF-8) is left
+// out.
+TEST(QtText, EveryByteStringComesBackAsItWasUnderEveryLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/install-deps makes it)";
+    for (const char* locale : {"", "C", "C.UTF-8", "de_DE.UTF-8"}) {
+        if (*locale && !std::setlocale(LC_ALL, locale)) {
+            std::cout << "locale " << locale << " is not installed\n";
+            continue;
+        }
+        SCOPED_TRACE(*locale ? locale : "the test environment's");
+        expectRoundTrips();
     }
-    expectRoundTrips();
     std::setlocale(LC_ALL, saved.c_str());
 }
 
