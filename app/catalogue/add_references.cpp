@@ -57,7 +57,7 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
                                 ? catalogue->InsertAt(insertIndex, std::move(entry))
                                 : catalogue->Add(std::move(entry));
         if (!stored) {
-            // A name the catalogue file cannot hold (a quote or a line break).
+            // A name the catalogue file cannot hold as it is (IsStorableEntry).
             if (messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) !=
                 pw::ui::Answer::Ok)
                 break;

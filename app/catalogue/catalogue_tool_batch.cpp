@@ -10,6 +10,7 @@
 #include "tiff_creation.h"
 
 #include "ascii_case.h"
+#include "folder_accept.h"
 #include "message_boxes.h"
 
 #include <filesystem>
@@ -102,7 +103,8 @@ bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
         path = catalogue::JoinPath(folder, std::string(base) + ".ric");
     choices.newCataloguePath = path;
 
-    std::string destination(catalogue::TrimBlanks(choices.destinationFolder));
+    // A folder the picker gave may end in blanks.
+    std::string destination = pw::ui::folderTextAsTyped(choices.destinationFolder);
     if (destination.empty()) {
         messages.ask(owner, tool.NoDestinationString());
         return false;

@@ -8,6 +8,9 @@ namespace catalogue {
 
 namespace {
 
+// What editors that save UTF-8 may put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -38,6 +41,7 @@ bool ForEachLine(const std::string& path, const std::function<bool(std::string_v
     char chunk[16384];
     // The start of a line that continues in the next chunk.
     std::string pending;
+    bool atStart = true;
     for (;;) {
         const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
         if (count < 0 && errno == EINTR)
@@ -47,6 +51,9 @@ bool ForEachLine(const std::string& path, const std::function<bool(std::string_v
         if (count == 0)
             break;
         std::string_view data(chunk, static_cast<size_t>(count));
+        if (atStart && data.starts_with(kByteOrderMark))
+            data.remove_prefix(kByteOrderMark.size());
+        atStart = false;
         const size_t endOfText = data.find('\x1A');
         data = data.substr(0, endOfText);
         size_t start = 0;

@@ -1,5 +1,6 @@
 #include "plain_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace catalogue {
@@ -12,6 +13,50 @@ void AppendFixed6(std::string& out, double value) {
     out.append(digits, result.ptr);
 }
 
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether a decimal number that from_chars found out of range is too small
+// rather than too large: the power of ten of its first significant digit is
+// negative.
+bool IsUnderflow(std::string_view number) {
+    size_t at = 0;
+    if (at < number.size() && (number[at] == '-' || number[at] == '+'))
+        ++at;
+    constexpr long kLimit = 1L << 40;
+    long power = 0;
+    bool significant = false;
+    for (; at < number.size() && IsDigit(number[at]); ++at) {
+        if (significant && power < kLimit)
+            ++power;
+        significant = significant || number[at] != '0';
+    }
+    if (at < number.size() && number[at] == '.') {
+        for (++at; at < number.size() && IsDigit(number[at]); ++at) {
+            if (!significant && power > -kLimit)
+                --power;
+            significant = significant || number[at] != '0';
+        }
+    }
+    long exponent = 0;
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        const bool negative = at < number.size() && number[at] == '-';
+        if (at < number.size() && (number[at] == '-' || number[at] == '+'))
+            ++at;
+        for (; at < number.size() && IsDigit(number[at]); ++at)
+            exponent = std::min(exponent * 10 + (number[at] - '0'), kLimit);
+        if (negative)
+            exponent = -exponent;
+    }
+    return power + exponent < 0;
+}
+
+} // namespace
+
 bool ParseNumber(std::string_view text, size_t& pos, double& value) {
     size_t at = SkipBlanks(text, pos);
     // from_chars takes no leading '+'; "%lf" does.
@@ -20,8 +65,13 @@ bool ParseNumber(std::string_view text, size_t& pos, double& value) {
         ++at;
     const char* first = text.data() + at;
     const auto result = std::from_chars(first, text.data() + text.size(), value);
-    if (result.ec != std::errc())
+    if (result.ec == std::errc::result_out_of_range &&
+        IsUnderflow(std::string_view(first, static_cast<size_t>(result.ptr - first)))) {
+        // "%lf" reads a number too small for a double as the nearest one.
+        value = *first == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc()) {
         return false;
+    }
     pos = static_cast<size_t>(result.ptr - text.data());
     return true;
 }

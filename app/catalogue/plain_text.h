@@ -15,7 +15,7 @@ void AppendFixed6(std::string& out, double value);
 // Reads a decimal number at pos after optional white space, as "%lf" in the
 // "C" locale does (an optional sign, digits, a point, an exponent). Moves
 // pos past it and returns true; false when no number starts there or it is
-// out of range.
+// too large for a double. A number too small for one reads as 0 of its sign.
 bool ParseNumber(std::string_view text, size_t& pos, double& value);
 
 bool IsBlank(char c);

@@ -1,11 +1,15 @@
 #include "raster_catalogue.h"
 
+#include "plain_text.h"
+
 #include <algorithm>
 
 bool IsStorableEntry(const CRasterCatalogueEntry& entry) {
+    // Bytes that a RIC reader takes for the end of the path (a quote), of the
+    // line or of the text (Ctrl-Z), and blanks at either end, which it trims.
     const std::string& path = entry.GetStoredPath();
-    return path.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string::npos &&
-           entry.GetBox().IsFinite();
+    return path.find_first_of(std::string_view("\"\r\n\0\x1A", 5)) == std::string::npos &&
+           catalogue::TrimBlanks(path).size() == path.size() && entry.GetBox().IsFinite();
 }
 
 CRasterCatalogue::~CRasterCatalogue() {

@@ -37,6 +37,6 @@ private:
 };
 
 // True when the entry can be written to a RIC or SDL file and read back as
-// it is: its stored path holds no double quote, line break or NUL, and its
-// box is finite.
+// it is: its stored path holds no double quote, line break, NUL or Ctrl-Z
+// and neither starts nor ends with white space, and its box is finite.
 bool IsStorableEntry(const CRasterCatalogueEntry& entry);

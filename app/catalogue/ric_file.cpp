@@ -1,8 +1,9 @@
 // RIC files: one line per entry, "\"path\",minX,minY,maxX,maxY" with the
 // numbers in fixed notation with six decimals, CR LF line ends. Readers
-// also accept LF line ends, a Ctrl-Z ending the file, comment lines
-// starting with "//", unquoted paths, blanks around paths, numbers and
-// commas, and any text after the fourth number.
+// also accept LF line ends, a Ctrl-Z ending the file, a UTF-8 byte-order
+// mark at its start, comment lines starting with "//", unquoted paths,
+// blanks around paths, numbers and commas, and any text after the fourth
+// number.
 #include "raster_catalogue.h"
 
 #include "line_reader.h"

@@ -1,5 +1,7 @@
 #include "file_filter.h"
 
+#include "ascii_case.h"
+
 namespace pw::ui {
 namespace {
 
@@ -16,6 +18,34 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
         start = end + 1;
     }
     return parts;
+}
+
+// Glob matching with one remembered star: on a mismatch the last '*' takes
+// one more byte.
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+    size_t n = 0;
+    size_t p = 0;
+    size_t star = std::string_view::npos;
+    size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
 }
 
 } // namespace
@@ -41,15 +71,13 @@ std::vector<NameFilter> parseFilter(std::string_view filter) {
     return filters;
 }
 
-std::string toQtFilter(const NameFilter& filter) {
-    std::string text = filter.description + " (";
-    for (size_t i = 0; i < filter.patterns.size(); ++i) {
-        if (i > 0) {
-            text += ' ';
+bool matchesFilter(std::string_view name, const NameFilter& filter) {
+    for (const std::string& pattern : filter.patterns) {
+        if (matchesPattern(name, pattern)) {
+            return true;
         }
-        text += filter.patterns[i];
     }
-    return text + ")";
+    return false;
 }
 
 std::string suffixFromDefaultExtension(std::string_view defaultExtension) {

@@ -16,8 +16,10 @@ struct NameFilter {
 // patterns is dropped.
 std::vector<NameFilter> parseFilter(std::string_view filter);
 
-// "desc (pat pat)", the form a Qt file dialog reads.
-std::string toQtFilter(const NameFilter& filter);
+// Whether a file name matches one of the filter's patterns: '*' stands for
+// any run of bytes, '?' for one byte, letters match without regard to ASCII
+// case, and every other byte stands for itself.
+bool matchesFilter(std::string_view name, const NameFilter& filter);
 
 // "*.ric" -> "ric"; "ric" stays; "*.*" and "*" give "".
 std::string suffixFromDefaultExtension(std::string_view defaultExtension);

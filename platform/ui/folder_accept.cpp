@@ -1,5 +1,6 @@
 #include "folder_accept.h"
 
+#include "folder_listing.h"
 #include "message_boxes.h"
 
 #include <filesystem>
@@ -31,7 +32,26 @@ std::string absoluteFolder(const std::string& text) {
     return folder;
 }
 
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 } // namespace
+
+std::string folderTextAsTyped(const std::string& text, const std::string& base) {
+    if (isFolder(base.empty() || text.starts_with('/') ? text : pathInFolder(base, text))) {
+        return text;
+    }
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isWhiteSpace(text[first])) {
+        ++first;
+    }
+    while (last > first && isWhiteSpace(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
 
 bool isReadOnlyFolder(const std::string& folder) {
     struct stat info {};

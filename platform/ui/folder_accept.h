@@ -22,6 +22,12 @@ struct FolderAcceptance {
 FolderAcceptance acceptFolder(std::string text, bool allowReadOnly, MessageBoxes& messages,
                               QWidget* owner);
 
+// A folder's name may start or end in blanks: the text as it stands when it
+// names an existing folder (a relative one inside base, or inside the working
+// folder when base is empty), else the text without the white space at its
+// ends.
+std::string folderTextAsTyped(const std::string& text, const std::string& base = {});
+
 // A folder is read-only when its mode has no write bit or it cannot be
 // written by this process.
 bool isReadOnlyFolder(const std::string& folder);

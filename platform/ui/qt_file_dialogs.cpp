@@ -3,17 +3,15 @@
 #include "control_host.h"
 #include "file_filter.h"
 #include "folder_accept.h"
+#include "folder_listing.h"
 #include "qt_text.h"
 #include "string_table.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <filesystem>
 
 namespace pw::ui {
 namespace {
@@ -23,7 +21,7 @@ constexpr int kDirectoryLabelString = 193;
 constexpr int kCancelString = 197;
 constexpr const char* kPanelName = "pwChoicePanel";
 
-void addChoicePanel(QFileDialog& dialog, const ChoicePanel& panel) {
+void addChoicePanel(FileChooser& dialog, const ChoicePanel& panel) {
     auto* box = new QGroupBox(toQString(panel.title), &dialog);
     box->setObjectName(QString::fromLatin1(kPanelName));
     setControlId(box, panel.groupId);
@@ -38,61 +36,47 @@ void addChoicePanel(QFileDialog& dialog, const ChoicePanel& panel) {
     if (QAbstractButton* selected = group->button(panel.selected)) {
         selected->setChecked(true);
     }
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    dialog.addPanel(box);
 }
 
-void startAt(QFileDialog& dialog, const std::string& initialName) {
+void startAt(FileChooser& dialog, const std::string& initialName) {
     if (initialName.empty()) {
         return;
     }
-    const std::filesystem::path path(initialName);
-    if (path.has_parent_path()) {
-        dialog.setDirectory(toQString(path.parent_path().string()));
+    const size_t slash = initialName.find_last_of('/');
+    if (slash != std::string::npos) {
+        dialog.browse(slash == 0 ? "/" : initialName.substr(0, slash));
     }
-    dialog.selectFile(toQString(path.filename().string()));
+    dialog.setFileName(slash == std::string::npos ? initialName : initialName.substr(slash + 1));
 }
 
-QLineEdit* fileNameEdit(QFileDialog& dialog) {
-    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+FileChooser::Mode modeOf(const FileDialogRequest& request) {
+    if (!request.open) {
+        return FileChooser::Mode::Save;
+    }
+    return request.multiSelect ? FileChooser::Mode::OpenMany : FileChooser::Mode::OpenOne;
 }
 
 } // namespace
 
-std::unique_ptr<QFileDialog> makeFileDialog(const FileDialogRequest& request) {
-    auto dialog = std::make_unique<QFileDialog>(request.owner);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    if (request.open) {
-        dialog->setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
-                                                : QFileDialog::ExistingFile);
-    } else {
-        dialog->setFileMode(QFileDialog::AnyFile);
-    }
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
-
-    QStringList filters;
-    for (const NameFilter& filter : parseFilter(request.filter)) {
-        filters << toQString(toQtFilter(filter));
-    }
-    if (!filters.isEmpty()) {
-        dialog->setNameFilters(filters);
-    }
-    dialog->setDefaultSuffix(toQString(suffixFromDefaultExtension(request.defaultSuffix)));
+std::unique_ptr<FileChooser> makeFileDialog(const FileDialogRequest& request,
+                                            MessageBoxes& messages) {
+    auto dialog = std::make_unique<FileChooser>(modeOf(request), messages, request.owner);
+    dialog->setConfirmOverwrite(request.overwritePrompt);
+    // The starting folder first: it is the one listed.
+    startAt(*dialog, request.initialName);
+    dialog->setNameFilters(parseFilter(request.filter));
+    dialog->setDefaultSuffix(suffixFromDefaultExtension(request.defaultSuffix));
     if (!request.title.empty()) {
         dialog->setWindowTitle(toQString(request.title));
     }
-    startAt(*dialog, request.initialName);
     if (request.panel) {
         addChoicePanel(*dialog, *request.panel);
     }
     return dialog;
 }
 
-int panelChoice(const QFileDialog& dialog) {
+int panelChoice(const FileChooser& dialog) {
     const auto* box = dialog.findChild<QGroupBox*>(QString::fromLatin1(kPanelName));
     if (!box) {
         return -1;
@@ -102,50 +86,41 @@ int panelChoice(const QFileDialog& dialog) {
 }
 
 FileDialogResult QtFileDialogs::run(const FileDialogRequest& request) {
-    auto dialog = makeFileDialog(request);
+    auto dialog = makeFileDialog(request, messages_);
     FileDialogResult result;
     result.accepted = dialog->exec() == QDialog::Accepted;
     result.panelChoice = panelChoice(*dialog);
     if (result.accepted) {
-        for (const QString& path : dialog->selectedFiles()) {
-            result.paths.push_back(toUtf8(path));
-        }
+        result.paths = dialog->chosenPaths();
     }
     return result;
 }
 
 FolderDialog::FolderDialog(const FolderRequest& request, MessageBoxes& messages)
-    : QFileDialog(request.owner), messages_(messages), allowReadOnly_(request.allowReadOnly) {
-    setOption(QFileDialog::DontUseNativeDialog);
-    setOption(QFileDialog::ShowDirsOnly);
-    setFileMode(QFileDialog::Directory);
-    setNameFilter(qtString(kDirectoriesString));
-    setLabelText(QFileDialog::FileName, qtString(kDirectoryLabelString));
-    setLabelText(QFileDialog::Accept, QStringLiteral("&OK"));
-    setLabelText(QFileDialog::Reject, qtString(kCancelString));
+    : FileChooser(Mode::Folder, messages, request.owner), allowReadOnly_(request.allowReadOnly) {
+    setNameFilters({NameFilter{std::string(loadString(kDirectoriesString)), {}}});
+    setLabels(qtString(kDirectoryLabelString), QStringLiteral("&OK"), qtString(kCancelString));
     if (!request.title.empty()) {
         setWindowTitle(toQString(request.title));
     }
-    connect(this, &QFileDialog::directoryEntered, this, [this] { showBrowsedFolder(); });
-    connect(this, &QFileDialog::currentChanged, this, [this] { showBrowsedFolder(); });
-    showBrowsedFolder();
+    browsingChanged();
 }
 
-void FolderDialog::showBrowsedFolder() {
-    if (QLineEdit* edit = fileNameEdit(*this)) {
-        edit->setText(directory().absolutePath());
-    }
+void FolderDialog::browsingChanged() {
+    fileNameEdit()->setText(toQString(folder()));
 }
 
 void FolderDialog::accept() {
-    QLineEdit* edit = fileNameEdit(*this);
-    std::string text = edit ? toUtf8(edit->text().trimmed()) : std::string();
-    if (!text.empty() && text.front() != '/') {
-        text = toUtf8(directory().absoluteFilePath(toQString(text)));
+    if (browseTypedFolder()) {
+        return;
     }
-    const FolderAcceptance acceptance = acceptFolder(text, allowReadOnly_, messages_, this);
-    if (edit && !acceptance.text.empty()) {
-        edit->setText(toQString(acceptance.text));
+    std::string text = folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder());
+    if (!text.empty() && text.front() != '/') {
+        text = pathInFolder(folder(), text);
+    }
+    const FolderAcceptance acceptance = acceptFolder(text, allowReadOnly_, messages(), this);
+    if (!acceptance.text.empty()) {
+        fileNameEdit()->setText(toQString(acceptance.text));
     }
     if (acceptance.accepted) {
         chosen_ = acceptance.text;

@@ -1,39 +1,43 @@
 #pragma once
 
+#include "file_chooser.h"
 #include "file_dialogs.h"
-
-#include <QFileDialog>
+#include "qt_message_boxes.h"
 
 #include <memory>
 
 namespace pw::ui {
 
-class MessageBoxes;
-
 // The file dialog a request describes, not yet shown. Name filters match
 // without regard to case; the extra panel (if any) stands below the
 // dialog's own controls.
-std::unique_ptr<QFileDialog> makeFileDialog(const FileDialogRequest& request);
+std::unique_ptr<FileChooser> makeFileDialog(const FileDialogRequest& request,
+                                            MessageBoxes& messages);
 // The panel's selected index, -1 when the dialog has no panel.
-int panelChoice(const QFileDialog& dialog);
+int panelChoice(const FileChooser& dialog);
 
 class QtFileDialogs : public FileDialogs {
 public:
     FileDialogResult run(const FileDialogRequest& request) override;
+
+private:
+    QtMessageBoxes messages_;
 };
 
-// Folder picker over a file dialog in folder mode: its edit always shows the
-// folder being browsed, and OK applies acceptFolder().
-class FolderDialog : public QFileDialog {
+// Folder picker over the file dialog in folder mode: its edit always shows
+// the folder being browsed, and OK applies acceptFolder() to it.
+class FolderDialog : public FileChooser {
 public:
     FolderDialog(const FolderRequest& request, MessageBoxes& messages);
     const std::string& chosenFolder() const { return chosen_; }
+    // The edit's text as folderTextAsTyped() takes it, relative to the
+    // browsed folder.
     void accept() override;
 
-private:
-    void showBrowsedFolder();
+protected:
+    void browsingChanged() override;
 
-    MessageBoxes& messages_;
+private:
     bool allowReadOnly_;
     std::string chosen_;
 };

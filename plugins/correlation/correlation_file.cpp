@@ -172,10 +172,10 @@ int CorrelationFile::setTargetFile(std::string& name) const {
 }
 
 int CorrelationFile::writeLimited(const CorrelationRecord& record) const {
+    if (formatName_.empty())
+        return 0;
     const CorrelationSource* source = implementationOf(record.sourceName);
-    const bool keepsAll = !formatName_.empty() && source && source->canWrite(*this) &&
-                          source->keepsWholeRecord(*this, record);
-    return keepsAll ? 0 : 1;
+    return source && source->limitsWrite(*this, record) ? 1 : 0;
 }
 
 } // namespace correlation

@@ -19,7 +19,7 @@ bool CorrelationSource::write(CorrelationFile&, const CorrelationRecord&) const 
     return false;
 }
 
-bool CorrelationSource::keepsWholeRecord(const CorrelationFile&, const CorrelationRecord&) const {
+bool CorrelationSource::limitsWrite(const CorrelationFile&, const CorrelationRecord&) const {
     return false;
 }
 

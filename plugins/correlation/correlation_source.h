@@ -25,9 +25,9 @@ public:
     // Whether records can be written for this image. Default: no.
     virtual bool canWrite(const CorrelationFile& file) const;
     virtual bool write(CorrelationFile& file, const CorrelationRecord& record) const;
-    // Whether a write would keep every part of the record. Default: no.
-    virtual bool keepsWholeRecord(const CorrelationFile& file,
-                                  const CorrelationRecord& record) const;
+    // Whether a write of the record is impossible or keeps only part of it,
+    // as CorrelationWriteLimited answers for this source. Default: no.
+    virtual bool limitsWrite(const CorrelationFile& file, const CorrelationRecord& record) const;
 };
 
 } // namespace correlation

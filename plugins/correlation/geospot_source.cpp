@@ -48,9 +48,14 @@ int32_t groundUnitsOf(const std::string& word) {
     return GroundUnitsNotStated;
 }
 
-// The rotation of the ".rep" file in degrees: 0 without one or without
-// either key; nothing when the key's value is not a sine or cosine.
-std::optional<double> rotationOf(const CorrelationFile& file) {
+// Sines and cosines written in floating point may overshoot +-1 by a
+// rounding step; within this they count as +-1.
+constexpr double kUnitRounding = 1e-9;
+
+// The rotation of the ".rep" file in degrees, from its sine or else its
+// cosine: 0 without one, and 0 when the key's value is not a number or lies
+// clearly outside -1..1 (the rotation is unusable, not the placement).
+double rotationOf(const CorrelationFile& file) {
     const auto text = companionText(file, ".rep");
     if (!text)
         return 0.0;
@@ -64,9 +69,9 @@ std::optional<double> rotationOf(const CorrelationFile& file) {
         if (!findHeaderKey(key.key, *text))
             continue;
         const auto value = headerNumber(key.key, *text);
-        if (!value || *value < -1 || *value > 1)
-            return std::nullopt;
-        return key.angle(*value) * kDegreesPerRadian;
+        if (!value || std::fabs(*value) > 1 + kUnitRounding)
+            return 0.0;
+        return key.angle(std::clamp(*value, -1.0, 1.0)) * kDegreesPerRadian;
     }
     return 0.0;
 }
@@ -148,9 +153,6 @@ bool GeoSpotSource::read(CorrelationFile& file, CorrelationRecord& record) const
     }
     const double xdim = values[0] == 0 ? 1.0 : values[0];
     const double ydim = values[1] == 0 ? 1.0 : values[1];
-    const auto rotation = rotationOf(file);
-    if (!rotation)
-        return false;
     const double pixelsPerUnitX = 1 / xdim;
     const double pixelsPerUnitY = 1 / ydim;
     const double originY = values[3] - record.height / pixelsPerUnitY;
@@ -163,7 +165,7 @@ bool GeoSpotSource::read(CorrelationFile& file, CorrelationRecord& record) const
     record.originY = originY;
     record.scaleX = 1.0;
     record.scaleY = 1.0;
-    record.rotation = *rotation;
+    record.rotation = rotationOf(file);
     return true;
 }
 

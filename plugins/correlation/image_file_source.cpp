@@ -70,10 +70,8 @@ bool ImageFileSource::write(CorrelationFile& file, const CorrelationRecord& reco
     return reader && reader->write(file, record);
 }
 
-bool ImageFileSource::keepsWholeRecord(const CorrelationFile& file,
-                                       const CorrelationRecord& record) const {
-    const CorrelationSource* reader = readerFor(file);
-    return reader && reader->keepsWholeRecord(file, record);
+bool ImageFileSource::limitsWrite(const CorrelationFile& file, const CorrelationRecord&) const {
+    return !canWrite(file);
 }
 
 } // namespace correlation

@@ -16,8 +16,8 @@ public:
     bool targetFile(const CorrelationFile& file, std::string& path) const override;
     bool canWrite(const CorrelationFile& file) const override;
     bool write(CorrelationFile& file, const CorrelationRecord& record) const override;
-    bool keepsWholeRecord(const CorrelationFile& file,
-                          const CorrelationRecord& record) const override;
+    // Impossible for every format whose file this plug-in cannot write.
+    bool limitsWrite(const CorrelationFile& file, const CorrelationRecord& record) const override;
 };
 
 } // namespace correlation

@@ -60,7 +60,13 @@ void storeEntry(uint8_t* at, const ResourceEntry& entry) {
     std::copy(bytes.begin(), bytes.end(), at);
 }
 
-// The image's own record as stored: little-endian, nameless, scrambled.
+// The image's own record as stored: little-endian, nameless, scrambled. It
+// keeps the record's rotation, and at 90, 180 and 270 degrees an origin less
+// the shift that readers of the format add for the turn, so that the
+// placement reads back as written. Writers that store rotation 0 and the
+// record's own origin lose the rotation; a reader that ignores the stored
+// rotation sees this image unrotated, and at right angles with its corner
+// moved by that shift.
 std::vector<uint8_t> storedUnnamedRecord(const CorrelationRecord& record) {
     std::vector<uint8_t> bytes = encodeUnnamedShortRecord(kLittleMark, record, {});
     scrambleRecord(bytes.data());

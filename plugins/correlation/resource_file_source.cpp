@@ -124,9 +124,9 @@ bool ResourceFileSource::write(CorrelationFile& file, const CorrelationRecord& r
     return true;
 }
 
-bool ResourceFileSource::keepsWholeRecord(const CorrelationFile& file,
-                                          const CorrelationRecord& record) const {
-    return record.imageKind == 1 && file.wantsUnnamedEntry(record) && shortRecordHolds(record);
+bool ResourceFileSource::limitsWrite(const CorrelationFile&,
+                                     const CorrelationRecord& record) const {
+    return record.imageKind != 1;
 }
 
 } // namespace correlation

@@ -24,11 +24,8 @@ public:
     bool targetFile(const CorrelationFile& file, std::string& path) const override;
     bool canWrite(const CorrelationFile&) const override { return true; }
     bool write(CorrelationFile& file, const CorrelationRecord& record) const override;
-    // The short form keeps only the placement and a colour; the full form
-    // one scale and resolution, the rotation and the display value of the
-    // image's own record.
-    bool keepsWholeRecord(const CorrelationFile& file,
-                          const CorrelationRecord& record) const override;
+    // The short form keeps only the placement and a colour.
+    bool limitsWrite(const CorrelationFile& file, const CorrelationRecord& record) const override;
 };
 
 } // namespace correlation

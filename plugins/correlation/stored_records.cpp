@@ -200,15 +200,6 @@ void applyLongRecord(const LongBody& body, CorrelationRecord& record) {
                    body.quarterTurns * 90.0 + body.rotation, record);
 }
 
-bool shortRecordHolds(const CorrelationRecord& record) {
-    const CorrelationRecord plain;
-    return record.scaleX == record.scaleY && record.pixelsPerUnitX == record.pixelsPerUnitY &&
-           record.pixelsPerUnitX != 0 && record.groundUnits == plain.groundUnits &&
-           record.colourFlag == 0 && record.clipCount == 0 &&
-           record.fadePercent == plain.fadePercent &&
-           record.contrastPercent == plain.contrastPercent;
-}
-
 std::vector<uint8_t> encodeUnnamedShortRecord(uint16_t mark, const CorrelationRecord& record,
                                               std::string_view name) {
     // Where a reader would move an origin of (0, 0): the stored origin is

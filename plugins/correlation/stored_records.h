@@ -94,12 +94,6 @@ void applyLongRecord(const LongBody& body, CorrelationRecord& record);
 // displayValue, 0, the long 0 and `name` (cut to its field, zero-padded).
 // For a rotation of exactly 90, 180 or 270 degrees the stored origin is the
 // one that applyShortRecord turns back into the record's origin.
-// Whether a type-2 record keeps every field of `record` a reader gives back
-// (the entry name aside): one scale and one resolution for both axes, a
-// resolution, no ground units, colour, clip boundaries or display
-// percentages.
-bool shortRecordHolds(const CorrelationRecord& record);
-
 std::vector<uint8_t> encodeUnnamedShortRecord(uint16_t mark, const CorrelationRecord& record,
                                               std::string_view name);
 

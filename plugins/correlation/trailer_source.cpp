@@ -306,9 +306,4 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
     return false;
 }
 
-bool TrailerSource::keepsWholeRecord(const CorrelationFile& file,
-                                     const CorrelationRecord& record) const {
-    return file.wantsUnnamedEntry(record) && shortRecordHolds(record);
-}
-
 } // namespace correlation

@@ -59,8 +59,6 @@ public:
     // the record and a new trailer are appended. Every other entry is kept.
     // A file without a readable trailer is not written.
     bool write(CorrelationFile& file, const CorrelationRecord& record) const override;
-    bool keepsWholeRecord(const CorrelationFile& file,
-                          const CorrelationRecord& record) const override;
 };
 
 } // namespace correlation

@@ -121,14 +121,4 @@ bool WorldFileSource::write(CorrelationFile& file, const CorrelationRecord& reco
     return true;
 }
 
-bool WorldFileSource::keepsWholeRecord(const CorrelationFile& file,
-                                       const CorrelationRecord& record) const {
-    const CorrelationRecord plain;
-    return file.wantsUnnamedEntry(record) && record.groundUnits == plain.groundUnits &&
-           record.displayValue == plain.displayValue && record.colourFlag == 0 &&
-           record.clipCount == 0 && record.fadePercent == plain.fadePercent &&
-           record.contrastPercent == plain.contrastPercent &&
-           pw::formatWorldFile(termsOf(record)).has_value();
-}
-
 } // namespace correlation

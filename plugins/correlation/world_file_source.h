@@ -41,10 +41,6 @@ public:
     bool targetFile(const CorrelationFile& file, std::string& path) const override;
     bool canWrite(const CorrelationFile&) const override { return true; }
     bool write(CorrelationFile& file, const CorrelationRecord& record) const override;
-    // A world file keeps the placement only: no name, units, display
-    // values, colour or clip boundaries.
-    bool keepsWholeRecord(const CorrelationFile& file,
-                          const CorrelationRecord& record) const override;
 };
 
 } // namespace correlation

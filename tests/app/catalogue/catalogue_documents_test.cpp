@@ -371,5 +371,48 @@ TEST_F(Documents, ARefusedFileAsksWhetherToGoOn) {
     EXPECT_TRUE(documents_.Current()->IsModified());
 }
 
+// Names a RIC file cannot hold as they are are refused when added; names in
+// another encoding than UTF-8 (Latin-1 from older shares) are kept as bytes,
+// saved, reopened and found on the search path.
+TEST_F(Documents, NamesAreAddedAsBytesOrRefusedWhenTheFileCannotHoldThem) {
+    const std::string latin1[] = {placedTiff(dir_,
+                                             "Stra\xDF"
+                                             "e.tif",
+                                             0, 0),
+                                  placedTiff(dir_,
+                                             "Karte_\xDC"
+                                             "ber.tif",
+                                             40, 0)};
+    const std::string refused[] = {placedTiff(dir_, "ctrl\x1Az.tif", 0, 0),
+                                   placedTiff(dir_, " leading.tif", 0, 0),
+                                   placedTiff(dir_, "\fform.tif", 0, 0)};
+    documents_.NewCatalogue();
+    for (const std::string& image : refused) {
+        messages_.expect(191, Answer::Ok);
+        EXPECT_EQ(AddReferences(documents_, {image}, FileNameStyle, -1, nullptr), 0) << image;
+    }
+    // As a full path the leading blank is inside the path and stays.
+    EXPECT_EQ(AddReferences(documents_, {refused[1]}, FullPathStyle, -1, nullptr), 1);
+    ASSERT_EQ(AddReferences(documents_, {latin1[0], latin1[1]}, FileNameStyle, -1, nullptr), 2);
+    const std::vector<std::string> stored = {refused[1],
+                                             "Stra\xDF"
+                                             "e.tif",
+                                             "Karte_\xDC"
+                                             "ber.tif"};
+    EXPECT_EQ(storedPaths(), stored);
+
+    const std::string saved = dir_.path("Katalog_\xE4.ric");
+    files_.answer(chose({saved}));
+    ASSERT_TRUE(documents_.SaveCatalogueAs());
+    documents_.NewCatalogue();
+    ASSERT_TRUE(documents_.OpenCatalogue(saved));
+    ASSERT_NE(documents_.Current(), nullptr);
+    EXPECT_EQ(storedPaths(), stored);
+    EXPECT_EQ(recent(), std::vector<std::string>{saved});
+    EXPECT_TRUE(documents_.ResolveOnSearchPath(""));
+    EXPECT_EQ(documents_.Current()->GetAt(1)->GetFullPath(), latin1[0]);
+    EXPECT_EQ(documents_.Current()->GetAt(2)->GetFullPath(), latin1[1]);
+}
+
 } // namespace
 } // namespace raster

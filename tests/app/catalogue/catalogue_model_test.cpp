@@ -137,9 +137,20 @@ TEST(RasterCatalogue, RefusesEntriesThatCannotBeWrittenUnambiguously) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<CRasterCatalogueEntry> refused = {
-        {"a\"b.tif", {}},           {"a\nb.tif", {}},
-        {"a\rb.tif", {}},           {std::string("a\0b", 3), {}},
-        {"a.tif", {nan, 0, 1, 1}},  {"a.tif", {0, 0, inf, 1}},
+        {"a\"b.tif", {}},
+        {"a\nb.tif", {}},
+        {"a\rb.tif", {}},
+        {std::string("a\0b", 3), {}},
+        {"a\x1A"
+         "b.tif",
+         {}},
+        {" a.tif", {}},
+        {"a.tif ", {}},
+        {"\fa.tif", {}},
+        {"a.tif\t", {}},
+        {"\va.tif", {}},
+        {"a.tif", {nan, 0, 1, 1}},
+        {"a.tif", {0, 0, inf, 1}},
         {"a.tif", {0, -inf, 1, 1}},
     };
     CRasterCatalogue catalogue;

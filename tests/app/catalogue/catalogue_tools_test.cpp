@@ -427,6 +427,27 @@ TEST_F(CatalogueToolsTest, ChoicesAreCheckedAndCompletedBeforeAnyImageIsRead) {
     EXPECT_EQ(busy_, (std::vector<bool>{true, false}));
 }
 
+// A destination the folder picker gave may end in blanks: it is taken as it
+// stands when that folder exists; only a folder that does not is trimmed.
+TEST_F(CatalogueToolsTest, ADestinationEndingInBlanksIsTakenAsItStandsWhenItExists) {
+    const Sheet a = bitonalSheet("a", 40, 30, {0, 0, 1}, 3);
+    catalogueOf({a.path});
+    std::filesystem::create_directories(dir_.path("trail "));
+    const struct {
+        std::string ric;
+        std::string typed;
+        std::string used;
+    } cases[] = {{"one.ric", dir_.path("trail "), dir_.path("trail ")},
+                 {"two.ric", dir_.path("fresh") + "  ", dir_.path("fresh")}};
+    for (const auto& c : cases) {
+        CatalogueToolChoices ch = choices(c.ric);
+        ch.destinationFolder = c.typed;
+        ASSERT_EQ(subSample(2, ch), ToolOutcome::Written) << c.typed;
+        EXPECT_TRUE(catalogue::IsExistingFile(c.used + "/a.tif")) << c.used;
+    }
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("trail"))) << "no folder without the blank";
+}
+
 TEST_F(CatalogueToolsTest, AnExistingCatalogueIsReplacedOnlyWhenCompleteAndAfterYes) {
     const Sheet a = bitonalSheet("a", 40, 30, {0, 0, 1}, 4);
     catalogueOf({a.path});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <clocale>
 #include <csignal>
@@ -107,6 +108,25 @@ std::vector<ReadCase> ReadCases() {
         {"NotANumberFails", "\"a.tif\",1,2,nan,4\n", false, {}},
         {"InfinityFails", "\"a.tif\",1,2,inf,4\n", false, {}},
         {"OutOfRangeFails", "\"a.tif\",1,2,1e999,4\n", false, {}},
+        {"LongDigitsTooLargeFail", "a.tif,1" + std::string(400, '0') + "e-5,2,3,4\n", false, {}},
+        // As "%lf" reads them, numbers too small for a double are 0.
+        {"TooSmallNumbersReadAsZero",
+         "\"a.tif\",1e-400,-2e-324,1,0." + std::string(400, '0') + "1\n",
+         true,
+         {{"a.tif", {0, 0, 1, 0}}}},
+        {"TinyExponentsReadAsZero",
+         "a.tif,1,-1e-99999999999999999999,12345e-330,4\n",
+         true,
+         {{"a.tif", {0, 0, 1, 4}}}},
+        {"SubnormalNumbersStay", "a.tif,0,0,1,4e-320\n", true, {{"a.tif", {0, 0, 1, 4e-320}}}},
+        {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF\"a.tif\",1,2,3,4\r\n", true, {{"a.tif", box}}},
+        {"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF// note\r\n", true, {}},
+        {"ByteOrderMarkAlone", "\xEF\xBB\xBF", true, {}},
+        {"ByteOrderMarkAndAnEmptyLineFails", "\xEF\xBB\xBF\r\n", false, {}},
+        {"ByteOrderMarkOnALaterLineFails",
+         "\"a.tif\",1,2,3,4\r\n\xEF\xBB\xBF\"b.tif\",1,2,3,4\r\n",
+         false,
+         {}},
         {"DecimalCommaIsNotADecimalPoint", "\"a.tif\",1,5,2,5\n", true, {{"a.tif", {1, 5, 2, 5}}}},
     };
 }
@@ -309,6 +329,62 @@ TEST(RicRoundTrip, WhateverAReadAcceptsIsWrittenAndReadsBackEqual) {
     const std::string second = folder.path("second.ric");
     ASSERT_TRUE(again.WriteCatalogue(second));
     EXPECT_EQ(readFileBytes(second), readFileBytes(first));
+}
+
+// Whether the catalogue takes the name, and when it does, that a written
+// file reads it back unchanged, for every byte value at the start, inside
+// and at the end of a name and in random names.
+TEST(RicRoundTrip, EveryByteOfANameIsRefusedWhenAddedOrReadsBack) {
+    std::vector<std::string> names;
+    for (int b = 0; b < 256; ++b) {
+        const std::string c(1, static_cast<char>(b));
+        for (const std::string& name : {c, c + "a.tif", "a" + c + "b.tif", "a.tif" + c})
+            names.push_back(name);
+    }
+    for (const char* name : {"Stra\xDF"
+                             "e.tif",
+                             "Karte_\xDC"
+                             "ber.tif",
+                             "\xFF\xFE"})
+        names.push_back(name);
+    std::mt19937 random(1110);
+    for (int i = 0; i < 3000; ++i) {
+        std::string name(1 + random() % 12, '\0');
+        for (char& c : name)
+            c = static_cast<char>(random() % 256);
+        names.push_back(name);
+    }
+    CRasterCatalogue catalogue;
+    std::vector<std::string> taken;
+    for (const std::string& name : names) {
+        if (catalogue.Add(std::make_unique<CRasterCatalogueEntry>(name, CBoundingBox(1, 2, 3, 4))))
+            taken.push_back(name);
+    }
+    // What is refused is only what the reader treats specially: the quote,
+    // line ends, NUL, Ctrl-Z and blanks at either end.
+    for (int b = 0; b < 256; ++b) {
+        const bool special = b == '"' || b == '\r' || b == '\n' || b == 0 || b == 0x1A;
+        const std::string inside = "a" + std::string(1, static_cast<char>(b)) + "b.tif";
+        EXPECT_EQ(std::find(taken.begin(), taken.end(), inside) != taken.end(), !special) << b;
+    }
+    for (const char* name : {"Stra\xDF"
+                             "e.tif",
+                             "Karte_\xDC"
+                             "ber.tif",
+                             "\xFF\xFE"})
+        EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end()) << name;
+
+    TempFolder folder;
+    CRasterCatalogue written(folder.path("names.ric"));
+    for (const std::string& name : taken)
+        ASSERT_TRUE(written.Add(std::make_unique<CRasterCatalogueEntry>(name, CBoundingBox())));
+    ASSERT_TRUE(written.WriteCatalogue(written.GetPath()));
+    CRasterCatalogue read(written.GetPath());
+    ASSERT_TRUE(read.ReadCatalogue());
+    ASSERT_EQ(read.GetCount(), written.GetCount());
+    for (int i = 0; i < read.GetCount(); ++i)
+        EXPECT_EQ(read.GetAt(i)->GetStoredPath(), written.GetAt(i)->GetStoredPath())
+            << ::testing::PrintToString(written.GetAt(i)->GetStoredPath());
 }
 
 // Runs write in a child process whose files may not grow beyond a few

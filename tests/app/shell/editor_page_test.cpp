@@ -392,6 +392,38 @@ TEST_F(EditorPage, HistoryReopensAnotherCatalogueButNotTheCurrentOne) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
+// Catalogues and images with names from older systems (Latin-1 bytes, not
+// UTF-8) open from the command line, stand in the history as the same
+// bytes, reopen from it and are found online.
+TEST_F(EditorPage, NamesThatAreNotUtf8OpenFromTheCommandLineAndTheHistory) {
+    const std::string imageName = "Stra\xDF"
+                                  "e.tif";
+    image(imageName);
+    const std::string latin1 = dir_.write("Karte_\xDC"
+                                          "ber.ric",
+                                          "\"" + imageName + "\",0,0,40,30\r\n");
+    const std::string other = dir_.write("other.ric", "");
+    show({latin1});
+    ASSERT_NE(documents_.Current(), nullptr);
+    CHistoryComboBox& history = page().history();
+    ASSERT_EQ(history.getCount(), 1);
+    EXPECT_EQ(history.getCurSel(), 0);
+    EXPECT_EQ(pw::ui::toUtf8(history.currentText()), latin1);
+
+    page().OpenAndShow(other);
+    const int item = history.findStringExact(-1, pw::ui::toQString(latin1));
+    ASSERT_GE(item, 0);
+    history.setCurrentIndex(item);
+    emit history.activated(item);
+    ASSERT_NE(documents_.Current(), nullptr);
+    EXPECT_EQ(documents_.Current()->GetPath(), latin1);
+    EXPECT_EQ(rows(), std::vector<std::string>{imageName});
+
+    click(kOnline);
+    EXPECT_TRUE(page().isOnline());
+    EXPECT_EQ(documents_.Current()->GetAt(0)->GetFullPath(), dir_.path(imageName));
+}
+
 TEST_F(EditorPage, ThePlaceholderInTheHistoryStartsANewCatalogueAfterAsking) {
     show();
     click(kNew);

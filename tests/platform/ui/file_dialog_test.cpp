@@ -5,23 +5,30 @@
 #include "scripted_message_boxes.h"
 #include "temp_folder.h"
 
+#include "qt_text.h"
+
 #include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QFileSystemModel>
+#include <QComboBox>
 #include <QGroupBox>
-#include <QListView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
 
 namespace pw::ui {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string kStrasse = "Stra\xDF"
+                             "e.ric"; // Latin-1, not UTF-8
+const std::string kKarte = "Karte_\xDC"
+                           "ber.tif";
 
 class FileDialog : public ::testing::Test {
 protected:
@@ -31,36 +38,15 @@ protected:
         }
     }
 
-    // The names the dialog offers (shown and enabled) once its folder has loaded.
-    static std::set<std::string> offeredNames(QFileDialog& dialog) {
-        auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-        EXPECT_NE(view, nullptr);
-        auto* model = dialog.findChild<QFileSystemModel*>();
-        EXPECT_NE(model, nullptr);
-        if (!view || !model) {
-            return {};
-        }
-        QElapsedTimer timer;
-        timer.start();
-        std::set<std::string> names;
-        int unchanged = 0;
-        while (timer.elapsed() < 5000 && unchanged < 5) {
-            QTest::qWait(20);
-            const QModelIndex root = view->rootIndex();
-            const std::set<std::string> before = names;
-            names.clear();
-            for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                const QModelIndex index = view->model()->index(row, 0, root);
-                if (!view->isRowHidden(row) && (view->model()->flags(index) & Qt::ItemIsEnabled)) {
-                    names.insert(index.data().toString().toStdString());
-                }
-            }
-            unchanged = !names.empty() && names == before ? unchanged + 1 : 0;
-        }
-        return names;
+    QListWidgetItem* item(FileChooser& dialog, const std::string& name) const {
+        const std::vector<std::string> names = dialog.offeredNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        return at == names.end() ? nullptr
+                                 : dialog.entryList()->item(static_cast<int>(at - names.begin()));
     }
 
     TempFolder folder_{"pw-file-dialog"};
+    testing::ScriptedMessageBoxes messages_;
 };
 
 TEST_F(FileDialog, PatternsMatchWithoutRegardToCase) {
@@ -68,17 +54,21 @@ TEST_F(FileDialog, PatternsMatchWithoutRegardToCase) {
     request.filter = std::string(loadString(223));
     request.initialName = folder_.path("");
     request.multiSelect = true;
-    auto dialog = makeFileDialog(request);
-    EXPECT_EQ(dialog->nameFilters().size(), 10);
-    EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    auto dialog = makeFileDialog(request, messages_);
+    EXPECT_EQ(dialog->nameFilterCount(), 10);
+    EXPECT_EQ(dialog->mode(), FileChooser::Mode::OpenMany);
+    // The types show their descriptions only.
+    const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->itemText(1), "TIFF 6.0 Files (*.TIF,*.TIFF)");
 
-    dialog->selectNameFilter(dialog->nameFilters().at(1)); // TIFF 6.0 Files: *.TIF *.TIFF
-    dialog->show();
-    EXPECT_EQ(offeredNames(*dialog), (std::set<std::string>{"B.TIFF", "a.tif"}));
+    dialog->selectNameFilter(1); // TIFF 6.0 Files: *.TIF *.TIFF
+    EXPECT_EQ(dialog->offeredNames(), (std::vector<std::string>{"a.tif", "B.TIFF"}));
+    dialog->selectNameFilter(4); // PNG
+    EXPECT_EQ(dialog->offeredNames(), std::vector<std::string>{"c.png"});
 }
 
-TEST_F(FileDialog, SaveDialogTakesSuffixTitleAndStartingName) {
+TEST_F(FileDialog, SaveDialogTakesSuffixTitleAndStartingNameAndAsksBeforeReplacing) {
     FileDialogRequest request;
     request.open = false;
     request.filter = std::string(loadString(114));
@@ -86,18 +76,30 @@ TEST_F(FileDialog, SaveDialogTakesSuffixTitleAndStartingName) {
     request.initialName = folder_.path("cat.ric");
     request.title = std::string(loadString(148));
     request.overwritePrompt = true;
-    auto dialog = makeFileDialog(request);
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    auto dialog = makeFileDialog(request, messages_);
+    EXPECT_EQ(dialog->mode(), FileChooser::Mode::Save);
     EXPECT_EQ(dialog->defaultSuffix(), "ric");
     EXPECT_EQ(dialog->windowTitle(), "Save Raster Image Catalog");
-    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), fs::path(folder_.path()));
+    EXPECT_TRUE(dialog->confirmsOverwrite());
+    EXPECT_EQ(fs::path(dialog->folder()), fs::path(folder_.path()));
+    EXPECT_EQ(dialog->fileNameEdit()->text(), "cat.ric");
+
+    const std::string existing = folder_.write("old.ric", "x");
+    dialog->fileNameEdit()->setText("old");
+    messages_.expect(0, Answer::No);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected) << "not replaced";
+    messages_.expect(0, Answer::Yes);
+    dialog->acceptButton()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->chosenPaths(), std::vector<std::string>{existing});
+    EXPECT_NE(messages_.shown().front().text.find(existing), std::string::npos);
 }
 
 TEST_F(FileDialog, ExtraPanelOffersItsChoicesAndReportsTheSelectedOne) {
     FileDialogRequest request;
     request.panel = ChoicePanel{7, "Style", {{11, "One"}, {12, "Two"}, {13, "Three"}}, 2};
-    auto dialog = makeFileDialog(request);
+    auto dialog = makeFileDialog(request, messages_);
     EXPECT_EQ(panelChoice(*dialog), 2);
     auto* panel = dialog->findChild<QGroupBox*>();
     ASSERT_NE(panel, nullptr);
@@ -110,7 +112,92 @@ TEST_F(FileDialog, ExtraPanelOffersItsChoicesAndReportsTheSelectedOne) {
     EXPECT_EQ(panelChoice(*dialog), 0);
 
     FileDialogRequest plain;
-    EXPECT_EQ(panelChoice(*makeFileDialog(plain)), -1);
+    EXPECT_EQ(panelChoice(*makeFileDialog(plain, messages_)), -1);
+}
+
+// Names are the file system's bytes: names that are not UTF-8 are listed,
+// browsed into and handed out as they are.
+TEST_F(FileDialog, ListsAndHandsOutNamesThatAreNotUtf8) {
+    folder_.write(kStrasse, "x");
+    folder_.write(kKarte, "x");
+    folder_.write("Ordner_\xE4/inside.tif", "x");
+    FileDialogRequest request;
+    request.initialName = folder_.path("");
+    request.multiSelect = true;
+    auto dialog = makeFileDialog(request, messages_);
+    EXPECT_EQ(dialog->offeredNames(),
+              (std::vector<std::string>{"Ordner_\xE4", "a.tif", "B.TIFF", "c.png", "d.txt", kKarte,
+                                        kStrasse}));
+    for (const std::string& name : {kKarte, kStrasse}) {
+        ASSERT_NE(item(*dialog, name), nullptr) << name;
+        item(*dialog, name)->setSelected(true);
+    }
+    dialog->acceptButton()->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->chosenPaths(),
+              (std::vector<std::string>{folder_.path(kKarte), folder_.path(kStrasse)}));
+
+    auto again = makeFileDialog(request, messages_);
+    emit again->entryList()->itemActivated(item(*again, "Ordner_\xE4"));
+    EXPECT_EQ(again->folder(), folder_.path("Ordner_\xE4"));
+    EXPECT_EQ(again->offeredNames(), std::vector<std::string>{"inside.tif"});
+    // A name typed that is not there.
+    again->fileNameEdit()->setText("gone.tif");
+    messages_.expect(0);
+    again->acceptButton()->click();
+    EXPECT_EQ(again->result(), QDialog::Rejected);
+}
+
+class FolderDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { savedWorkingFolder_ = fs::current_path(); }
+    void TearDown() override { fs::current_path(savedWorkingFolder_); }
+
+    fs::path savedWorkingFolder_;
+    TempFolder root_{"pw-folder-dialog"};
+    testing::ScriptedMessageBoxes messages_;
+};
+
+// Browsing into a folder shows it in the edit; OK takes the edit's text as
+// it stands when that names a folder, blanks at its ends included, and
+// trims it only when it does not.
+TEST_F(FolderDialogTest, TakesTheBrowsedOrTypedFolderAsItStands) {
+    for (const char* name : {"trail ", " lead", "sub", "Ordner_\xE4", "tab\t"})
+        fs::create_directories(root_.path(name));
+    const struct {
+        const char* name;
+        std::string browse; // inside the root, then OK
+        std::string typed;  // else typed into the edit
+        std::string chosen; // inside the root; empty: refused with 118
+    } cases[] = {
+        {"browsed, trailing blank", "trail ", "", "trail "},
+        {"browsed, leading blank", " lead", "", " lead"},
+        {"browsed, Latin-1 name", "Ordner_\xE4", "", "Ordner_\xE4"},
+        {"typed, trailing blank", "", "trail ", "trail "},
+        {"typed, trailing tab", "", "tab\t", "tab\t"},
+        {"typed, blanks around a folder without them", "", "  sub  ", "sub"},
+        {"typed, trailing blank trimmed to nothing there", "", "none ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderDialog dialog({}, messages_);
+        ASSERT_TRUE(dialog.browse(root_.path()));
+        if (!c.browse.empty()) {
+            ASSERT_TRUE(dialog.browse(root_.path(c.browse)));
+            EXPECT_EQ(toUtf8(dialog.fileNameEdit()->text()), root_.path(c.browse));
+        } else {
+            dialog.fileNameEdit()->setText(toQString(c.typed));
+        }
+        if (c.chosen.empty()) {
+            messages_.expect(118);
+        }
+        dialog.acceptButton()->click();
+        EXPECT_EQ(dialog.result(), c.chosen.empty() ? QDialog::Rejected : QDialog::Accepted);
+        if (!c.chosen.empty()) {
+            EXPECT_EQ(dialog.chosenFolder(), root_.path(c.chosen));
+            EXPECT_EQ(fs::current_path(), fs::path(root_.path(c.chosen)));
+        }
+    }
 }
 
 // A page that counts its initialisations and visibility changes.

@@ -94,5 +94,25 @@ TEST_F(FolderAccept, ReadOnlyFolderNeedsPermission) {
     EXPECT_EQ(fs::current_path().string(), path("locked"));
 }
 
+TEST_F(FolderAccept, TypedTextIsTrimmedOnlyWhenItNamesNoFolder) {
+    fs::create_directories(path("trail "));
+    fs::current_path(root_.path());
+    const struct {
+        std::string text;
+        std::string base;
+        std::string taken;
+    } cases[] = {
+        {path("trail "), "", path("trail ")},
+        {"trail ", "", "trail "},           // inside the working folder
+        {"trail ", root_.path(), "trail "}, // inside the base
+        {"  maps\t", "", "maps"},           // no such folder with the blanks
+        {"trail ", path("maps"), "trail"},  // not inside that base
+        {" \t ", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(folderTextAsTyped(c.text, c.base), c.taken) << "[" << c.text << "] in " << c.base;
+}
+
 } // namespace
 } // namespace pw::ui

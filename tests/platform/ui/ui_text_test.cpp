@@ -60,7 +60,6 @@ TEST(FileFilter, SplitsDescriptionsAndPatterns) {
     ASSERT_EQ(catalogue.size(), 1u);
     EXPECT_EQ(catalogue[0].description, "Veltrano Raster Catalog Files (*.ric)");
     EXPECT_EQ(catalogue[0].patterns, std::vector<std::string>{"*.ric"});
-    EXPECT_EQ(toQtFilter(catalogue[0]), "Veltrano Raster Catalog Files (*.ric) (*.ric)");
 
     const auto images = parseFilter(loadString(223));
     ASSERT_EQ(images.size(), 10u);
@@ -74,7 +73,8 @@ TEST(FileFilter, SplitsDescriptionsAndPatterns) {
 
     const auto tiff = parseFilter(loadString(115));
     ASSERT_EQ(tiff.size(), 1u);
-    EXPECT_EQ(toQtFilter(tiff[0]), "TIFF Files (*.tif) (*.tif *.tiff)");
+    EXPECT_EQ(tiff[0].description, "TIFF Files (*.tif)");
+    EXPECT_EQ(tiff[0].patterns, (std::vector<std::string>{"*.tif", "*.tiff"}));
 }
 
 TEST(FileFilter, DropsEmptyAndUnfinishedEntries) {

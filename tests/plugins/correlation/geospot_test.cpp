@@ -108,9 +108,18 @@ TEST_F(GeoSpotTest, Rotation) {
         {"cosine", "PIXEL_ROTATION_COS 0.5\n", 1, 60},
         {"neither key", "SOMETHING 1\n", 1, 0},
         {"empty file", "", 1, 0},
-        {"sine above 1", "PIXEL_ROTATION_SIN 1.5\n", 0, 0},
-        {"cosine below -1", "PIXEL_ROTATION_COS -1.01\n", 0, 0},
-        {"sine not a number", "PIXEL_ROTATION_SIN nan\n", 0, 0},
+        // Values within rounding of +-1 are +-1.
+        {"cosine just above 1", "PIXEL_ROTATION_COS 1.0000000001\n", 1, 0},
+        {"cosine just below -1", "PIXEL_ROTATION_COS -1.0000000001\n", 1, 180},
+        {"sine just above 1", "PIXEL_ROTATION_SIN 1.0000000009\n", 1, 90},
+        {"sine just below -1", "PIXEL_ROTATION_SIN -1.0000000005\n", 1, -90},
+        // Values clearly outside, or not numbers, leave the placement
+        // unrotated.
+        {"sine above 1", "PIXEL_ROTATION_SIN 1.5\n", 1, 0},
+        {"sine beyond rounding", "PIXEL_ROTATION_SIN 1.00000001\n", 1, 0},
+        {"cosine below -1", "PIXEL_ROTATION_COS -1.01\n", 1, 0},
+        {"sine not a number", "PIXEL_ROTATION_SIN nan\n", 1, 0},
+        {"sine without a value", "PIXEL_ROTATION_SIN\nPIXEL_ROTATION_COS 0.5\n", 1, 0},
     };
     for (const auto& c : cases) {
         writeFileBytes(folder_.path("scene.rep"), c.rep);

@@ -267,6 +267,41 @@ TEST_F(ResourceFileTest, WritesTheFullFormAndReadsItBack) {
     EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 }
 
+// The full form keeps the rotation. At right angles a reader of the format
+// moves the stored origin by the turned image's extent, so the writer stores
+// the origin less that shift: the bytes as the format lays them out, and the
+// placement read back unchanged.
+TEST_F(ResourceFileTest, RightAngleRotationsAreStoredSoThatReadersGetThePlacementBack) {
+    const double across = 1.25 * 100 / 2; // scale x width / pixels per unit
+    const double up = 1.25 * 50 / 2;
+    const struct {
+        double rotation;
+        double shiftX, shiftY;
+    } cases[] = {{0, 0, 0}, {33, 0, 0}, {90, up, 0}, {180, across, up}, {270, 0, across}};
+    for (const auto& c : cases) {
+        CorrelationRecord record = toWrite(452000.5);
+        record.rotation = c.rotation;
+        ASSERT_EQ(write(record), 1) << c.rotation;
+        ShortBodyFields expected;
+        expected.originX = 452000.5 - c.shiftX;
+        expected.originY = 5400000.5 - c.shiftY;
+        expected.scale = 1.25;
+        expected.resolution = 2;
+        expected.rotation = c.rotation;
+        expected.words = {-1, 0, 0, 1, 120, 0};
+        EXPECT_EQ(readBytesFile(beside()),
+                  resourceV1Bytes(
+                      {{258, ByteOrder::Little,
+                        unnamedShortRecordBytes(0x4949, 50, 100, expected, ByteOrder::Little)}}))
+            << c.rotation;
+        CorrelationRecord back = wanted();
+        ASSERT_EQ(read(back), 1) << c.rotation;
+        EXPECT_EQ(back.rotation, c.rotation);
+        EXPECT_EQ(back.originX, 452000.5) << c.rotation;
+        EXPECT_EQ(back.originY, 5400000.5) << c.rotation;
+    }
+}
+
 TEST_F(ResourceFileTest, RewritesKeepOtherRecordsAndPermissions) {
     const std::vector<uint8_t> old =
         resourceV1Bytes({{260, ByteOrder::Big, named({"kept"}, ByteOrder::Big)},
@@ -378,15 +413,14 @@ TEST_F(ResourceFileTest, WriteLimited) {
     };
     EXPECT_EQ(limited(toWrite(1, 1)), 0);
     EXPECT_EQ(limited(toWrite(1, 2)), 1);
+    EXPECT_EQ(limited(toWrite(1, 0)), 1);
+    // The full form answers 0 whatever else the record holds.
     CorrelationRecord named = toWrite(1, 1);
     named.entryName = "elsewhere";
-    EXPECT_EQ(limited(named), 1);
-    CorrelationRecord own = toWrite(1, 1);
-    own.entryName = image_;
-    EXPECT_EQ(limited(own), 0);
+    EXPECT_EQ(limited(named), 0);
     CorrelationRecord coloured = toWrite(1, 1);
     coloured.colourFlag = 1;
-    EXPECT_EQ(limited(coloured), 1);
+    EXPECT_EQ(limited(coloured), 0);
     EXPECT_EQ(folder_.entryCount(), 1u);
 }
 

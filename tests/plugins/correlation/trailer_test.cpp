@@ -861,12 +861,13 @@ TEST_F(TrailerTest, WriteLimited) {
     };
     EXPECT_EQ(limited([](CorrelationRecord&) {}), 0);
     EXPECT_EQ(limited([&](CorrelationRecord& r) { r.entryName = image_; }), 0);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.entryName = "named"; }), 1);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.pixelsPerUnitY = 2; }), 1);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.scaleY = 2; }), 1);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.groundUnits = 3; }), 1);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.colourFlag = 1; }), 1);
-    EXPECT_EQ(limited([](CorrelationRecord& r) { r.contrastPercent = 10; }), 1);
+    // An RLC image's own file answers 0 whatever the record holds.
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.entryName = "named"; }), 0);
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.pixelsPerUnitY = 2; }), 0);
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.scaleY = 2; }), 0);
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.groundUnits = 3; }), 0);
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.colourFlag = 1; }), 0);
+    EXPECT_EQ(limited([](CorrelationRecord& r) { r.contrastPercent = 10; }), 0);
     const CorrelationRecord plain = written(1);
     EXPECT_EQ(session("QDS")->set(CorrelationWriteLimited, &plain), 1);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pw::ui {
+
+struct FolderEntry {
+    std::string name; // the file system's bytes
+    bool folder = false;
+};
+
+// The entries of a folder as a file dialog shows them: folders (links to
+// folders too) before files, each sorted by name without regard to ASCII
+// case; names starting with '.' are left out. Empty when the folder cannot
+// be read.
+std::vector<FolderEntry> listFolder(const std::string& folder);
+
+// Whether the path names a folder (following links).
+bool isFolder(const std::string& path);
+
+// The path of name inside folder, or name itself when it is absolute;
+// "." and ".." resolved by name, one trailing '/' dropped.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
+} // namespace pw::ui

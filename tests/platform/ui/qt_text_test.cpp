@@ -1,0 +1,100 @@
+// Texts and file names between bytes and Qt text: every byte string comes
+// back as it was, valid UTF-8 reads as UTF-8, whatever the locale.
+#include "qt_text.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pw::ui {
+namespace {
+
+std::vector<std::string> awkwardBytes() {
+    std::vector<std::string> texts = {
+        "",
+        "/maps/plain.tif",
+        "Stra\xC3\x9F"
+        "e.ric", // UTF-8
+        "Stra\xDF"
+        "e.ric", // Latin-1
+        "Karte_\xDC"
+        "ber.tif",                  // Latin-1
+        "\xC0\xAF",                 // overlong '/'
+        "\xE0\x80\xAF",             // overlong, three bytes
+        "\xED\xA0\x80\xED\xB0\x80", // surrogates written as UTF-8
+        "\xED\xB3\x9F",             // the code of a kept byte, as UTF-8
+        "\xF4\x90\x80\x80",         // beyond U+10FFFF
+        "\xF0\x9F\x97\xBA map",     // outside the basic plane
+        "\xE2\x82",                 // cut short
+        "\x80\xBF\xFE\xFF",         // continuation and never-valid bytes
+        std::string("a\0b", 3),
+    };
+    for (int b = 0; b < 256; ++b) {
+        texts.push_back(std::string(1, static_cast<char>(b)) + "x");
+    }
+    std::mt19937 random(108);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(random() % 16, '\0');
+        for (char& c : text) {
+            c = static_cast<char>(random() % 256);
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void expectRoundTrips() {
+    for (const std::string& text : awkwardBytes()) {
+        const QString shown = toQString(text);
+        EXPECT_EQ(toUtf8(shown), text) << ::testing::PrintToString(text);
+        // Through a widget and back, as a path shown in an edit.
+        QLineEdit edit;
+        edit.setText(shown);
+        EXPECT_EQ(toUtf8(edit.text()), text) << ::testing::PrintToString(text);
+    }
+}
+
+// Qt's own file-name conversions follow the locale; these must not. A
+// locale the machine lacks (scripts/install-deps makes de_DE.UTF-8) is left
+// out.
+TEST(QtText, EveryByteStringComesBackAsItWasUnderEveryLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"", "C", "C.UTF-8", "de_DE.UTF-8"}) {
+        if (*locale && !std::setlocale(LC_ALL, locale)) {
+            std::cout << "locale " << locale << " is not installed\n";
+            continue;
+        }
+        SCOPED_TRACE(*locale ? locale : "the test environment's");
+        expectRoundTrips();
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(QtText, ValidUtf8ReadsAsUtf8AndOtherBytesStayApart) {
+    for (const char* text : {"Stra\xC3\x9F"
+                             "e",
+                             "\xF0\x9F\x97\xBA", "plain", "\xE2\x82\xAC"}) {
+        EXPECT_EQ(toQString(text), QString::fromUtf8(text)) << text;
+    }
+    // A Latin-1 byte is not read as the letter it stands for in Latin-1,
+    // so that a UTF-8 name with that letter stays another name.
+    EXPECT_NE(toQString("Stra\xDF"
+                        "e"),
+              toQString("Stra\xC3\x9F"
+                        "e"));
+    EXPECT_EQ(toQString("Stra\xDF"
+                        "e")
+                  .size(),
+              6);
+    // A lone surrogate that no kept byte made is no byte either.
+    EXPECT_EQ(toUtf8(QString(QChar(0xD800))), "\xEF\xBF\xBD");
+}
+
+} // namespace
+} // namespace pw::ui
