@@ -288,6 +288,8 @@ TEST(BoundedBuffers, AnAllocationFailureUnderAModuleOrAFilterIsAFailedRead) {
         EXPECT_EQ(filesIn(dir), std::vector<std::string>{"image.dat"}) << c.name;
         EXPECT_FALSE(PxImg(c.source, pxSizeAny).hasData()) << c.name;
     }
+    // An identify that throws claims nothing.
+    EXPECT_FALSE(PxFileDesc(path.c_str(), kTestThrowingFormat, 0).isValid());
     // The rows above the failing tile still come.
     std::vector<uint8_t> rows(400 * 128);
     EXPECT_TRUE(file.getFilter(pxSizeFull).rep()->readRows(0, 128, rows.data()));

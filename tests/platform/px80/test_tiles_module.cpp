@@ -166,6 +166,8 @@ private:
 class TestAnalyzer final : public PxFileAnalyzer, Counted {
 public:
     int identify(PxStream* stream, const char* formatName) override {
+        if (formatName && std::strcmp(formatName, kTestThrowingFormat) == 0)
+            throw std::bad_alloc();
         if (formatName && std::strcmp(formatName, "Correlation") == 0)
             return 2;
         if (formatName && std::strcmp(formatName, "PXTT") != 0)

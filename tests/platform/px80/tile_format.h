@@ -30,6 +30,9 @@ inline std::string tileFileBytes(const TileFile& f) {
     return bytes;
 }
 
+// A format name whose identify throws std::bad_alloc, as no module may.
+constexpr const char* kTestThrowingFormat = "THROWING";
+
 // Private ids of the test service, passed through the host unchanged.
 constexpr int kTestCallLog = 40001;      // get: pointer to the reader's call log text
 constexpr int kTestUnloadReport = 40002; // set: pointer to a path; at unload the module
