@@ -1,6 +1,7 @@
 #include "png_source.h"
 
 #include "px_attributes.h"
+#include "px_no_throw.h"
 #include "pxf_window.h"
 #include "sequential_rows.h"
 
@@ -187,7 +188,7 @@ public:
         if (!interlaced_)
             return SequentialSource::readRows(y, count, out);
         // Interlaced passes need the whole image at once.
-        if (!whole_ && !decodeWhole())
+        if (!whole_ && !pxNoThrow([&] { return decodeWhole(); }, false))
             return false;
         return whole_->readRows(y, count, out);
     }

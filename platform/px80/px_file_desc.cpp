@@ -2,6 +2,7 @@
 
 #include "image_open.h"
 #include "plugin_source.h"
+#include "px_no_throw.h"
 #include "pxf_window.h"
 #include "tiff_output.h"
 
@@ -12,13 +13,20 @@ CsCriticalSection PxFileDesc::msLock;
 PxFileDescRep::PxFileDescRep(const char* path, const char* formatName, int mode) {
     if (!path || !*path)
         return;
-    if (mode == 0) {
-        source_ = openImageFile(path, formatName);
-    } else if (formatName && std::strcmp(formatName, "TIFF") == 0) {
-        output_ = std::make_unique<TiffOutput>(path);
-    } else if (formatName) {
-        source_ = openPluginSource(path, formatName, 1);
-    }
+    // A file that cannot be opened, for lack of memory too, leaves the
+    // descriptor not valid.
+    pxNoThrow(
+        [&] {
+            if (mode == 0) {
+                source_ = openImageFile(path, formatName);
+            } else if (formatName && std::strcmp(formatName, "TIFF") == 0) {
+                output_ = std::make_unique<TiffOutput>(path);
+            } else if (formatName) {
+                source_ = openPluginSource(path, formatName, 1);
+            }
+            return 0;
+        },
+        0);
 }
 
 PxFileDescRep::~PxFileDescRep() = default;

@@ -1,5 +1,6 @@
 #include "px_format.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -44,6 +45,18 @@ uint64_t pxBudgetedBytes(uint64_t rowBytes, uint64_t rows) {
     if (__builtin_mul_overflow(rowBytes, rows, &total) || total > pxMemoryBudget())
         return 0;
     return total;
+}
+
+uint64_t pxBandBudget() {
+    return std::min(pxMemoryBudget(), kPxBandBudget);
+}
+
+int32_t pxBandRows(uint64_t rowBytes, int32_t wanted) {
+    if (wanted <= 0)
+        return 0;
+    if (rowBytes == 0)
+        return wanted;
+    return int32_t(std::min<uint64_t>(uint64_t(wanted), pxBandBudget() / rowBytes));
 }
 
 uint64_t pxMostInflated(uint64_t storedBytes) {

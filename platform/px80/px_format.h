@@ -29,13 +29,23 @@ struct PxFormat {
     bool plausible() const;
 };
 
-// Bytes the library may hold for one buffer (a band, a tile row, a whole
-// image); set by pxEnter.
+// Bytes the library may hold for one buffer (a whole image at most); set
+// by pxEnter.
 uint64_t pxMemoryBudget();
 void pxSetMemoryBudget(uint64_t bytes);
 
 // rows x rowBytes when it fits the budget without overflow, else 0.
 uint64_t pxBudgetedBytes(uint64_t rowBytes, uint64_t rows);
+
+// The most bytes one working buffer of rows may take (a band, a piece of a
+// row of tiles, a filter's rows): 512 MiB, or the memory budget when that
+// is less. Whatever an image's header claims, rows wider than this are
+// read in fewer rows at a time, or not at all.
+inline constexpr uint64_t kPxBandBudget = uint64_t{512} << 20;
+uint64_t pxBandBudget();
+// How many rows of rowBytes, at most `wanted`, fit one band buffer; 0 when
+// not even one does.
+int32_t pxBandRows(uint64_t rowBytes, int32_t wanted);
 
 // The most bytes a deflate stream of `storedBytes` bytes can inflate to
 // (1032 to 1, the format's limit): a bound on what a damaged file's header

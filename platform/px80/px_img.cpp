@@ -2,6 +2,7 @@
 
 #include "bit_rows.h"
 #include "px_attributes.h"
+#include "px_no_throw.h"
 #include "pxf_window.h"
 
 #include <algorithm>
@@ -67,8 +68,12 @@ int PxImgRep::writeTo(PxFileDesc& descriptor, CsLock& lock) {
 int PxImgRep::makeUnique() {
     if (!decode())
         return 0;
-    if (pixels_.use_count() > 1)
-        pixels_ = std::make_shared<PxBuffer>(*pixels_);
+    if (pixels_.use_count() > 1) {
+        auto copy = pxNoThrow([&] { return std::make_shared<PxBuffer>(*pixels_); }, nullptr);
+        if (!copy)
+            return 0;
+        pixels_ = std::move(copy);
+    }
     return 1;
 }
 
@@ -87,6 +92,10 @@ Pxf PxImgRep::getFilter(PxSize size, PxOffset offset, int, int, int) {
 int PxImgRep::paste(const Pxf& filter, PxOffset offset, int, int, int, const PxPixel&, CsLock&) {
     if (filter.isNull() || !decode())
         return 0;
+    return pxNoThrow([&] { return pasteRows(*filter.rep(), offset); }, 0);
+}
+
+int PxImgRep::pasteRows(PxfRep& filter, PxOffset offset) {
     const PxFormat& in = filter.format();
     if (in.pixelType != format_.pixelType)
         return 0;
@@ -103,11 +112,14 @@ int PxImgRep::paste(const Pxf& filter, PxOffset offset, int, int, int, const PxP
     const bool bits = format_.pixelType.code() == 1;
     const bool invert = bits && in.photometric != format_.photometric;
     const int s = format_.samples();
+    const int32_t bandRows = pxBandRows(inRowBytes, kPxTileSide);
+    if (bandRows == 0)
+        return 0;
     std::vector<uint8_t> band;
-    for (int64_t y = y0; y < y1; y += kPxTileSide) {
-        const int64_t rows = std::min<int64_t>(kPxTileSide, y1 - y);
+    for (int64_t y = y0; y < y1; y += bandRows) {
+        const int64_t rows = std::min<int64_t>(bandRows, y1 - y);
         band.resize(uint64_t(rows) * inRowBytes);
-        if (!filter.rep()->readRows(int32_t(y - offset.y), int32_t(rows), band.data()))
+        if (!filter.readRows(int32_t(y - offset.y), int32_t(rows), band.data()))
             return 0;
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* src = band.data() + uint64_t(r) * inRowBytes;

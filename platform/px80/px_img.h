@@ -47,6 +47,7 @@ public:
 
 private:
     bool decode();
+    int pasteRows(PxfRep& filter, PxOffset offset);
 
     std::atomic<int> count_{1};
     PxFileDesc file_; // until decoded

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // A pixel source: an image, a file, or a filter over other sources. Rows
 // are pulled in order of need; every implementation serves rows in any
@@ -29,6 +30,16 @@ public:
 protected:
     PxFormat format_;
 };
+
+// A new filter, or null when there is no memory for it.
+template <class Filter, class... Args>
+std::shared_ptr<PxfRep> pxNewFilter(Args&&... args) noexcept {
+    try {
+        return std::make_shared<Filter>(std::forward<Args>(args)...);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 // Handle to a filter; copies share the same source. A null handle stands
 // for "no image".

@@ -1,4 +1,5 @@
 #include "bit_rows.h"
+#include "px_no_throw.h"
 #include "pxf.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@ public:
         : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)), op_(op) {}
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        return pxNoThrow([&] { return combinedRows(y, count, out); }, false);
+    }
+
+private:
+    bool combinedRows(int32_t y, int32_t count, uint8_t* out) {
         if (!a_->readRows(y, count, out))
             return false;
         const PxFormat& fb = b_->format();
@@ -29,7 +35,6 @@ public:
         return true;
     }
 
-private:
     std::shared_ptr<PxfRep> a_, b_;
     BitCombine op_;
     std::vector<uint8_t> rows_;

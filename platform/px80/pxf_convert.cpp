@@ -1,4 +1,5 @@
 #include "cs_space.h"
+#include "px_no_throw.h"
 #include "pxf.h"
 
 #include <cstring>
@@ -17,13 +18,22 @@ public:
         format_.palette.clear();
         format_.transparencyIndex = -1;
         format_.extraSampleKind = in.pixelType.code() == 4 ? in.extraSampleKind : 2;
-        rows_.resize(in.rowBytes() * 128);
+        rows_.resize(in.rowBytes() * uint64_t(pieceRows()));
     }
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        return pxNoThrow([&] { return convertedRows(y, count, out); }, false);
+    }
+
+private:
+    // Source rows read at a time: up to 128, as many as fit a band buffer.
+    int32_t pieceRows() const { return pxBandRows(source_->format().rowBytes(), 128); }
+
+    bool convertedRows(int32_t y, int32_t count, uint8_t* out) {
         const PxFormat& in = source_->format();
+        const int32_t piece = pieceRows();
         for (int32_t done = 0; done < count;) {
-            const int32_t n = std::min<int32_t>(128, count - done);
+            const int32_t n = std::min<int32_t>(piece, count - done);
             if (!source_->readRows(y + done, n, rows_.data()))
                 return false;
             for (int32_t r = 0; r < n; ++r)
@@ -34,7 +44,6 @@ public:
         return true;
     }
 
-private:
     void convertRow(const PxFormat& in, const uint8_t* src, uint8_t* dst) const {
         const int outSamples = format_.samples();
         const int inType = in.pixelType.code();
@@ -77,7 +86,7 @@ Pxf newPxfConvert(const Pxf& source, const CsSpace& space, PxPixTyp type,
         return source;
     if (space.id() != 4 || (type.code() != 3 && type.code() != 4))
         return Pxf();
-    if (in.colorSpaceId == 2 && in.palette.size() < 256 * 3)
+    if ((in.colorSpaceId == 2 && in.palette.size() < 256 * 3) || pxBandRows(in.rowBytes(), 1) == 0)
         return Pxf();
-    return Pxf(std::make_shared<RgbFilter>(source.rep(), type.code(), background));
+    return Pxf(pxNewFilter<RgbFilter>(source.rep(), type.code(), background));
 }

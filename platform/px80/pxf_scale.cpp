@@ -1,6 +1,7 @@
 #include "pxf.h"
 
 #include "px_attributes.h"
+#include "px_no_throw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,11 @@ public:
     }
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
+        return pxNoThrow([&] { return scaledRows(y, count, out); }, false);
+    }
+
+private:
+    bool scaledRows(int32_t y, int32_t count, uint8_t* out) {
         const uint64_t rowBytes = format_.rowBytes();
         for (int32_t i = 0; i < count; ++i) {
             uint8_t* dst = out + uint64_t(i) * rowBytes;
@@ -70,7 +76,6 @@ public:
         return true;
     }
 
-private:
     bool sourceRow(int32_t y) {
         if (y == loaded_)
             return true;
@@ -160,5 +165,5 @@ Pxf newPxfScale(const Pxf& source, double xFactor, double yFactor, Pxf::Quality 
     // Averages mean something only for grey and colour values.
     const bool average =
         quality == Pxf::QualityAverage && in.pixelType.code() != 1 && in.colorSpaceId != 2;
-    return Pxf(std::make_shared<ScaleFilter>(from, out, ux, uy, average));
+    return Pxf(pxNewFilter<ScaleFilter>(from, out, ux, uy, average));
 }

@@ -1,6 +1,12 @@
 #include "sequential_rows.h"
 
+#include "px_no_throw.h"
+
 bool SequentialSource::readRows(int32_t y, int32_t count, uint8_t* out) {
+    return pxNoThrow([&] { return readInOrder(y, count, out); }, false);
+}
+
+bool SequentialSource::readInOrder(int32_t y, int32_t count, uint8_t* out) {
     const uint64_t rowBytes = format_.rowBytes();
     if (next_ < 0 || y < next_) {
         next_ = -1;

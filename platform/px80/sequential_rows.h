@@ -18,6 +18,8 @@ protected:
     virtual bool nextRow(uint8_t* row) = 0;
 
 private:
+    bool readInOrder(int32_t y, int32_t count, uint8_t* out);
+
     int32_t next_ = -1; // -1: not started or failed
     std::vector<uint8_t> skipped_;
 };

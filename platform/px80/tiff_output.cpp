@@ -3,6 +3,7 @@
 #include "cs_space.h"
 #include "image_source.h"
 #include "px_attributes.h"
+#include "px_no_throw.h"
 #include "safe_file_writer.h"
 #include "tiff_handle.h"
 #include "tiff_source.h"
@@ -66,18 +67,44 @@ bool pump(PxfRep& source, uint32_t bandRows, std::vector<uint8_t>& band, Sink&& 
     return true;
 }
 
-bool writeStrips(TIFF* tif, PxfRep& source) {
+// Rows pulled at a time for strips: 128, or for rows so wide that 128 of
+// them do not fit a band buffer the largest power of two that does, so
+// that bands still keep to a source's rows of 128-row tiles; 0 when not
+// even one row fits.
+uint32_t stripBandRows(const PxFormat& f) {
+    const auto fitting = uint32_t(pxBandRows(f.rowBytes(), kPxTileSide));
+    if (fitting == 0)
+        return 0;
+    uint32_t rows = 1;
+    while (rows * 2 <= fitting)
+        rows *= 2;
+    return rows;
+}
+
+bool writeStrips(TIFF* tif, PxfRep& source, uint32_t bandRows) {
     const PxFormat& f = source.format();
     const uint64_t rowBytes = f.rowBytes();
     if (!TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)))
         return false;
-    std::vector<uint8_t> band(rowBytes * kPxTileSide);
-    return pump(source, kPxTileSide, band, [&](int32_t y, int32_t rows) {
+    std::vector<uint8_t> band(rowBytes * bandRows);
+    return pump(source, bandRows, band, [&](int32_t y, int32_t rows) {
         for (int32_t r = 0; r < rows; ++r)
             if (TIFFWriteScanline(tif, &band[uint64_t(r) * rowBytes], uint32_t(y + r), 0) != 1)
                 return false;
         return true;
     });
+}
+
+uint64_t tileRowBytesOf(const PxFormat& f, uint32_t tileWidth) {
+    return f.pixelType.code() == 1 ? tileWidth / 8 : uint64_t(tileWidth) * f.samples();
+}
+
+// Tiles take a band of a tile's length: it and the tile must fit a band
+// buffer.
+bool tileBandsFit(const PxFormat& f, uint32_t tileWidth, uint32_t tileLength) {
+    const auto rows = int32_t(tileLength);
+    return pxBandRows(f.rowBytes(), rows) == rows &&
+           pxBandRows(tileRowBytesOf(f, tileWidth), rows) == rows;
 }
 
 bool writeTiles(TIFF* tif, PxfRep& source, uint32_t tileWidth, uint32_t tileLength) {
@@ -87,7 +114,7 @@ bool writeTiles(TIFF* tif, PxfRep& source, uint32_t tileWidth, uint32_t tileLeng
         !TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength))
         return false;
     const bool bits = f.pixelType.code() == 1;
-    const uint64_t tileRowBytes = bits ? tileWidth / 8 : uint64_t(tileWidth) * f.samples();
+    const uint64_t tileRowBytes = tileRowBytesOf(f, tileWidth);
     std::vector<uint8_t> band(rowBytes * tileLength);
     std::vector<uint8_t> tile(tileRowBytes * tileLength);
     return pump(source, tileLength, band, [&](int32_t y, int32_t rows) {
@@ -168,35 +195,40 @@ int TiffOutput::getAttribute(int id, void* value) const {
 int TiffOutput::write(const Pxf& filter, CsLock& lock) {
     if (!valid() || filter.isNull())
         return 0;
-    // One attempt: whatever happens below, the output is spent.
+    // One attempt: whatever happens below, the output is spent, and a
+    // failure anywhere under it (a filter's or a module's allocation too)
+    // leaves no temporary file.
     std::unique_ptr<pw::SafeFileWriter> file = std::move(file_);
-    PxfRep& source = *filter.rep();
+    return pxNoThrow([&] { return writeTo(*file, *filter.rep(), lock); }, 0);
+}
+
+int TiffOutput::writeTo(pw::SafeFileWriter& file, PxfRep& source, CsLock& lock) const {
     const PxFormat& f = source.format();
     if (!f.plausible() || (compression_ == COMPRESSION_CCITTFAX4 && f.pixelType.code() != 1))
         return 0;
     const bool tiled = tileWidth_ > 0 && tileLength_ > 0;
-    const uint64_t bandRows = tiled ? uint64_t(tileLength_) : kPxTileSide;
-    if (!pxBudgetedBytes(f.rowBytes() + uint64_t(tileWidth_) * 4, bandRows * 2))
+    const uint32_t stripRows = stripBandRows(f);
+    if (tiled ? !tileBandsFit(f, uint32_t(tileWidth_), uint32_t(tileLength_)) : stripRows == 0)
         return 0;
     // Classic TIFF addresses 4 GiB; beyond a safe share of that, BigTIFF.
     const uint64_t raw = f.rowBytes() * uint64_t(f.size.height);
     const char* mode = raw > (uint64_t(3) << 30) ? "w8" : "w";
-    const int fd = ::dup(file->fd());
+    const int fd = ::dup(file.fd());
     if (fd < 0)
         return 0;
-    TiffPtr tif = openTiffFdQuietly(fd, file->tempPath().c_str(), mode);
+    TiffPtr tif = openTiffFdQuietly(fd, file.tempPath().c_str(), mode);
     if (!tif) {
         ::close(fd);
         return 0;
     }
     bool ok = describe(tif.get(), f, compression_, orientation_);
     ok = ok && (tiled ? writeTiles(tif.get(), source, uint32_t(tileWidth_), uint32_t(tileLength_))
-                      : writeStrips(tif.get(), source));
+                      : writeStrips(tif.get(), source, stripRows));
     ok = ok && TIFFWriteDirectory(tif.get());
     tif.reset();
     if (!ok)
         return 0;
     // The pixels are out; the flush and rename need no shared state.
     lock.leave();
-    return file->commit() ? 1 : 0;
+    return file.commit() ? 1 : 0;
 }

@@ -28,12 +28,16 @@ public:
     // else a multiple of 16).
     int setAttribute(int id, const void* value);
     int getAttribute(int id, void* value) const;
-    // Writes every pixel of the filter, pulling it in bands of 128 rows,
-    // and replaces the target. Leaves the lock before the final flush. One
-    // write per output; 0 on any failure.
+    // Writes every pixel of the filter, pulling it in bands of 128 rows (a
+    // tile's length for tiles; fewer for strips of rows too wide for a band
+    // buffer), and replaces the target. Leaves the lock before the final
+    // flush. One write per output; 0 on any failure, an allocation failure
+    // under a filter or a module included.
     int write(const Pxf& filter, CsLock& lock);
 
 private:
+    int writeTo(pw::SafeFileWriter& file, PxfRep& source, CsLock& lock) const;
+
     std::unique_ptr<pw::SafeFileWriter> file_;
     int compression_;
     int orientation_ = 1;

@@ -1,6 +1,7 @@
 #include "tiff_source.h"
 
 #include "px_attributes.h"
+#include "px_no_throw.h"
 #include "tiff_handle.h"
 #include "tiff_lzw.h"
 
@@ -75,6 +76,7 @@ public:
     bool readRows(int32_t y, int32_t count, uint8_t* out) override;
 
 private:
+    bool decodedRows(int32_t y, int32_t count, uint8_t* out);
     bool mapLayout();
     bool checkStriles() const;
     bool fileRow(uint32_t y, uint8_t*& row);
@@ -204,9 +206,10 @@ bool TiffSource::init() {
         const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
         const uint64_t across = (uint64_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
         // The tile buffers are taken at the first read, once the tiles'
-        // stored bytes show they can hold that much.
-        const uint32_t rows = tileRowsUsed(0);
-        if (!pxBudgetedBytes(tileRowBytes, rows) || !pxBudgetedBytes(across * tileRowBytes, rows))
+        // stored bytes show they can hold that much; a row of tiles must
+        // fit a band buffer.
+        const auto rows = int32_t(tileRowsUsed(0));
+        if (pxBandRows(across * tileRowBytes, rows) != rows)
             return false;
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
@@ -338,6 +341,10 @@ void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {
 }
 
 bool TiffSource::readRows(int32_t y, int32_t count, uint8_t* out) {
+    return pxNoThrow([&] { return decodedRows(y, count, out); }, false);
+}
+
+bool TiffSource::decodedRows(int32_t y, int32_t count, uint8_t* out) {
     const uint64_t rowBytes = format_.rowBytes();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* row = nullptr;

@@ -1,93 +1,22 @@
 // Files whose headers claim far more pixels than their data can hold (or
 // than the memory budget allows): they fail to open or to read, without
-// taking memory for what they claim.
+// taking memory for what they claim. Every operator new of this program is
+// counted (the library's own buffers; libtiff's allocations go through
+// malloc).
 
+#include "allocation_counter.h"
 #include "px80_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
-#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <vector>
-
-// Every operator new of this test program is counted, so that a test can
-// see the most bytes the library held at once through it (its own
-// buffers; libtiff's allocations go through malloc).
-namespace {
-
-std::atomic<uint64_t> liveBytes{0}, peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* countedNew(size_t size) noexcept {
-    void* block = std::malloc(size + kHeader);
-    if (!block)
-        return nullptr;
-    *static_cast<size_t*>(block) = size;
-    const uint64_t live = liveBytes += size;
-    for (uint64_t peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void countedDelete(void* p) noexcept {
-    if (!p)
-        return;
-    void* block = static_cast<char*>(p) - kHeader;
-    liveBytes -= *static_cast<size_t*>(block);
-    std::free(block);
-}
-
-void* throwingNew(size_t size) {
-    if (void* p = countedNew(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Restarts the peak at what is held now; answers the bytes held.
-uint64_t restartPeak() {
-    peakBytes = liveBytes.load();
-    return peakBytes;
-}
-
-} // namespace
-
-void* operator new(size_t size) {
-    return throwingNew(size);
-}
-void* operator new[](size_t size) {
-    return throwingNew(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return countedNew(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return countedNew(size);
-}
-void operator delete(void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p) noexcept {
-    countedDelete(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    countedDelete(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    countedDelete(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    countedDelete(p);
-}
 
 namespace {
 
@@ -237,14 +166,15 @@ TEST(ClaimedImageSize, TileAndStripBuffersHoldOnlyTheImagesRows) {
     PxSession session(dir.path());
     for (const auto& c : cases) {
         const std::string path = dir.write("claimed.tif", c.bytes);
-        const uint64_t before = restartPeak();
+        pwtest::resetPeak();
+        const int64_t before = pwtest::liveBytes();
         {
             PxFileDesc file(path.c_str(), nullptr, 0);
             if (file.isValid())
                 readAllRows(file.getFilter(pxSizeFull)); // pixels or nothing
         }
         // 11 rows of a 65536-pixel tile are 90 KB; a few buffers of that.
-        EXPECT_LT(peakBytes - before, uint64_t{1} << 20) << c.name;
+        EXPECT_LT(pwtest::peakBytes() - before, int64_t{1} << 20) << c.name;
     }
 }
 

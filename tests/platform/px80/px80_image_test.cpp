@@ -28,7 +28,7 @@ TEST_F(ImageTest, FromAPathIsLazy) {
     // A file whose first tile cannot be read: its facts come without
     // decoding, the pixels never come.
     const std::string path = dir_.path("t.dat");
-    writeFileBytes(path, tileFileBytes(300, 200, 3, 0, 0));
+    writeFileBytes(path, tileFileBytes({.width = 300, .height = 200, .samples = 3, .failTile = 0}));
     PxImg image(path.c_str(), pxSizeAny);
     EXPECT_TRUE(image.hasData());
     EXPECT_EQ(image.pixelType().code(), 3);

@@ -1,5 +1,6 @@
 #include "px80_test_support.h"
 #include "px_attributes.h"
+#include "tiff_fixture.h"
 #include "tile_format.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,11 @@ protected:
     std::string tileFile(const char* name, int32_t w, int32_t h, int32_t samples, int32_t levels,
                          int32_t failTile = -1) {
         const std::string path = dir_.path(name);
-        writeFileBytes(path, tileFileBytes(w, h, samples, levels, failTile));
+        writeFileBytes(path, tileFileBytes({.width = w,
+                                            .height = h,
+                                            .samples = samples,
+                                            .levels = levels,
+                                            .failTile = failTile}));
         return path;
     }
     static std::string callLog(const PxFileDesc& file) {
@@ -85,6 +90,58 @@ TEST_F(TileServiceTest, FoundByContentAndServedFromTiles) {
     EXPECT_NE(log.find("begin;tile0;tile1;tile2;end;begin;tile3;tile4;tile5;end;"),
               std::string::npos)
         << log;
+}
+
+// A tile pixel of three colours and a fourth byte is presented as RGB
+// unless the reader answers ExtraSamples with alpha; the TIFF written from
+// it has the samples presented, equal to the tiles' first ones.
+TEST_F(TileServiceTest, AFourthSampleIsAlphaOnlyWhenTheReaderSaysSo) {
+    const struct {
+        const char* name;
+        int32_t samples, extraSamples;
+        int pixelType;
+        std::vector<uint16_t> tiffExtraSamples;
+    } cases[] = {
+        {"grey", 1, -1, 1, {}},
+        {"colours", 3, -1, 3, {}},
+        {"colours and a padding byte", 4, 1, 3, {}},
+        {"colours and a byte unexplained", 4, -1, 3, {}},
+        {"colours and alpha", 4, EXTRASAMPLE_UNASSALPHA, 4, {EXTRASAMPLE_UNASSALPHA}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir_.path("image.dat");
+        writeFileBytes(path, tileFileBytes({.width = 300,
+                                            .height = 200,
+                                            .samples = c.samples,
+                                            .extraSamples = c.extraSamples}));
+        PxFileDesc file(path.c_str(), nullptr, 0);
+        ASSERT_TRUE(file.isValid()) << c.name;
+        const int samples = c.pixelType == 1 ? 1 : c.pixelType;
+        EXPECT_EQ(file.pixelType().code(), c.pixelType == 1 ? 2 : c.pixelType) << c.name;
+        EXPECT_EQ(file.colorSpace().id(), c.samples == 1 ? 3 : 4) << c.name;
+        PxAttributeValue slot{};
+        ASSERT_TRUE(file.getAttribute(SamplesPerPixel, &slot)) << c.name;
+        EXPECT_EQ(slot.integer, samples) << c.name;
+        EXPECT_EQ(file.getAttribute(ExtraSamples, &slot), samples == 4 ? 1 : 0) << c.name;
+
+        const std::string out = dir_.path("out.tif");
+        {
+            PxFileDesc output(out.c_str(), "TIFF", 1);
+            ASSERT_EQ(output.write(file.getFilter(pxSizeFull), 0), 1) << c.name;
+        }
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts)) << c.name;
+        EXPECT_EQ(facts.samplesPerPixel, samples) << c.name;
+        EXPECT_EQ(facts.extraSamples, c.tiffExtraSamples) << c.name;
+        ASSERT_EQ(facts.rows.size(), size_t(300) * 200 * samples) << c.name;
+        bool same = true;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                for (int s = 0; s < samples; ++s)
+                    same = same &&
+                           facts.rows[(size_t(y) * 300 + x) * samples + s] == tilePixel(x, y, s);
+        EXPECT_TRUE(same) << c.name;
+    }
 }
 
 TEST_F(TileServiceTest, ScalingPushesTheWantedWidthDown) {
@@ -163,7 +220,7 @@ TEST(PluginHostLifetime, ObjectsAreDestroyedBeforeTheModuleIsUnloaded) {
     TempFolder dir;
     const std::string report = dir.path("report.txt");
     const std::string path = dir.path("image.dat");
-    writeFileBytes(path, tileFileBytes(64, 64, 1, 0, -1));
+    writeFileBytes(path, tileFileBytes({.width = 64, .height = 64}));
     {
         auto session = std::make_unique<PxSession>(kTestModules);
         PxFileDesc file(path.c_str(), nullptr, 0);

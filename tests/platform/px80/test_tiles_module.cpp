@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -33,19 +34,17 @@ struct UnloadReporter {
     }
 } reporter;
 
-struct Header {
-    int32_t width = 0, height = 0, samples = 0, levels = 0, failTile = -1;
-};
+constexpr size_t kHeaderBytes = 4 + 7 * 4;
 
-bool readHeader(PxStream* stream, Header& h) {
-    unsigned char b[24];
+bool readHeader(PxStream* stream, TileFile& h) {
+    unsigned char b[kHeaderBytes];
     if (stream->read(b, sizeof b) != sizeof b || std::memcmp(b, "PXTT", 4) != 0)
         return false;
-    int32_t v[5];
-    for (int i = 0; i < 5; ++i)
+    int32_t v[7];
+    for (int i = 0; i < 7; ++i)
         v[i] = int32_t(loadLittleEndian32(b + 4 + 4 * i));
-    h = {v[0], v[1], v[2], v[3], v[4]};
-    return h.width > 0 && h.height > 0 && (h.samples == 1 || h.samples == 3 || h.samples == 4);
+    h = {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    return h.width > 0 && h.height > 0 && h.samples >= 1 && h.samples <= 4;
 }
 
 class Counted {
@@ -83,6 +82,10 @@ public:
             slot->pointer = log_.c_str();
             return 1;
         }
+        if (id == ExtraSamples && h_.extraSamples >= 0) {
+            slot->integer = h_.extraSamples;
+            return 1;
+        }
         return answerPlainTileAttribute(id, *slot, levelSize(h_.width), levelSize(h_.height),
                                         h_.samples);
     }
@@ -107,6 +110,8 @@ public:
         log_ += "tile" + std::to_string(index) + ";";
         if (index == h_.failTile)
             return 0;
+        if (index == h_.throwTile)
+            throw std::bad_alloc();
         fillPlainTile(
             index, levelSize(h_.width), h_.samples, buffer,
             [&](int64_t x, int64_t y, int c) { return tilePixel(x << level_, y << level_, c); });
@@ -120,7 +125,7 @@ private:
     }
 
     PxStream* stream_;
-    Header h_;
+    TileFile h_;
     int level_ = 0;
     std::string log_;
 };
@@ -161,15 +166,17 @@ private:
 class TestAnalyzer final : public PxFileAnalyzer, Counted {
 public:
     int identify(PxStream* stream, const char* formatName) override {
+        if (formatName && std::strcmp(formatName, kTestThrowingFormat) == 0)
+            throw std::bad_alloc();
         if (formatName && std::strcmp(formatName, "Correlation") == 0)
             return 2;
         if (formatName && std::strcmp(formatName, "PXTT") != 0)
             return 0;
-        Header h;
+        TileFile h;
         return readHeader(stream, h) ? 2 : 0;
     }
     PxFileReader* createReader(PxStream* stream) override {
-        Header h;
+        TileFile h;
         stream->seek(0, 0);
         const bool tiles = readHeader(stream, h);
         stream->seek(0, 0);

@@ -5,6 +5,7 @@
 #include "file_bytes.h"
 #include "module_symbols.h"
 #include "px80.h"
+#include "tiff_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,14 +127,44 @@ TEST_F(EcwReaderTest, OpensThroughTheImagingLayer) {
             if (c.opens) {
                 EXPECT_STREQ(file.formatName(), "ECW") << c.name;
                 EXPECT_EQ(file.size(), (PxSize{300, 200})) << c.name;
-                EXPECT_EQ(file.pixelType(), 4) << c.name;
+                EXPECT_EQ(file.pixelType(), 3) << c.name;
                 const auto rows = readAllRows(file.getFilter(pxSizeFull));
-                ASSERT_EQ(rows.size(), size_t(300) * 200 * 4) << c.name;
-                EXPECT_EQ(rows[(size_t(150) * 300 + 299) * 4 + 1], ncsTestSample(5, 299, 150, 1))
+                ASSERT_EQ(rows.size(), size_t(300) * 200 * 3) << c.name;
+                EXPECT_EQ(rows[(size_t(150) * 300 + 299) * 3 + 1], ncsTestSample(5, 299, 150, 1))
                     << c.name;
             }
         }
         EXPECT_EQ(sdk_.openViews(), 0) << c.name;
+    }
+}
+
+// The imaging layer presents the reader's pixels of three colours and a
+// padding byte as RGB: a TIFF written from them has three samples, the
+// image's own.
+TEST_F(EcwReaderTest, ColourImagesAreWrittenAsThreeSampleTiffs) {
+    ProductModules modules({"pxecwrd80"});
+    for (uint32_t bands : {1u, 3u}) {
+        const std::string path =
+            container("scan" + std::to_string(bands) + ".ecw", 300, 200, bands);
+        const std::string out = dir_.path("out" + std::to_string(bands) + ".tif");
+        {
+            PxFileDesc file(path.c_str(), nullptr, 0);
+            ASSERT_TRUE(file.isValid()) << bands;
+            PxFileDesc output(out.c_str(), "TIFF", 1);
+            ASSERT_EQ(output.write(file.getFilter(pxSizeFull), 0), 1) << bands;
+        }
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts)) << bands;
+        EXPECT_EQ(facts.samplesPerPixel, bands) << bands;
+        EXPECT_TRUE(facts.extraSamples.empty()) << bands;
+        ASSERT_EQ(facts.rows.size(), size_t(300) * 200 * bands) << bands;
+        bool same = true;
+        for (uint32_t y = 0; y < 200; ++y)
+            for (uint32_t x = 0; x < 300; ++x)
+                for (uint32_t b = 0; b < bands; ++b)
+                    same = same && facts.rows[(size_t(y) * 300 + x) * bands + b] ==
+                                       ncsTestSample(5, x, y, b);
+        EXPECT_TRUE(same) << bands;
     }
 }
 
@@ -358,14 +389,14 @@ TEST_F(EcwReaderTest, RgbRunsOfManyTilesStayInsideTheirBuffers) {
         sdk_.reset();
         const auto rows = readAllRows(file.getFilter(pxSizeFull));
         const uint32_t width = tilesAcross * 128 - 7;
-        ASSERT_EQ(rows.size(), size_t(width) * 300 * 4);
+        // RGB rows: the tiles' padding byte does not reach them.
+        ASSERT_EQ(rows.size(), size_t(width) * 300 * 3);
         int mismatches = 0;
         for (uint32_t y = 0; y < 300; ++y)
             for (uint32_t x = 0; x < width; ++x) {
-                const uint8_t* px = &rows[(size_t(y) * width + x) * 4];
+                const uint8_t* px = &rows[(size_t(y) * width + x) * 3];
                 for (uint32_t b = 0; b < 3; ++b)
                     mismatches += px[b] != ncsTestSample(5, x, y, b);
-                mismatches += px[3] != 0;
             }
         EXPECT_EQ(mismatches, 0) << name;
         // The first row tile by tile, then one window per row.

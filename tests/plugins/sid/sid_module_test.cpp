@@ -14,6 +14,7 @@
 #include "reader_session.h"
 #include "sid_file_analyzer.h"
 #include "sid_test_files.h"
+#include "tiff_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,16 +105,19 @@ TEST_F(SidModuleTest, IdentifiesByTheFirstFourBytes) {
     EXPECT_EQ(module_.analyzer().identify(nullptr, nullptr), 0);
 }
 
+// Grey images are grey; the reader's colour pixels of three samples and
+// a padding byte are RGB, and a TIFF written from them has three samples,
+// the image's own.
 TEST_F(SidModuleTest, OpensThroughTheImagingLayer) {
     const struct {
         const char* name;
         unsigned bands;
         PxPixTyp pixelType;
-    } cases[] = {{"grey", 1, pxPixTypByte}, {"rgb", 3, pxPixTypRgba}};
+    } cases[] = {{"grey", 1, pxPixTypByte}, {"rgb", 3, pxPixTypRgb}};
     ProductModules modules({"pxsidrd80"});
     for (const auto& c : cases) {
         const std::string path =
-            write(std::string(c.name) + ".sid", sidtest::patternImage(300, 200, c.bands, 2, false));
+            write(std::string(c.name) + ".sid", sidtest::patternImage(300, 200, c.bands, 2));
         for (const char* format : {static_cast<const char*>(nullptr), "SID"}) {
             PxFileDesc file(path.c_str(), format, 0);
             ASSERT_TRUE(file.isValid()) << c.name;
@@ -121,6 +125,24 @@ TEST_F(SidModuleTest, OpensThroughTheImagingLayer) {
             EXPECT_EQ(file.size(), (PxSize{300, 200})) << c.name;
             EXPECT_EQ(file.pixelType(), c.pixelType) << c.name;
         }
+        const std::string out = dir_.path(std::string(c.name) + ".tif");
+        {
+            PxFileDesc file(path.c_str(), nullptr, 0);
+            PxFileDesc output(out.c_str(), "TIFF", 1);
+            ASSERT_EQ(output.write(file.getFilter(pxSizeFull), 0), 1) << c.name;
+        }
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts)) << c.name;
+        EXPECT_EQ(facts.samplesPerPixel, c.bands) << c.name;
+        EXPECT_TRUE(facts.extraSamples.empty()) << c.name;
+        ASSERT_EQ(facts.rows.size(), size_t(300) * 200 * c.bands) << c.name;
+        bool same = true;
+        for (uint32_t y = 0; y < 200; ++y)
+            for (uint32_t x = 0; x < 300; ++x)
+                for (uint32_t b = 0; b < c.bands; ++b)
+                    same = same && facts.rows[(size_t(y) * 300 + x) * c.bands + b] ==
+                                       sidtest::patternSample(x, y, b);
+        EXPECT_TRUE(same) << c.name;
     }
     PxFileDesc foreign(dir_.write("foreign.sid", "msid\4rest of it").c_str(), nullptr, 0);
     EXPECT_FALSE(foreign.isValid());
@@ -271,15 +293,15 @@ TEST_F(SidModuleTest, ImagingLayerReadsTheDecodedRows) {
                                        sidtest::patternImage(260, 140, bands, 2));
         PxFileDesc file(path.c_str(), nullptr, 0);
         ASSERT_TRUE(file.isValid());
+        // Colour rows are RGB: the tiles' padding byte does not reach them.
         const auto rows = readAllRows(file.getFilter(pxSizeFull));
-        const int pixelBytes = bands == 1 ? 1 : 4;
-        ASSERT_EQ(rows.size(), size_t(260) * 140 * pixelBytes);
+        ASSERT_EQ(rows.size(), size_t(260) * 140 * bands);
         int mismatches = 0;
         for (uint32_t y = 0; y < 140; ++y)
             for (uint32_t x = 0; x < 260; ++x)
-                for (unsigned b = 0; b < (bands == 1 ? 1u : 3u); ++b)
-                    mismatches += rows[(size_t(y) * 260 + x) * pixelBytes + b] !=
-                                  sidtest::patternSample(x, y, b);
+                for (unsigned b = 0; b < bands; ++b)
+                    mismatches +=
+                        rows[(size_t(y) * 260 + x) * bands + b] != sidtest::patternSample(x, y, b);
         EXPECT_EQ(mismatches, 0) << bands << " bands";
     }
 }
