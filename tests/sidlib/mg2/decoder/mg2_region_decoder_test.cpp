@@ -1,4 +1,5 @@
 #include "mg2_encoder.h"
+#include "mg2_hostile_files.h"
 #include "mg2_image.h"
 #include "mg2_leaf_decoder.h"
 #include "mg2_level_structure.h"
@@ -425,6 +426,36 @@ TEST(MG2RegionDecoder, AColourSchemeOfAnotherBandCountIsRefused) {
                   std::string::npos)
             << e.text();
     }
+}
+
+// A leaf whose one block holds many symbols asks whether to stop while the
+// block decodes, not only before and after it.
+TEST(MG2RegionDecoder, ALongBlockAsksWhetherToStopWhileItDecodes) {
+    const mg2test::Mg2Written written = mg2test::runawayBlockFileSpelledOut(1024, 1024);
+    OpenedImage opened(written.bytes);
+    ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+    MG2LevelStructure& structure = opened.levels();
+    structure.prepareForDecode();
+    auto tree = newSubbandTree(structure, {0, 0, 1023, 1023}, 0);
+    Subband& lowPass = *tree->leaves().front(); // one block of 512 x 512
+    ASSERT_EQ(lowPass.leafIndex(), 0);
+    struct Counting : QM_ProcessCallbacks {
+        void progress(float) override {}
+        bool isInterrupted() override { return ++asked == stopAt; }
+        int asked = 0;
+        int stopAt = 0;
+    };
+    Counting counting;
+    MG2DecodedBlocks blocks;
+    decodeSubbandLeaf(lowPass, structure, 0, blocks, &counting);
+    EXPECT_GT(counting.asked, 2); // before and after the block, and within it
+    // Stopping within the block leaves nothing to resume.
+    Counting stopping;
+    stopping.stopAt = 3;
+    MG2DecodedBlocks none;
+    EXPECT_THROW(decodeSubbandLeaf(lowPass, structure, 0, none, &stopping), Interrupt);
+    EXPECT_EQ(none.size(), 0u);
+    structure.finishDecode();
 }
 
 TEST(MG2RegionDecoder, DamagedFilesThrowOnlyTheLibraryExceptions) {
