@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -425,6 +426,37 @@ TEST(MG2RegionDecoder, AColourSchemeOfAnotherBandCountIsRefused) {
         EXPECT_NE(std::string(e.text()).find(lookupMessage(Message::unknownColorSpace)),
                   std::string::npos)
             << e.text();
+    }
+}
+
+// "IMAGE::BITS_PER_SAMPLE" below 2 means 8 bits: the pixels are those of a
+// file without the key, near the source's (not all white).
+TEST(MG2RegionDecoder, BitsPerSampleBelowTwoMeanEight) {
+    const uint32_t width = 64, height = 48;
+    const std::vector<uint8_t> pixels = photo(width, height, 1, 2);
+    double sourceMean = 0;
+    for (const uint8_t p : pixels)
+        sourceMean += p;
+    sourceMean /= double(pixels.size());
+    const std::optional<uint16_t> declared[] = {std::nullopt, 8, 0, 1};
+    std::vector<uint8_t> withoutKey;
+    for (const std::optional<uint16_t>& bits : declared) {
+        SCOPED_TRACE(bits ? "BITS_PER_SAMPLE " + std::to_string(*bits) : "no BITS_PER_SAMPLE");
+        mg2test::Mg2Encoded encoded = encode(pixels, width, height, 1, 2);
+        encoded.file.bitsPerSample = bits;
+        OpenedImage opened(mg2test::writeFile(encoded.file).bytes);
+        ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+        EXPECT_EQ(opened.image->pixelLayout().bitsPerSample(), 8);
+        const Decoded decoded = decodeRegion(*opened.image, 0, rect(0, 0, 63, 47), 1);
+        double mean = 0;
+        for (const uint8_t p : decoded.pixels)
+            mean += p;
+        mean /= double(decoded.pixels.size());
+        EXPECT_NEAR(mean, sourceMean, 0.5);
+        if (!bits)
+            withoutKey = decoded.pixels;
+        else
+            EXPECT_EQ(decoded.pixels, withoutKey);
     }
 }
 
