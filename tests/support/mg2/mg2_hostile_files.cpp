@@ -45,16 +45,17 @@ Mg2Written widthDamagedRgbFile() {
     return widthDamagedFile(180, 150, 3, 0x62);
 }
 
-Mg2File singleBlockFile(std::uint32_t width, std::uint32_t height, const Mg2BandTable& table) {
+Mg2File singleBlockFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                        const Mg2BandTable& table) {
     if (table.blocks.empty())
         throw std::invalid_argument("mg2 hostile files: a table without its block");
     Mg2File file;
     file.width = width;
     file.height = height;
     file.bands = 1;
-    file.levels = 1;
-    for (std::size_t s = 0; s < 4; ++s) {
-        const Mg2Size plane = subbandSize(width, height, 1, s);
+    file.levels = levels;
+    for (std::size_t s = 0; s <= 3 * std::size_t{levels}; ++s) {
+        const Mg2Size plane = subbandSize(width, height, levels, s);
         Mg2BandTable one = table;
         one.blockWidth = plane.width;
         one.blockHeight = plane.height;
@@ -76,20 +77,23 @@ Mg2BandTable runawayBandTable() {
     return table;
 }
 
-Mg2Written runawayBlockFile(std::uint32_t width, std::uint32_t height) {
-    return writeFile(singleBlockFile(width, height, runawayBandTable()));
+Mg2Written runawayBlockFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
+    return writeFile(singleBlockFile(width, height, levels, runawayBandTable()));
 }
 
-Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height) {
-    Mg2BandTable table = runawayBandTable();
-    const Mg2Size largest = subbandSize(width, height, 1, 0);
-    const std::size_t ones = (std::size_t(largest.width) * largest.height + 7) / 8;
-    Bytes& bytes = *table.blocks[0].raw;
-    for (std::size_t i = 0; i < ones; ++i) {
-        bytes.push_back(0xFF);
-        bytes.push_back(0x00);
+Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t levels) {
+    Mg2File file = singleBlockFile(width, height, levels, runawayBandTable());
+    for (Mg2Subband& subband : file.subbands) {
+        Mg2BandTable& table = *subband.records[0].bands[0];
+        const std::size_t coefficients = std::size_t{table.blockWidth} * table.blockHeight;
+        Bytes& bytes = *table.blocks[0].raw;
+        for (std::size_t i = 0; i < (coefficients + 7) / 8; ++i) {
+            bytes.push_back(0xFF);
+            bytes.push_back(0x00);
+        }
     }
-    return writeFile(singleBlockFile(width, height, table));
+    return writeFile(file);
 }
 
 } // namespace mg2test

@@ -27,12 +27,13 @@ Mg2Written widthDamagedGreyFile();
 // An RGB 180 x 150 file that claims 6,422,708 x 150 (byte 0x62).
 Mg2Written widthDamagedRgbFile();
 
-// A grey file of one level in which every subband holds one record over its
-// whole plane, whose band table (counts, symbols and step of `table`) has
-// one block as large as the plane, holding table.blocks[0] (its symbols or
-// raw bytes). Without metadata; the block width and height of `table` are
-// replaced.
-Mg2File singleBlockFile(std::uint32_t width, std::uint32_t height, const Mg2BandTable& table);
+// A grey file of `levels` levels in which every subband holds one record
+// over its whole plane, whose band table (counts, symbols and step of
+// `table`) has one block as large as the plane, holding table.blocks[0]
+// (its symbols or raw bytes). Without metadata; the block width and height
+// of `table` are replaced.
+Mg2File singleBlockFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                        const Mg2BandTable& table);
 
 // The band table of runawayBlockFile: the two 1-bit codes 0 (symbol 1, one
 // zero) and 1 (symbol 200, the value 20), step 1, and the one data byte
@@ -40,16 +41,18 @@ Mg2File singleBlockFile(std::uint32_t width, std::uint32_t height, const Mg2Band
 // the value 20 again and again to the end of the block.
 Mg2BandTable runawayBandTable();
 
-// singleBlockFile with runawayBandTable: 309 bytes whatever size it claims
-// (up to kLargestSide x kLargestSide). A decoder that reads the padding
-// symbol by symbol runs until it reaches the coefficient it wants: the
-// whole plane's worth for a region at the bottom.
-Mg2Written runawayBlockFile(std::uint32_t width, std::uint32_t height);
+// singleBlockFile with runawayBandTable: 309 bytes for one level (213 more
+// for each further level) whatever size it claims, up to
+// kLargestSide x kLargestSide. A decoder that reads the padding symbol by
+// symbol runs until it reaches the coefficient it wants: the whole plane's
+// worth for a region at the bottom.
+Mg2Written runawayBlockFile(std::uint32_t width, std::uint32_t height, std::uint32_t levels = 1);
 
 // The same coefficients with the padding written out as data: after the
-// byte 0x55 as many stuffed 0xFF bytes (0xFF 0x00) as the largest plane
-// needs, so that a decoder reads every coefficient from the bytes. For
-// small sizes only (two bytes per eight coefficients of the largest plane).
-Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height);
+// byte 0x55 as many stuffed 0xFF bytes (0xFF 0x00) as its plane needs, so
+// that a decoder reads every coefficient from the bytes. For small sizes
+// only (two bytes per eight coefficients).
+Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t levels = 1);
 
 } // namespace mg2test

@@ -8,6 +8,7 @@
 #include "mg2_opened_image.h"
 
 #include "qm_colorTransformerRegistry.h"
+#include "qm_exception.h"
 #include "qm_messageCatalogue.h"
 #include "qm_mrsidNavigator.h"
 #include "qm_sceneBuffer.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -49,26 +51,38 @@ std::vector<uint8_t> decodeRegion(MG2Image& image, int32_t level, const Region& 
     return pixels;
 }
 
-// A side of the file whose coefficients, read from its bytes, match those
-// of a side n near both ends and in the middle: the dither pattern repeats
-// every 128 coefficients (256 pixels), and the plane is the value 20 away
-// from its first coefficients.
-uint32_t referenceSide(uint32_t n) {
-    return n < 2048 ? n : 2048 + n % 256;
+// Pixels (at level 0) after which the coefficients of a runaway file of
+// `levels` levels repeat away from the first ones of each plane: the value
+// 20 everywhere, dithered by a pattern that repeats every 128 coefficients
+// of every subband.
+int64_t patternPeriod(uint32_t levels) {
+    return int64_t(128) << levels;
+}
+
+// A side of a file whose coefficients, read from its bytes, match those of
+// a side n near both ends and in the middle.
+uint32_t referenceSide(uint32_t n, uint32_t levels) {
+    const int64_t period = patternPeriod(levels);
+    const int64_t least = 2 * period + 2048;
+    return n < least ? n : uint32_t(least + n % period);
+}
+
+int64_t atLevel(int64_t n, int32_t level) {
+    return (n + (int64_t(1) << level) - 1) >> level;
 }
 
 // Where a coordinate of a side of n pixels (at level) lies in the
 // reference side: the same distance from the nearer edge, or in the middle
 // at the same place of the pattern.
-int64_t referenceCoordinate(int64_t v, int64_t length, uint32_t n, int32_t level) {
-    const int64_t side = (int64_t(n) + (int64_t(1) << level) - 1) >> level;
-    const int64_t reference = (int64_t(referenceSide(n)) + (int64_t(1) << level) - 1) >> level;
+int64_t referenceCoordinate(int64_t v, int64_t length, uint32_t n, uint32_t levels, int32_t level) {
+    const int64_t side = atLevel(n, level);
+    const int64_t reference = atLevel(referenceSide(n, levels), level);
     if (side == reference || v < reference / 2)
         return v;
     if (v + length > side - reference / 2)
         return v - (side - reference);
-    const int64_t period = 256 >> level;
-    return reference / 4 / period * period + v % period;
+    const int64_t period = patternPeriod(levels) >> level;
+    return period + v % period;
 }
 
 std::string sizeName(uint32_t width, uint32_t height) {
@@ -77,33 +91,36 @@ std::string sizeName(uint32_t width, uint32_t height) {
 
 TEST(MG2HostileFiles, ARunawayBlockDecodesWhatTheRegionNeeds) {
     struct Size {
-        uint32_t width, height;
+        uint32_t width, height, levels;
     };
     const Size sizes[] = {
-        {60000, 60000},
-        {200000, 200000},
-        {mg2test::kLargestSide, mg2test::kLargestSide},
-        {mg2test::kLargestSide, 150},
-        {150, mg2test::kLargestSide},
+        {60000, 60000, 1},
+        {200000, 200000, 1},
+        {mg2test::kLargestSide, mg2test::kLargestSide, 1},
+        {mg2test::kLargestSide, 150, 1},
+        {150, mg2test::kLargestSide, 1},
+        {mg2test::kLargestSide, mg2test::kLargestSide, 3},
     };
-    std::map<std::pair<uint32_t, uint32_t>, std::unique_ptr<OpenedImage>> references;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::unique_ptr<OpenedImage>> references;
     std::map<std::string, int64_t> largestHeld;
     for (const Size& size : sizes) {
-        SCOPED_TRACE(sizeName(size.width, size.height));
-        const mg2test::Mg2Written written = mg2test::runawayBlockFile(size.width, size.height);
-        EXPECT_EQ(written.bytes.size(), 309u);
-        const uint32_t refWidth = referenceSide(size.width);
-        const uint32_t refHeight = referenceSide(size.height);
-        std::unique_ptr<OpenedImage>& reference = references[{refWidth, refHeight}];
+        SCOPED_TRACE(sizeName(size.width, size.height) + ", " + std::to_string(size.levels) +
+                     " levels");
+        const mg2test::Mg2Written written =
+            mg2test::runawayBlockFile(size.width, size.height, size.levels);
+        EXPECT_EQ(written.bytes.size(), 25 + 71 * (3 * size.levels + 1)); // 309 for one level
+        const uint32_t refWidth = referenceSide(size.width, size.levels);
+        const uint32_t refHeight = referenceSide(size.height, size.levels);
+        std::unique_ptr<OpenedImage>& reference = references[{refWidth, refHeight, size.levels}];
         if (!reference)
             reference = std::make_unique<OpenedImage>(
-                mg2test::runawayBlockFileSpelledOut(refWidth, refHeight).bytes);
+                mg2test::runawayBlockFileSpelledOut(refWidth, refHeight, size.levels).bytes);
         ASSERT_FALSE(reference->thrown) << reference->thrown->text;
 
         for (const int32_t model : {0, 2}) {
             OpenedImage opened(written.bytes, model);
             ASSERT_FALSE(opened.thrown) << opened.thrown->text;
-            for (const int32_t level : {0, 1}) {
+            for (int32_t level = 0; level <= int32_t(size.levels); ++level) {
                 const Dimensions d = opened.image->dimensionsAtLevel(level);
                 const int64_t w = d.width(), h = d.height();
                 std::vector<Region> regions = {
@@ -129,11 +146,17 @@ TEST(MG2HostileFiles, ARunawayBlockDecodesWhatTheRegionNeeds) {
                     int64_t& largest = largestHeld[r.width * r.height > 1200 ? "a row of tiles"
                                                                              : "40 x 30 or less"];
                     largest = std::max(largest, held);
-                    const Region there{referenceCoordinate(r.x, r.width, size.width, level),
-                                       referenceCoordinate(r.y, r.height, size.height, level),
-                                       r.width, r.height};
+                    const Region there{
+                        referenceCoordinate(r.x, r.width, size.width, size.levels, level),
+                        referenceCoordinate(r.y, r.height, size.height, size.levels, level),
+                        r.width, r.height};
                     EXPECT_EQ(pixels, decodeRegion(*reference->image, level, there));
                 }
+            }
+            // Magnified, a side of 2^31 - 1 leaves 31 bits: refused (by the
+            // navigator's zoom or the decoder).
+            if (std::max(size.width, size.height) > 0x40000000u) {
+                EXPECT_THROW(decodeRegion(*opened.image, -1, {0, 0, 40, 30}), Exception);
             }
         }
     }
