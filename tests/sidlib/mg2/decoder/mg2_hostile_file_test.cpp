@@ -164,6 +164,33 @@ TEST(MG2HostileFiles, ARunawayBlockDecodesWhatTheRegionNeeds) {
         std::cout << "largest held decoding " << regions << ": " << bytes << " bytes\n";
 }
 
+// Subbands without records hold nothing to read: a header that claims
+// 2^31 - 1 x 2^31 - 1 over them decodes regions anywhere as what a small
+// file without records gives, holding what the region needs.
+TEST(MG2HostileFiles, AFileWithoutRecordsDecodesWhatTheRegionNeeds) {
+    const auto withoutRecords = [](uint32_t width, uint32_t height) {
+        mg2test::Mg2File file =
+            mg2test::singleBlockFile(width, height, 2, mg2test::runawayBandTable());
+        for (mg2test::Mg2Subband& subband : file.subbands)
+            subband.records.clear();
+        return mg2test::writeFile(file).bytes;
+    };
+    const OpenedImage small(withoutRecords(64, 64));
+    ASSERT_FALSE(small.thrown) << small.thrown->text;
+    const std::vector<uint8_t> expected = decodeRegion(*small.image, 0, {10, 10, 40, 30});
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), expected[0]), 40 * 30);
+    const OpenedImage large(withoutRecords(mg2test::kLargestSide, mg2test::kLargestSide));
+    ASSERT_FALSE(large.thrown) << large.thrown->text;
+    const int64_t side = mg2test::kLargestSide;
+    for (const Region& r : {Region{0, 0, 40, 30}, Region{side / 2, side / 3, 40, 30},
+                            Region{side - 40, side - 30, 40, 30}}) {
+        pwtest::resetPeak();
+        const int64_t before = pwtest::liveBytes();
+        EXPECT_EQ(decodeRegion(*large.image, 0, r), expected);
+        EXPECT_LE(pwtest::peakBytes() - before, 1000000);
+    }
+}
+
 TEST(MG2HostileFiles, AWidthTheRecordsDoNotFillIsRefusedAtTheOpen) {
     const struct {
         const char* name;
