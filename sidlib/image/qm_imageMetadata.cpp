@@ -86,7 +86,7 @@ int32_t significantBitsOfWindow(double window) {
 int32_t imageSampleBits(int32_t sampleType, std::optional<int32_t> declaredBits,
                         std::optional<double> window) {
     if (declaredBits && sampleType != SampleType::float32)
-        return *declaredBits;
+        return *declaredBits >= 2 ? *declaredBits : 8;
     if (window)
         return significantBitsOfWindow(*window);
     return 8;

@@ -46,8 +46,9 @@ int32_t significantBitsOfWindow(double window);
 //
 // The bits the file declares (generation 2: "IMAGE::BITS_PER_SAMPLE";
 // generation 3: the header's storage bits), which float samples do not
-// take; else the significant bits of the dynamic-range window when the
-// image has one; else 8, whatever the sample type.
+// take, values below 2 meaning 8; else the significant bits of the
+// dynamic-range window when the image has one; else 8, whatever the sample
+// type.
 int32_t imageSampleBits(int32_t sampleType, std::optional<int32_t> declaredBits,
                         std::optional<double> window);
 

@@ -2,6 +2,7 @@
 
 #include "qm_exception.h"
 #include "qm_messageCatalogue.h"
+#include "qm_processCallbacks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,7 @@ public:
         : data_(data), size_(size), offset_(std::size_t(state.offset)), byte_(state.byte),
           bit_(state.bit) {}
 
-    MG2BlockState state(int32_t position) const {
+    MG2BlockState state(int64_t position) const {
         return {int32_t(offset_), uint8_t(byte_), bit_, position};
     }
 
@@ -65,6 +66,74 @@ private:
     uint32_t byte_;
     int32_t bit_;
 };
+
+// Symbols between two questions whether to stop.
+constexpr int32_t kSymbolsPerInterruptTest = 65536;
+
+// The number of extra bits after a symbol's code.
+int extraBitsOf(int32_t symbol) {
+    switch (symbol) {
+    case 101:
+    case 102:
+    case 105:
+        return 8;
+    case 103:
+    case 104:
+    case 106:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// What a symbol with its extra bits stands for: a run of zeros, or one
+// coefficient.
+struct SymbolMeaning {
+    bool isRun;
+    int64_t run;
+    int32_t value;
+};
+
+SymbolMeaning meaningOf(int32_t symbol, uint32_t extra) {
+    if (symbol <= 100)
+        return {true, symbol, 0};
+    switch (symbol) {
+    case 101:
+        return {false, 0, int32_t(extra)};
+    case 102:
+        return {false, 0, -int32_t(extra)};
+    case 103:
+        return {false, 0, int32_t(int16_t(uint16_t(extra)))};
+    case 104:
+        return {false, 0, -int32_t(int16_t(uint16_t(extra)))};
+    case 105:
+    case 106:
+        return {true, int64_t(extra), 0};
+    default:
+        return {false, 0, symbol - 180};
+    }
+}
+
+// The symbol of a leaf entry; no branch is a bit sequence that is no code.
+int32_t leafSymbol(int16_t entry) {
+    if (entry == MG2HuffmanDecoder::noBranch)
+        failDecompression();
+    return entry - MG2HuffmanDecoder::leafBase;
+}
+
+// The symbol that endless one-bits give, with its extra bits.
+SymbolMeaning paddingMeaning(const MG2HuffmanDecoder& decoder) {
+    int32_t node = 0;
+    for (int32_t depth = 0; depth < MG2HuffmanDecoder::maxNodes; ++depth) {
+        const int16_t entry = decoder.oneBranch(node);
+        if (entry >= MG2HuffmanDecoder::leafBase) {
+            const int32_t symbol = leafSymbol(entry);
+            return meaningOf(symbol, (1u << extraBitsOf(symbol)) - 1);
+        }
+        node = entry;
+    }
+    failDecompression();
+}
 
 } // namespace
 
@@ -110,7 +179,7 @@ MG2HuffmanDecoder::MG2HuffmanDecoder(const std::array<uint8_t, 16>& counts, cons
 
 bool decodeBlockPart(const MG2HuffmanDecoder& decoder, const uint8_t* data, std::size_t size,
                      const MG2BlockPart& part, const MG2BlockState* resume, int32_t* output,
-                     MG2BlockState& state) {
+                     MG2BlockState& state, QM_ProcessCallbacks* callbacks) {
     const int32_t outWidth = part.width();
     const int32_t outHeight = part.height();
     if (outWidth <= 0 || outHeight <= 0 || part.x0 < 0 || part.y0 < 0 ||
@@ -141,8 +210,6 @@ bool decodeBlockPart(const MG2HuffmanDecoder& decoder, const uint8_t* data, std:
     int64_t column = position - row * width;
 
     const auto advance = [&](int64_t run) {
-        if (run == 0 && reader.exhausted())
-            failDecompression(); // the same symbol would come back forever
         position = std::min(position + run, blockSize);
         row = position / width;
         column = position - row * width;
@@ -156,39 +223,54 @@ bool decodeBlockPart(const MG2HuffmanDecoder& decoder, const uint8_t* data, std:
             ++row;
         }
     };
+    // The bytes are exhausted: the padding's symbol up to the end of the
+    // wanted part, as decoding it over and over would give.
+    const auto repeatPadding = [&] {
+        const SymbolMeaning repeated = paddingMeaning(decoder);
+        if (repeated.isRun) {
+            if (repeated.run == 0)
+                failDecompression(); // no progress, ever
+            const int64_t runs = (last + 1 - position + repeated.run - 1) / repeated.run;
+            advance(runs * repeated.run);
+            return;
+        }
+        for (int64_t y = std::max<int64_t>(row, part.y0); y <= part.y1; ++y) {
+            const int64_t from = std::max<int64_t>(y == row ? column : 0, part.x0);
+            int32_t* out = output + (y - part.y0) * outWidth;
+            for (int64_t x = from; x <= part.x1; ++x)
+                out[x - part.x0] = repeated.value;
+        }
+        advance(last + 1 - position);
+    };
 
+    int32_t untilInterruptTest = kSymbolsPerInterruptTest;
     while (position <= last) {
+        if (reader.exhausted()) {
+            repeatPadding();
+            break;
+        }
+        if (--untilInterruptTest == 0) {
+            untilInterruptTest = kSymbolsPerInterruptTest;
+            if (callbacks && callbacks->isInterrupted())
+                throw Interrupt();
+        }
         int32_t node = 0;
         int32_t symbol;
         for (;;) {
             const int16_t entry = reader.bit() ? decoder.oneBranch(node) : decoder.zeroBranch(node);
             if (entry >= MG2HuffmanDecoder::leafBase) {
-                if (entry == MG2HuffmanDecoder::noBranch)
-                    failDecompression();
-                symbol = entry - MG2HuffmanDecoder::leafBase;
+                symbol = leafSymbol(entry);
                 break;
             }
             node = entry;
         }
-        if (symbol <= 100) {
-            advance(symbol);
-        } else if (symbol == 101) {
-            put(int32_t(reader.bits(8)));
-        } else if (symbol == 102) {
-            put(-int32_t(reader.bits(8)));
-        } else if (symbol == 103) {
-            put(int32_t(int16_t(uint16_t(reader.bits(16)))));
-        } else if (symbol == 104) {
-            put(-int32_t(int16_t(uint16_t(reader.bits(16)))));
-        } else if (symbol == 105) {
-            advance(reader.bits(8));
-        } else if (symbol == 106) {
-            advance(reader.bits(16));
-        } else {
-            put(symbol - 180);
-        }
+        const SymbolMeaning meaning = meaningOf(symbol, reader.bits(extraBitsOf(symbol)));
+        if (meaning.isRun)
+            advance(meaning.run);
+        else
+            put(meaning.value);
     }
-    state = reader.state(int32_t(position));
+    state = reader.state(position);
     return true;
 }
 

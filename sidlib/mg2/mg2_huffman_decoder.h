@@ -15,12 +15,14 @@
 
 namespace Quillmark {
 
+class QM_ProcessCallbacks;
+
 // Where a partly decoded block stopped.
 struct MG2BlockState {
     int32_t offset = 0;   // next unread byte, counted from the block's first byte
     uint8_t byte = 0;     // the byte being read
     int32_t bit = 0;      // next bit within it, 0 = most significant
-    int32_t position = 0; // row-major index of the next coefficient in the block
+    int64_t position = 0; // row-major index of the next coefficient in the block
 };
 
 // The code tree of one band table: node 0 is the root; a branch entry below
@@ -68,11 +70,13 @@ struct MG2BlockPart {
 // decoding stopped, the first coefficient after the wanted part or later.
 //
 // Throws DataFormatException: 0x100000a when the block does not start with
-// 0xFF 0xA3; 0x100000c for a bit sequence that is no code, and for a symbol
-// that makes no progress once the data has run out (which would repeat
-// forever). Zero runs never carry the position past the block's end.
+// 0xFF 0xA3; 0x100000c for a bit sequence that is no code, and when the
+// bytes run out on symbol 0 or on no code at all (which would repeat
+// forever). Zero runs never carry the position past the block's end. Asks
+// callbacks (when given) every 65536 symbols whether to stop and throws
+// Interrupt if so.
 bool decodeBlockPart(const MG2HuffmanDecoder& decoder, const uint8_t* data, std::size_t size,
                      const MG2BlockPart& part, const MG2BlockState* resume, int32_t* output,
-                     MG2BlockState& state);
+                     MG2BlockState& state, QM_ProcessCallbacks* callbacks = nullptr);
 
 } // namespace Quillmark

@@ -21,6 +21,21 @@ void stopWhenAsked(QM_ProcessCallbacks* callbacks) {
         throw Interrupt();
 }
 
+// The blocks of count along one axis, blockSize long from start, that can
+// meet the coefficients first..last; none when last < first.
+struct BlockRange {
+    int32_t first, last;
+};
+
+BlockRange blocksMeeting(int64_t start, int64_t blockSize, int32_t count, int64_t first,
+                         int64_t last) {
+    if (last < start || count == 0)
+        return {0, -1};
+    const int64_t from = first <= start ? 0 : (first - start) / blockSize;
+    const int64_t to = std::min<int64_t>(count - 1, (last - start) / blockSize);
+    return {int32_t(std::min<int64_t>(from, count)), int32_t(to)};
+}
+
 } // namespace
 
 MG2DecodedBlocks::Entry* MG2DecodedBlocks::find(const Key& key) {
@@ -71,14 +86,18 @@ void decodeSubbandLeaf(Subband& leaf, MG2LevelStructure& structure, int32_t leve
                                              uint8_t(header.ditherOffsetY()));
             const int64_t blockWidth = table.blockSize().width();
             const int64_t blockHeight = table.blockSize().height();
-            for (int32_t row = 0; row < table.blockRows(); ++row) {
+            const BlockRange rows =
+                blocksMeeting(r.y0(), blockHeight, table.blockRows(), leaf.y0(), leaf.y1());
+            const BlockRange columns =
+                blocksMeeting(r.x0(), blockWidth, table.blockColumns(), leaf.x0(), leaf.x1());
+            for (int32_t row = rows.first; row <= rows.last; ++row) {
                 const int64_t by0 = r.y0() + row * blockHeight;
                 const int64_t by1 = std::min<int64_t>(by0 + blockHeight - 1, r.y1());
                 const int64_t wy0 = std::max<int64_t>(by0, leaf.y0());
                 const int64_t wy1 = std::min<int64_t>(by1, leaf.y1());
                 if (wy0 > wy1)
                     continue;
-                for (int32_t column = 0; column < table.blockColumns(); ++column) {
+                for (int32_t column = columns.first; column <= columns.last; ++column) {
                     const int64_t bx0 = r.x0() + column * blockWidth;
                     const int64_t bx1 = std::min<int64_t>(bx0 + blockWidth - 1, r.x1());
                     const int64_t wx0 = std::max<int64_t>(bx0, leaf.x0());
@@ -107,7 +126,7 @@ void decodeSubbandLeaf(Subband& leaf, MG2LevelStructure& structure, int32_t leve
                     quantised.resize(std::size_t(part.width()) * std::size_t(part.height()));
                     MG2BlockState state;
                     if (!decodeBlockPart(decoder, data.data(), data.size(), part, resume,
-                                         quantised.data(), state))
+                                         quantised.data(), state, callbacks))
                         continue; // no data: zeros, nothing to resume
                     counts.bytesDecoded += uint64_t(state.offset - (resume ? resume->offset : 0));
                     blocks.store(key, {state, part.y1});

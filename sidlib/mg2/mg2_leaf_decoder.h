@@ -60,8 +60,9 @@ std::unique_ptr<Subband> newSubbandTree(const MG2LevelStructure& structure,
 
 // Fills every leaf of tree in leaf order (Subband::leaves) for a decode at
 // level. Throws Interrupt when the callbacks (if any) ask to stop, before
-// and after each block; the exceptions of the structure, the Huffman
-// decoder, the block decoding and the dequantiser otherwise.
+// and after each block and within long ones; the exceptions of the
+// structure, the Huffman decoder, the block decoding and the dequantiser
+// otherwise.
 void decodeSubbandLeaves(Subband& tree, MG2LevelStructure& structure, int32_t level,
                          MG2DecodedBlocks& blocks, QM_ProcessCallbacks* callbacks);
 

@@ -124,6 +124,15 @@ bool recordsOverlap(const std::vector<MG2RecordEntry>& records) {
     return false;
 }
 
+// The coefficients the records hold; at most their plane's count (2^62)
+// once they are known to lie in it without overlapping.
+int64_t coveredArea(const std::vector<MG2RecordEntry>& records) {
+    int64_t area = 0;
+    for (const MG2RecordEntry& r : records)
+        area += (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.y1) - r.y0 + 1);
+    return area;
+}
+
 // Halves a side for the low-pass (rounding up) or high-pass (down) direction.
 int32_t lowHalf(int32_t n) {
     return int32_t((int64_t(n) + 1) / 2);
@@ -306,7 +315,10 @@ void MG2LevelStructure::readSubband(int32_t subband, uint32_t offset, uint32_t n
         formatCheck(x0 <= x1 && int64_t(x1) < planeWidth && y0 <= y1 && int64_t(y1) < planeHeight);
         records[r] = {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1), 0};
     }
-    formatCheck(!recordsOverlap(records));
+    // Inside the plane and disjoint, the records tile it exactly when their
+    // areas add up to its own: a width or height that the records do not
+    // fill is not what the file was written with.
+    formatCheck(!recordsOverlap(records) && coveredArea(records) == planeWidth * planeHeight);
 
     uint32_t end = nextHeader;
     for (uint32_t r = count; r-- > 0;) {

@@ -161,8 +161,9 @@ public:
     // Message::markerProblem for a subband header without 0xFF 0xAC;
     // DataFormatException with that text for offsets and counts beyond the
     // stream, zero or oversized width, height or band count, more levels
-    // than the size halves, and record rectangles outside their subband or
-    // overlapping; IOException kind 1 for a failed read or seek.
+    // than the size halves, and record rectangles outside their subband,
+    // overlapping, or leaving part of it uncovered (a subband may hold no
+    // records at all); IOException kind 1 for a failed read or seek.
     MG2LevelStructure(std::unique_ptr<Stream> stream, bool dither, bool keepOpen, bool cache);
     MG2LevelStructure(const MG2LevelStructure&) = delete;
     MG2LevelStructure& operator=(const MG2LevelStructure&) = delete;

@@ -57,6 +57,12 @@ void childRange(int64_t start, int64_t end, int64_t margin, int64_t full, int32_
     outEnd = int32_t(std::min<int64_t>(last, full - 1));
 }
 
+// The side of a child: the parent's halved, rounding up for the low-pass
+// half (in 64 bits: a side may be 2^31 - 1).
+int32_t halfSide(int32_t side, int high) {
+    return int32_t(high ? side / 2 : (int64_t(side) + 1) / 2);
+}
+
 void stopWhenAsked(QM_ProcessCallbacks* callbacks) {
     if (callbacks && callbacks->isInterrupted())
         throw Interrupt();
@@ -132,8 +138,8 @@ std::unique_ptr<Subband> Subband::build(int32_t bands, int32_t levels, int32_t f
         return node;
     for (int h = 0; h < 2; ++h) {
         for (int v = 0; v < 2; ++v) {
-            const int32_t childWidth = h ? fullWidth / 2 : (fullWidth + 1) / 2;
-            const int32_t childHeight = v ? fullHeight / 2 : (fullHeight + 1) / 2;
+            const int32_t childWidth = halfSide(fullWidth, h);
+            const int32_t childHeight = halfSide(fullHeight, v);
             const float childGain = float(double(gain) * (h ? kMG2HighGain : kMG2LowGain) *
                                           (v ? kMG2HighGain : kMG2LowGain));
             const int32_t childLevel = (h == 0 && v == 0) ? level + 1 : levels;

@@ -1,4 +1,5 @@
 #include "mg2_encoder.h"
+#include "mg2_hostile_files.h"
 #include "mg2_image.h"
 #include "mg2_leaf_decoder.h"
 #include "mg2_level_structure.h"
@@ -17,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -425,6 +427,67 @@ TEST(MG2RegionDecoder, AColourSchemeOfAnotherBandCountIsRefused) {
                   std::string::npos)
             << e.text();
     }
+}
+
+// "IMAGE::BITS_PER_SAMPLE" below 2 means 8 bits: the pixels are those of a
+// file without the key, near the source's (not all white).
+TEST(MG2RegionDecoder, BitsPerSampleBelowTwoMeanEight) {
+    const uint32_t width = 64, height = 48;
+    const std::vector<uint8_t> pixels = photo(width, height, 1, 2);
+    double sourceMean = 0;
+    for (const uint8_t p : pixels)
+        sourceMean += p;
+    sourceMean /= double(pixels.size());
+    const std::optional<uint16_t> declared[] = {std::nullopt, 8, 0, 1};
+    std::vector<uint8_t> withoutKey;
+    for (const std::optional<uint16_t>& bits : declared) {
+        SCOPED_TRACE(bits ? "BITS_PER_SAMPLE " + std::to_string(*bits) : "no BITS_PER_SAMPLE");
+        mg2test::Mg2Encoded encoded = encode(pixels, width, height, 1, 2);
+        encoded.file.bitsPerSample = bits;
+        OpenedImage opened(mg2test::writeFile(encoded.file).bytes);
+        ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+        EXPECT_EQ(opened.image->pixelLayout().bitsPerSample(), 8);
+        const Decoded decoded = decodeRegion(*opened.image, 0, rect(0, 0, 63, 47), 1);
+        double mean = 0;
+        for (const uint8_t p : decoded.pixels)
+            mean += p;
+        mean /= double(decoded.pixels.size());
+        EXPECT_NEAR(mean, sourceMean, 0.5);
+        if (!bits)
+            withoutKey = decoded.pixels;
+        else
+            EXPECT_EQ(decoded.pixels, withoutKey);
+    }
+}
+
+// A leaf whose one block holds many symbols asks whether to stop while the
+// block decodes, not only before and after it.
+TEST(MG2RegionDecoder, ALongBlockAsksWhetherToStopWhileItDecodes) {
+    const mg2test::Mg2Written written = mg2test::runawayBlockFileSpelledOut(1024, 1024);
+    OpenedImage opened(written.bytes);
+    ASSERT_FALSE(opened.thrown) << opened.thrown->text;
+    MG2LevelStructure& structure = opened.levels();
+    structure.prepareForDecode();
+    auto tree = newSubbandTree(structure, {0, 0, 1023, 1023}, 0);
+    Subband& lowPass = *tree->leaves().front(); // one block of 512 x 512
+    ASSERT_EQ(lowPass.leafIndex(), 0);
+    struct Counting : QM_ProcessCallbacks {
+        void progress(float) override {}
+        bool isInterrupted() override { return ++asked == stopAt; }
+        int asked = 0;
+        int stopAt = 0;
+    };
+    Counting counting;
+    MG2DecodedBlocks blocks;
+    decodeSubbandLeaf(lowPass, structure, 0, blocks, &counting);
+    EXPECT_GT(counting.asked, 2); // before and after the block, and within it
+    // Stopping within the block leaves nothing to resume.
+    Counting stopping;
+    stopping.stopAt = 3;
+    MG2DecodedBlocks none;
+    EXPECT_THROW(decodeSubbandLeaf(lowPass, structure, 0, none, &stopping), Interrupt);
+    EXPECT_EQ(none.size(), 0u);
+    structure.finishDecode();
 }
 
 TEST(MG2RegionDecoder, DamagedFilesThrowOnlyTheLibraryExceptions) {

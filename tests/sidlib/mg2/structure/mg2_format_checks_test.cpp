@@ -100,6 +100,16 @@ TEST(MG2FormatChecks, DamagedFieldsAreRefused) {
         {"records overlapping by one row",
          [](Bytes& b, const mg2test::Mg2Layout& l) { putU32(b, rectAt(l, 6, 2, 1), 19); },
          "DataFormatException", true},
+        {"a record left out of the grid",
+         [](Bytes& b, const mg2test::Mg2Layout& l) { putU32(b, l.subbandHeaders[6] + 4, 3); },
+         "DataFormatException", true},
+        {"a record that leaves columns uncovered",
+         [](Bytes& b, const mg2test::Mg2Layout& l) { putU32(b, rectAt(l, 6, 0, 0), 3); },
+         "DataFormatException", true},
+        {"a width the records do not fill", [](Bytes& b, auto&) { putU32(b, 15, 129); },
+         "DataFormatException", true},
+        {"a height byte damaged", [](Bytes& b, auto&) { b.at(20) = 0x40; }, "DataFormatException",
+         true},
         {"one record twice",
          [](Bytes& b, const mg2test::Mg2Layout& l) {
              for (std::size_t v = 0; v < 4; ++v)

@@ -1,6 +1,7 @@
 // The record iterators against a brute-force scan of the records: the
 // indexed structure yields exactly the records that meet a rectangle, also
 // where the records do not form a grid; the plain one yields every record.
+// Records that leave part of their plane uncovered are refused at the open.
 #include "mg2_file_writer.h"
 #include "mg2_opened_image.h"
 
@@ -51,6 +52,8 @@ struct Layout {
     // Replaces the records of the subbands it touches.
     void (*arrange)(mg2test::Mg2File& file);
     bool gridIndexed; // every non-empty subband has its cell index
+    // The records leave part of a plane uncovered: the open refuses it.
+    bool leavesHoles = false;
 };
 
 constexpr std::uint32_t kWidth = 203, kHeight = 151, kLevels = 3;
@@ -97,8 +100,8 @@ void reversedAndEmpty(mg2test::Mg2File& file) {
 const Layout kLayouts[] = {
     {"grid", keepGrid, true},
     {"bricks", brickSubbands, false},
-    {"grid with holes", gridWithHoles, false},
-    {"grid off the edge", gridOffTheEdge, false},
+    {"grid with holes", gridWithHoles, false, true},
+    {"grid off the edge", gridOffTheEdge, false, true},
     {"reversed, one subband empty", reversedAndEmpty, true},
 };
 
@@ -133,6 +136,11 @@ TEST(MG2RecordIterator, IndexedYieldsExactlyTheRecordsMeetingARectangle) {
         const Bytes bytes = mg2test::writeFile(file).bytes;
         for (const std::int32_t model : {0, 5, 6}) {
             OpenedImage opened(bytes, model);
+            if (layout.leavesHoles) {
+                ASSERT_TRUE(opened.thrown);
+                EXPECT_EQ(opened.thrown->type, "DataFormatException");
+                continue;
+            }
             ASSERT_FALSE(opened.thrown) << opened.thrown->text;
             auto& levels = dynamic_cast<MG2IndexedLevelStructure&>(opened.levels());
             levels.prepareForDecode();
@@ -181,6 +189,11 @@ TEST(MG2RecordIterator, PlainYieldsEveryRecordInFileOrder) {
         layout.arrange(file);
         for (const std::int32_t model : {2, 3}) {
             OpenedImage opened(mg2test::writeFile(file).bytes, model);
+            if (layout.leavesHoles) {
+                ASSERT_TRUE(opened.thrown);
+                EXPECT_EQ(opened.thrown->type, "DataFormatException");
+                continue;
+            }
             ASSERT_FALSE(opened.thrown) << opened.thrown->text;
             MG2LevelStructure& levels = opened.levels();
             levels.prepareForDecode();

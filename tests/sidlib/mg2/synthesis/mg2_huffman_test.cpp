@@ -1,11 +1,13 @@
 #include "mg2_huffman_decoder.h"
 #include "qm_exception.h"
 #include "qm_messageCatalogue.h"
+#include "qm_processCallbacks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,154 @@ TEST(MG2BlockDecoding, DamagedBlocksThrowDocumentedExceptions) {
     EXPECT_TRUE(expectDecompressionError(
         [&] { decodeBlockPart(d, tiny.data(), tiny.size(), part, nullptr, out.data(), state); },
         Message::unexpectedMarker));
+}
+
+// Block bytes of the bits followed by count one-bits as data (stuffed 0xFF
+// bytes), so that a decoder reads them from the bytes, not from padding.
+std::vector<uint8_t> blockWithOnes(const std::string& bits, std::size_t count) {
+    return block(bits + std::string(count, '1'));
+}
+
+// What a decode of a part gives, or that it threw DataFormatException.
+struct PartDecode {
+    std::vector<int32_t> values;
+    int64_t position = 0;
+    bool threw = false;
+};
+
+PartDecode decodePart(const MG2HuffmanDecoder& d, const std::vector<uint8_t>& bytes,
+                      const MG2BlockPart& part, const MG2BlockState* resume = nullptr,
+                      MG2BlockState* stateOut = nullptr) {
+    PartDecode out;
+    out.values.assign(std::size_t(part.width()) * std::size_t(part.height()), 99);
+    MG2BlockState state;
+    try {
+        EXPECT_TRUE(
+            decodeBlockPart(d, bytes.data(), bytes.size(), part, resume, out.values.data(), state));
+    } catch (const DataFormatException&) {
+        out.threw = true;
+    }
+    out.position = state.position;
+    if (stateOut)
+        *stateOut = state;
+    return out;
+}
+
+// Past its bytes a block reads one-bits: the symbol of the all-ones code
+// over and over. A decoder that fills in that repetition at once gives
+// what reading the same one-bits from the bytes gives, for every kind of
+// symbol the all-ones code can stand for, in every part of the block and
+// when a later part resumes an earlier one.
+TEST(MG2BlockDecoding, PastItsBytesABlockRepeatsThePaddingSymbol) {
+    struct PaddingCase {
+        const char* name;
+        Counts counts;
+        std::vector<uint8_t> symbols; // 181 (+1) first: its code is all zeros
+    };
+    const PaddingCase cases[] = {
+        {"value 20", counts({2}), {181, 200}},
+        {"a run of 3 zeros", counts({2}), {181, 3}},
+        {"101: +255", counts({2}), {181, 101}},
+        {"102: -255", counts({2}), {181, 102}},
+        {"103: -1", counts({2}), {181, 103}},
+        {"104: +1", counts({2}), {181, 104}},
+        {"105: a run of 255", counts({2}), {181, 105}},
+        {"106: a run of 65535", counts({2}), {181, 106}},
+        {"a three-bit code for 10", counts({1, 1, 2}), {181, 3, 182, 190}},
+        {"symbol 0 never ends", counts({2}), {181, 0}},
+        {"no all-ones code", counts({1, 1, 1}), {181, 3, 182}},
+    };
+    constexpr int32_t kWidth = 37, kHeight = 23;
+    const MG2BlockPart parts[] = {
+        {kWidth, kHeight, 0, 0, kWidth - 1, kHeight - 1},
+        {kWidth, kHeight, 5, 3, 20, 9},
+        {kWidth, kHeight, 0, kHeight - 1, kWidth - 1, kHeight - 1},
+        {kWidth, kHeight, kWidth - 1, 0, kWidth - 1, 0},
+    };
+    const std::string data = "00"; // +1 twice, then the padding
+    const std::vector<uint8_t> padded = block(data);
+    const std::vector<uint8_t> spelled = blockWithOnes(data, 16 * kWidth * kHeight + 64);
+    for (const PaddingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MG2HuffmanDecoder d(c.counts, c.symbols.data(), c.symbols.size());
+        for (const MG2BlockPart& part : parts) {
+            const PartDecode fromPadding = decodePart(d, padded, part);
+            const PartDecode fromBytes = decodePart(d, spelled, part);
+            EXPECT_EQ(fromPadding.threw, fromBytes.threw);
+            if (fromBytes.threw)
+                continue;
+            EXPECT_EQ(fromPadding.values, fromBytes.values);
+            EXPECT_EQ(fromPadding.position, fromBytes.position);
+        }
+        // Rows 0 to 5, then the rest resumed.
+        const MG2BlockPart top{kWidth, kHeight, 5, 0, 20, 5};
+        const MG2BlockPart below{kWidth, kHeight, 5, 6, 20, kHeight - 1};
+        MG2BlockState paddedState, spelledState;
+        if (decodePart(d, padded, top, nullptr, &paddedState).threw)
+            continue;
+        decodePart(d, spelled, top, nullptr, &spelledState);
+        const PartDecode resumedPadding = decodePart(d, padded, below, &paddedState);
+        const PartDecode resumedBytes = decodePart(d, spelled, below, &spelledState);
+        EXPECT_EQ(resumedPadding.threw, resumedBytes.threw);
+        EXPECT_EQ(resumedPadding.values, resumedBytes.values);
+        EXPECT_EQ(resumedPadding.position, resumedBytes.position);
+    }
+}
+
+// A block that claims a whole plane of 2^31 - 1 x 2^30 coefficients with
+// one data byte: parts at its bottom end at once, and resume points lie
+// beyond 2^31 coefficients.
+TEST(MG2BlockDecoding, APlaneSizedBlockOfOneByteEndsAtOnce) {
+    const std::vector<uint8_t> s = {181, 200};
+    MG2HuffmanDecoder d(counts({2}), s.data(), s.size());
+    const std::vector<uint8_t> bytes = block("00");
+    constexpr int32_t kWidth = 0x7FFFFFFF, kHeight = 1 << 30;
+    const MG2BlockPart middle{kWidth, kHeight, 1000000000, 500000000, 1000000039, 500000029};
+    MG2BlockState state;
+    const PartDecode first = decodePart(d, bytes, middle, nullptr, &state);
+    ASSERT_FALSE(first.threw);
+    EXPECT_EQ(first.values, std::vector<int32_t>(40 * 30, 20));
+    EXPECT_EQ(state.position, int64_t(500000029) * kWidth + 1000000040);
+    const MG2BlockPart bottom{kWidth, kHeight, kWidth - 40, kHeight - 30, kWidth - 1, kHeight - 1};
+    for (const MG2BlockState* resume :
+         {static_cast<const MG2BlockState*>(nullptr), static_cast<const MG2BlockState*>(&state)}) {
+        const PartDecode end = decodePart(d, bytes, bottom, resume);
+        ASSERT_FALSE(end.threw);
+        EXPECT_EQ(end.values, std::vector<int32_t>(40 * 30, 20));
+        EXPECT_EQ(end.position, int64_t(kWidth) * kHeight);
+    }
+}
+
+// Counts the questions whether to stop; says stop from the given one on.
+class CountingCallbacks : public QM_ProcessCallbacks {
+public:
+    explicit CountingCallbacks(int stopAt = 0) : stopAt_(stopAt) {}
+    void progress(float) override {}
+    bool isInterrupted() override { return stopAt_ > 0 && ++asked >= stopAt_; }
+    int asked = 0;
+
+private:
+    int stopAt_;
+};
+
+// A block of many symbols asks whether to stop while it decodes.
+TEST(MG2BlockDecoding, ALongBlockAsksWhetherToStop) {
+    const std::vector<uint8_t> s = {181, 182};
+    MG2HuffmanDecoder d(counts({2}), s.data(), s.size());
+    const std::vector<uint8_t> bytes = blockWithOnes("", 512 * 512);
+    const MG2BlockPart whole{512, 512, 0, 0, 511, 511};
+    std::vector<int32_t> out(512 * 512);
+    MG2BlockState state;
+    CountingCallbacks never(1000);
+    ASSERT_TRUE(
+        decodeBlockPart(d, bytes.data(), bytes.size(), whole, nullptr, out.data(), state, &never));
+    EXPECT_GE(never.asked, 3);
+    EXPECT_EQ(out, std::vector<int32_t>(512 * 512, 2));
+    CountingCallbacks stopping(1);
+    EXPECT_THROW(decodeBlockPart(d, bytes.data(), bytes.size(), whole, nullptr, out.data(), state,
+                                 &stopping),
+                 Interrupt);
+    EXPECT_EQ(stopping.asked, 1);
 }
 
 } // namespace
