@@ -1,5 +1,4 @@
-#include "bit_rows.h"
-#include "pxf.h"
+#include "pxf_bitwise.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,8 +7,9 @@ namespace {
 
 class BitwiseFilter final : public PxfRep {
 public:
-    BitwiseFilter(std::shared_ptr<PxfRep> a, std::shared_ptr<PxfRep> b, BitCombine op)
-        : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)), op_(op) {}
+    BitwiseFilter(std::shared_ptr<PxfRep> a, std::shared_ptr<PxfRep> b, Pxf::BitOp op)
+        : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)),
+          op_(storedBitOp(op, b_->format().photometric, format_.photometric)) {}
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
         if (!a_->readRows(y, count, out))
@@ -22,25 +22,32 @@ public:
         rows_.resize(uint64_t(rows) * fb.rowBytes());
         if (!b_->readRows(y, rows, rows_.data()))
             return false;
-        const bool invert = fb.photometric != format_.photometric;
         for (int32_t r = 0; r < rows; ++r)
-            combineBits(op_, invert, rows_.data() + uint64_t(r) * fb.rowBytes(), 0,
-                        out + uint64_t(r) * format_.rowBytes(), 0, width);
+            combineBits(op_.combine, op_.invertSource, rows_.data() + uint64_t(r) * fb.rowBytes(),
+                        0, out + uint64_t(r) * format_.rowBytes(), 0, width);
         return true;
     }
 
 private:
     std::shared_ptr<PxfRep> a_, b_;
-    BitCombine op_;
+    StoredBitOp op_;
     std::vector<uint8_t> rows_;
 };
 
 } // namespace
 
+StoredBitOp storedBitOp(Pxf::BitOp op, int sourcePhotometric, int targetPhotometric) {
+    const BitCombine onBits = op == Pxf::BitOpOr ? BitCombine::Or : BitCombine::And;
+    // Black is a clear bit here: OR of the black pixels is AND of the stored
+    // bits, and the other way round.
+    const BitCombine dual = onBits == BitCombine::Or ? BitCombine::And : BitCombine::Or;
+    return {targetPhotometric == kPhotometricBlackIsZero ? dual : onBits,
+            sourcePhotometric != targetPhotometric};
+}
+
 Pxf newPxfBitwise(const Pxf& a, const Pxf& b, Pxf::BitOp op) {
     if (a.isNull() || b.isNull() || a.format().pixelType.code() != 1 ||
         b.format().pixelType.code() != 1 || (op != Pxf::BitOpOr && op != Pxf::BitOpAnd))
         return Pxf();
-    return Pxf(std::make_shared<BitwiseFilter>(
-        a.rep(), b.rep(), op == Pxf::BitOpOr ? BitCombine::Or : BitCombine::And));
+    return Pxf(std::make_shared<BitwiseFilter>(a.rep(), b.rep(), op));
 }
