@@ -365,6 +365,31 @@ TEST_F(EditorPage, TheFirstRicArgumentOpensAtStart) {
     EXPECT_TRUE(enabled(kSaveRic));
 }
 
+TEST_F(EditorPage, ACatalogueNamedRelativeOnTheCommandLineStaysUsableAfterAFolderPick) {
+    image("maps/a.tif");
+    const std::string path = dir_.write("maps/cat.ric", "\"a.tif\",0,0,40,30\r\n");
+    std::filesystem::create_directories(dir_.path("search"));
+    const editor_test::WorkingFolder start(dir_.path());
+    editor_test::AcceptingFolderPicker picker;
+    page_ = std::make_unique<CRasterCatalogueEditorDlg>(
+        messages_, EditorServices{documents_, files_, picker, tools_, {"maps/cat.ric"}});
+    page_->show();
+    ASSERT_TRUE(page().isOnline());
+    EXPECT_EQ(page().history().currentText(), pw::ui::toQString(path));
+
+    picker.folders.push_back(dir_.path("search"));
+    click(kSearchBrowse);
+    click(kOffline);
+    click(kOnline);
+    EXPECT_TRUE(page().isOnline()) << "the image beside the catalogue is found";
+    addThroughPage({image("maps/b.tif", 40, 0)});
+    files_.answer(chose({path}));
+    click(kSaveRic);
+    EXPECT_EQ(files_.requests().back().initialName, path);
+    EXPECT_NE(readFileBytes(path).find("b.tif"), std::string::npos);
+    EXPECT_EQ(page().history().getCount(), 1);
+}
+
 TEST_F(EditorPage, AMissingCatalogueOnTheCommandLineStartsWithNone) {
     messages_.expect(120);
     show({dir_.path("missing.ric")});
