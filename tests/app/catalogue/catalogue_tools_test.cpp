@@ -4,6 +4,7 @@
 // resampling and against merges computed here pixel by pixel, their new
 // catalogues, the file-exists answers across a batch, cancelling and
 // failed outputs.
+#include "add_references.h"
 #include "bitonal_merge.h"
 #include "bitonal_merger.h"
 #include "catalogue_documents.h"
@@ -166,6 +167,21 @@ std::optional<std::vector<std::string>> gdalChecksums(const std::string& path) {
     return sums;
 }
 
+// Answers from the script, or while takeProposals is set like a user who
+// takes the name the dialog proposes.
+class ProposalTakingDialogs final : public pw::ui::testing::ScriptedFileDialogs {
+public:
+    pw::ui::FileDialogResult run(const pw::ui::FileDialogRequest& request) override {
+        if (!takeProposals)
+            return ScriptedFileDialogs::run(request);
+        pw::ui::FileDialogResult result;
+        result.accepted = true;
+        result.paths = {request.initialName};
+        return result;
+    }
+    bool takeProposals = false;
+};
+
 class CatalogueToolsTest : public ::testing::Test {
 protected:
     CatalogueToolsTest() {
@@ -267,7 +283,7 @@ protected:
     TempFolder dir_;
     RecentCatalogues recent_;
     pw::ui::testing::ScriptedMessageBoxes messages_;
-    pw::ui::testing::ScriptedFileDialogs files_;
+    ProposalTakingDialogs files_;
     CatalogueDocuments documents_{recent_, messages_, files_};
     ScriptedQuestion question_;
     std::vector<std::unique_ptr<CRasterImage>> images_;
@@ -688,6 +704,43 @@ protected:
         return differences;
     }
 
+    // The whole job on the grid, from the catalogue named as on the command
+    // line: job/cat/cat.ric (an empty file at first) is opened, the grid
+    // added with paths relative to it, saved under the name proposed,
+    // reopened from the recent list and checked online (folders picked in
+    // between move the working folder), its SDL written under the name
+    // proposed, then sub-sampled and merged into job/sub and job/merged.
+    // Every file written under job, by its name there.
+    std::map<std::string, std::string> runWholeJob(const std::string& job,
+                                                   const std::string& catalogueArgument) {
+        const std::string folder = dir_.path(job);
+        dir_.write(job + "/cat/cat.ric", "");
+        EXPECT_TRUE(documents_.OpenCatalogue(catalogueArgument));
+        EXPECT_EQ(AddReferences(documents_, gridPaths({0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                                RelativePathStyle, -1, nullptr),
+                  9);
+        editor_test::pickFolder(dir_.path("in"));
+        files_.takeProposals = true;
+        EXPECT_TRUE(documents_.SaveCatalogueAs());
+        EXPECT_TRUE(documents_.OpenCatalogue(recent_.GetRecentAt(recent_.GetSize() - 1)));
+        editor_test::pickFolder(dir_.path("out"));
+        EXPECT_TRUE(documents_.VerifyCatalogue(""));
+        EXPECT_TRUE(documents_.Current()->WriteSdl(
+            catalogue::WithExtension(documents_.Current()->GetPath(), ".sdl")));
+        files_.takeProposals = false;
+        EXPECT_EQ(subSample(2, choices(job + "/sub/sub.ric", job + "/sub", RelativePathStyle)),
+                  ToolOutcome::Written);
+        editor_test::pickFolder(dir_.path(job + "/sub"));
+        EXPECT_EQ(merge(1, choices(job + "/merged/merged.ric", job + "/merged", RelativePathStyle)),
+                  ToolOutcome::Written);
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files[std::filesystem::relative(e.path(), folder).string()] =
+                    readFileBytes(e.path().string());
+        return files;
+    }
+
     std::vector<Sheet> grid_;
 };
 
@@ -738,6 +791,32 @@ TEST_F(MergerTest, GridMergesEveryOverlapWithOperationsFourAndEight) {
     EXPECT_EQ(partnersOf("s4"), 2 * 8);
     EXPECT_EQ(mergeLog_.stepRange, 5 * 3); // the last sheet, s8, has three partners
     EXPECT_EQ(mergeLog_.stepPos, 5 * 3);
+}
+
+TEST_F(MergerTest, TheWholeJobFromARelativeCataloguePathWritesWhatAnAbsoluteOneDoes) {
+    makeGrid();
+    const editor_test::WorkingFolder start(dir_.path());
+    const auto absolute = runWholeJob("absolute", dir_.path("absolute/cat/cat.ric"));
+    editor_test::pickFolder(dir_.path());
+    const auto relative = runWholeJob("relative", "relative/cat/cat.ric");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : absolute)
+        names.push_back(name);
+    std::vector<std::string> expected = {"cat/cat.ric", "cat/cat.sdl", "sub/sub.ric",
+                                         "merged/merged.ric"};
+    for (const char* tool : {"sub/", "merged/"})
+        for (int i = 0; i < 9; ++i)
+            for (const char* extension : {".tif", ".tfw"})
+                expected.push_back(tool + ("s" + std::to_string(i)) + extension);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_NE(absolute.at("cat/cat.ric").find("\"../../in/s4.tif\""), std::string::npos);
+    for (const auto& [name, bytes] : absolute) {
+        const auto other = relative.find(name);
+        ASSERT_NE(other, relative.end()) << name;
+        EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    EXPECT_EQ(relative.size(), absolute.size());
 }
 
 TEST_F(MergerTest, TheOutputsDoNotDependOnTheCatalogueOrder) {
