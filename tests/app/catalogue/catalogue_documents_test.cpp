@@ -407,6 +407,14 @@ TEST_F(Documents, ARefusedFileAsksWhetherToGoOn) {
     EXPECT_EQ(AddReferences(documents_, {b, c}, FileNameStyle, -1, nullptr), 0);
     EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
     EXPECT_TRUE(documents_.Current()->IsModified());
+
+    // A name the catalogue file cannot hold is refused and changes nothing.
+    documents_.Current()->SetModified(false);
+    const std::string quoted = placedTiff(dir_, "a \"quoted\" name.tif", 0, 0);
+    messages_.expect(191, Answer::Ok);
+    EXPECT_EQ(AddReferences(documents_, {quoted}, FileNameStyle, -1, nullptr), 0);
+    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
+    EXPECT_FALSE(documents_.Current()->IsModified());
 }
 
 } // namespace
