@@ -46,7 +46,6 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
                 break;
             continue;
         }
-        catalogue->SetModified(true);
         auto entry = std::make_unique<CRasterCatalogueEntry>();
         bool relative = false;
         entry->SetStoredPath(StoredPathInStyle(style, catalogue->GetPath(), path, relative));
@@ -63,6 +62,7 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
                 break;
             continue;
         }
+        catalogue->SetModified(true);
         ++added;
         if (progress)
             progress(added);

@@ -64,7 +64,9 @@ CatalogueDocuments::CatalogueDocuments(RecentCatalogues& recent, pw::ui::Message
 
 CatalogueDocuments::~CatalogueDocuments() = default;
 
-bool CatalogueDocuments::OpenCatalogue(const std::string& path) {
+bool CatalogueDocuments::OpenCatalogue(const std::string& requested) {
+    // Kept absolute: a folder picked later moves the working folder.
+    const std::string path = AbsolutePath(requested);
     if (current_ && current_->IsModified()) {
         switch (messages_.ask(nullptr, kSaveBeforeOpenString, Buttons::YesNoCancel)) {
         case Answer::Yes:
@@ -110,7 +112,7 @@ bool CatalogueDocuments::SaveCatalogueAs() {
     const pw::ui::FileDialogResult chosen = dialogs_.run(request);
     if (!chosen.accepted || chosen.paths.empty() || chosen.paths.front().empty())
         return false;
-    const std::string& path = chosen.paths.front();
+    const std::string path = AbsolutePath(chosen.paths.front());
 
     if (current_->HasRelativeEntries() &&
         !SamePathIgnoringCase(AbsoluteFolderOf(path), CatalogueFolder(*current_)) &&
@@ -140,7 +142,7 @@ bool CatalogueDocuments::BrowseForCatalogue(std::string& path) {
         path.clear();
         return false;
     }
-    path = chosen.paths.front();
+    path = AbsolutePath(chosen.paths.front());
     return true;
 }
 

@@ -36,14 +36,17 @@ public:
     RecentCatalogues& Recent() const { return recent_; }
     pw::ui::MessageBoxes& Messages() const { return messages_; }
 
+    // The paths of catalogues (opened, saved, browsed for) are made absolute
+    // where they enter, against the working folder of that moment.
+
     // Asks to save unsaved changes first (119); then reads the file into
     // the current catalogue (made when there is none). A file that cannot be
     // read shows 120 and leaves no catalogue. False only when the user
     // cancelled or the save before it failed.
     bool OpenCatalogue(const std::string& path);
-    // Asks for a file name and writes the catalogue there. On failure (201)
-    // the catalogue keeps its path and its modified flag and any old file is
-    // untouched. True when written.
+    // Asks for a file name (the catalogue's path proposed) and writes the
+    // catalogue there. On failure (201) the catalogue keeps its path and its
+    // modified flag and any old file is untouched. True when written.
     bool SaveCatalogueAs();
     // The open dialog for a catalogue file: true with the chosen path, else
     // false with path empty.

@@ -18,6 +18,13 @@ std::string RelativePath(std::string_view from, std::string_view to);
 // trimmed of blanks first. True when the folder exists at the end.
 bool CreateDirectoryChain(std::string_view path);
 
+// The path made absolute against the working folder of this moment,
+// without "." or ".." folders or doubled '/'; empty stays empty. A path
+// kept for later (a catalogue's) is made absolute where it enters, so that
+// a later change of the working folder (the folder pickers make one) does
+// not move it.
+std::string AbsolutePath(const std::string& path);
+
 // True when the two paths name the same file, compared as cleaned
 // absolute paths without regard to letter case.
 bool SamePathIgnoringCase(const std::string& a, const std::string& b);

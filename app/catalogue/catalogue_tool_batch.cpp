@@ -13,8 +13,6 @@
 #include "folder_accept.h"
 #include "message_boxes.h"
 
-#include <filesystem>
-
 namespace raster {
 namespace {
 
@@ -27,14 +25,6 @@ constexpr int kCatalogueExistsString = 134;
 constexpr int kFindingImagesString = 176;
 constexpr int kCheckingImagesString = 177;
 constexpr int kCannotSaveString = 201;
-
-std::string absolutePath(const std::string& path) {
-    if (path.starts_with('/'))
-        return path;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
-}
 
 class BusyCursor {
 public:
@@ -91,7 +81,7 @@ bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
         messages.ask(owner, kNoCataloguePathString);
         return false;
     }
-    path = absolutePath(path);
+    path = AbsolutePath(path);
     const std::string folder(catalogue::FolderOf(path));
     if (!catalogue::PathExists(folder) && !CreateDirectoryChain(folder)) {
         messages.ask(owner, kBadCataloguePathString);
@@ -111,7 +101,7 @@ bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
     }
     while (destination.size() > 1 && destination.ends_with('/'))
         destination.pop_back();
-    destination = absolutePath(destination);
+    destination = AbsolutePath(destination);
     choices.destinationFolder = destination;
     if (!catalogue::IsExistingFolder(destination) && !CreateDirectoryChain(destination)) {
         messages.ask(owner, tool.CannotMakeDestinationString());

@@ -21,24 +21,24 @@ bool IsCleanAbsolute(std::string_view path) {
     return true;
 }
 
-std::string CleanAbsolute(const std::string& path) {
-    if (IsCleanAbsolute(path))
+// path against an already cleaned one, cleaning path only when it needs it.
+bool SameAsClean(const std::string& path, std::string_view clean) {
+    return IsCleanAbsolute(path) ? pw::sameIgnoringAsciiCase(path, clean)
+                                 : pw::sameIgnoringAsciiCase(AbsolutePath(path), clean);
+}
+
+} // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || IsCleanAbsolute(path))
         return path;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
 
-// path against an already cleaned one, cleaning path only when it needs it.
-bool SameAsClean(const std::string& path, std::string_view clean) {
-    return IsCleanAbsolute(path) ? pw::sameIgnoringAsciiCase(path, clean)
-                                 : pw::sameIgnoringAsciiCase(CleanAbsolute(path), clean);
-}
-
-} // namespace
-
 bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
-    return IsCleanAbsolute(b) ? SameAsClean(a, b) : SameAsClean(a, CleanAbsolute(b));
+    return IsCleanAbsolute(b) ? SameAsClean(a, b) : SameAsClean(a, AbsolutePath(b));
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -49,7 +49,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 std::string PathIdentityKey(const std::string& path) {
-    std::string key = CleanAbsolute(path);
+    std::string key = AbsolutePath(path);
     for (char& c : key)
         c = pw::asciiLower(c);
     return key;
@@ -58,7 +58,7 @@ std::string PathIdentityKey(const std::string& path) {
 bool IsPathUnique(const CRasterCatalogue* catalogue, const std::string& path, int exclude) {
     if (path.empty() || catalogue == nullptr)
         return true;
-    const std::string cleanPath = CleanAbsolute(path);
+    const std::string cleanPath = AbsolutePath(path);
     for (int i = 0; i < catalogue->GetCount(); ++i) {
         const std::string& fullPath = catalogue->GetAt(i)->GetFullPath();
         if (i != exclude && !fullPath.empty() && SameAsClean(fullPath, cleanPath))

@@ -5,8 +5,8 @@
 #include "merge_progress.h"
 #include "raster_image.h"
 
-#include "bit_rows.h"
 #include "message_boxes.h"
+#include "pxf_bitwise.h"
 #include "string_table.h"
 
 #include <algorithm>
@@ -67,12 +67,19 @@ bool isEmpty(const PixelWindow& window) {
 struct PartnerRows {
     std::shared_ptr<PxfRep> source;
     MergeRegion region;
-    bool invert = false;
+    StoredBitOp op{};
     std::vector<int32_t> columns; // partner bit of each target column, when scaled
     std::vector<uint8_t> rows;    // partner rows read
     std::vector<uint8_t> scaled;  // one scaled row
     int32_t loadedRow = -1;       // the partner row in `rows` when scaled
 };
+
+// The target window's bits of one output row combined with the partner's
+// bits from srcBit of src.
+void combineInto(const PartnerRows& p, const uint8_t* src, uint64_t srcBit, uint8_t* row) {
+    combineBits(p.op.combine, p.op.invertSource, src, srcBit, row, uint64_t(p.region.target.x),
+                uint64_t(p.region.target.width));
+}
 
 // Nearest source index of each of `out` pixels over `in` pixels.
 std::vector<int32_t> nearestMap(int32_t out, int32_t in) {
@@ -87,12 +94,12 @@ std::vector<int32_t> nearestMap(int32_t out, int32_t in) {
 // band: only the rows being written and one band of each partner are held.
 class MergedRows final : public PxfRep {
 public:
-    MergedRows(std::shared_ptr<PxfRep> base, BitCombine op)
+    MergedRows(std::shared_ptr<PxfRep> base, Pxf::BitOp op)
         : PxfRep(base->format()), base_(std::move(base)), op_(op) {}
 
     void add(std::shared_ptr<PxfRep> source, const MergeRegion& region) {
         PartnerRows partner;
-        partner.invert = source->format().photometric != format_.photometric;
+        partner.op = storedBitOp(op_, source->format().photometric, format_.photometric);
         partner.source = std::move(source);
         partner.region = region;
         if (region.partner.width != region.target.width)
@@ -125,9 +132,8 @@ private:
             if (!p.source->readRows(s.y + (first - t.y), end - first, p.rows.data()))
                 return false;
             for (int32_t r = first; r < end; ++r)
-                combineBits(op_, p.invert, p.rows.data() + uint64_t(r - first) * partnerRowBytes,
-                            uint64_t(s.x), out + uint64_t(r - y) * rowBytes, uint64_t(t.x),
-                            uint64_t(t.width));
+                combineInto(p, p.rows.data() + uint64_t(r - first) * partnerRowBytes, uint64_t(s.x),
+                            out + uint64_t(r - y) * rowBytes);
             return true;
         }
         p.rows.resize(partnerRowBytes);
@@ -145,8 +151,7 @@ private:
             }
             const uint8_t* row = p.rows.data();
             if (p.columns.empty()) {
-                combineBits(op_, p.invert, row, uint64_t(s.x), out + uint64_t(r - y) * rowBytes,
-                            uint64_t(t.x), uint64_t(t.width));
+                combineInto(p, row, uint64_t(s.x), out + uint64_t(r - y) * rowBytes);
                 continue;
             }
             std::fill(p.scaled.begin(), p.scaled.end(), 0);
@@ -155,14 +160,13 @@ private:
                 if (row[bit / 8] & (0x80 >> (bit % 8)))
                     p.scaled[size_t(d / 8)] |= uint8_t(0x80 >> (d % 8));
             }
-            combineBits(op_, p.invert, p.scaled.data(), 0, out + uint64_t(r - y) * rowBytes,
-                        uint64_t(t.x), uint64_t(t.width));
+            combineInto(p, p.scaled.data(), 0, out + uint64_t(r - y) * rowBytes);
         }
         return true;
     }
 
     std::shared_ptr<PxfRep> base_;
-    BitCombine op_;
+    Pxf::BitOp op_;
     std::vector<PartnerRows> partners_;
 };
 
@@ -234,8 +238,10 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
         output_.release();
         return false;
     }
-    auto merged = std::make_shared<MergedRows>(base.rep(), foregroundIndex == 1 ? BitCombine::Or
-                                                                                : BitCombine::And);
+    // The foreground's pixels of every sheet are kept: the black ones ("on")
+    // by OR, the white ones by AND of the black.
+    auto merged = std::make_shared<MergedRows>(base.rep(),
+                                               foregroundIndex == 1 ? Pxf::BitOpOr : Pxf::BitOpAnd);
     // A cancel ends here: the output is dropped unwritten and the caller
     // finds the cancel flag.
     const auto stop = [&] {

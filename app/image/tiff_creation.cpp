@@ -52,17 +52,21 @@ private:
     bool pressed_ = false;
 };
 
-// With cancel, the button is pumped between the row bands; a write it stops
-// leaves no output and is not reported as a failure.
+// betweenBands, when given, runs between the row bands; a write it stops
+// (by answering true) leaves no output and is not reported as a failure.
 bool WriteReported(CRasterImage& image, const std::string& output, const TiffOutputOptions& options,
-                   pw::ui::MessageBoxes& messages, CancelButton* cancel = nullptr) {
+                   pw::ui::MessageBoxes& messages, const std::function<bool()>& betweenBands = {}) {
+    bool stopped = false;
     std::function<bool()> pump;
-    if (cancel)
-        pump = [cancel] { return cancel->Pump(); };
+    if (betweenBands)
+        pump = [&] {
+            stopped = stopped || betweenBands();
+            return stopped;
+        };
     return WriteOutputReported(output, messages, [&](pw::ui::MessageBoxes& counted) {
         return image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
                                      counted, pump) ||
-               (cancel && cancel->Pressed());
+               stopped;
     });
 }
 
@@ -119,7 +123,13 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
     }
     if (services.showBusy)
         services.showBusy(true);
-    const bool written = WriteReported(image, chosen, options, services.messages);
+    std::function<bool()> redraw;
+    if (services.redraw)
+        redraw = [&services] {
+            services.redraw();
+            return false;
+        };
+    const bool written = WriteReported(image, chosen, options, services.messages, redraw);
     if (services.showBusy)
         services.showBusy(false);
     if (!written)
@@ -185,7 +195,8 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
             progress->SetOutputText(output);
         if (cancelButton.Pump())
             return cancelled();
-        const bool ok = WriteReported(image, output, options, services.messages, &cancelButton);
+        const bool ok = WriteReported(image, output, options, services.messages,
+                                      [&cancelButton] { return cancelButton.Pump(); });
         if (cancelButton.Pressed())
             return cancelled();
         if (ok)

@@ -49,6 +49,9 @@ struct TiffCreationServices {
     // Shows (true) and takes away (false) the wait cursor around a save.
     std::function<void(bool)> showBusy;
     QWidget* owner = nullptr;
+    // Redraws the windows between the row bands of a single save (a batch's
+    // progress window handles its own).
+    std::function<void()> redraw;
 };
 
 // The message of a cancelled batch: lead, then how many outputs written

@@ -336,6 +336,8 @@ void CRasterCatalogueEditorDlg::OnHistorySelection() {
 
 void CRasterCatalogueEditorDlg::OnModeChange() {
     updateData(true);
+    // Checking every image of a large catalogue takes a while.
+    const pw::ui::WaitCursor wait;
     if (isOnline() && !services_.documents.VerifyCatalogue(searchPath_)) {
         onlineMode_ = 0;
         updateData(false);
@@ -393,9 +395,12 @@ void CRasterCatalogueEditorDlg::OnAddReferences(bool insert) {
     const std::vector<int> selected = references_->getSelItems();
     // The formats the loaded readers open, not a fixed list.
     CAddRefDialog dialog(true, ReadableImageFilter(), entryStyle_, this, services_.files);
-    const int result = dialog.DoModal();
+    // Anything but OK changes nothing, not even the style offered next time.
+    if (dialog.DoModal() != pw::ui::kIdOk) {
+        return;
+    }
     entryStyle_ = dialog.entryStyle();
-    if (result != pw::ui::kIdOk || !services_.documents.Current()) {
+    if (!services_.documents.Current()) {
         return;
     }
     repaintNow();

@@ -202,7 +202,7 @@ CBitonalMergerDlg::CBitonalMergerDlg(const std::string& searchPath, CatalogueDoc
                           caption(kMergerTemplate),
                           {kMergeCatalogue, kMergeFolder, kMergeCompressed, kMergeFullPath}) {
     addLabel(kStaticLabel, QStringLiteral("Foreground Value:"), {7, 10, 70, 9});
-    place(new pw::ui::ComboBox(this, false), kForeground, {80, 8, 120, 60});
+    place(new pw::ui::ComboBox(this, false), kForeground, {80, 8, 120, 14});
     AddSharedControls(34, QStringLiteral("Destination Directory for Merged Images"));
     onCommand(kMergeProcess, [this] {
         Process([this](CatalogueToolServices& services) {

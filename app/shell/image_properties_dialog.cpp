@@ -229,6 +229,13 @@ void CImagePropertiesDlg::FillFields() {
         }
     }
     TakeGeoReference(*target_);
+    ExplainGeoReference();
+    upperRightX_ = width_ * pixelSizeX_ + lowerLeftX_;
+    upperRightY_ = height_ * pixelSizeY_ + lowerLeftY_;
+    ShowRows();
+}
+
+void CImagePropertiesDlg::ExplainGeoReference() {
     const CRasterImage& file = *fileImage_;
     if (file.IsGeoReferenced()) {
         const bool original = target_->IsGeoReferenced() &&
@@ -242,9 +249,6 @@ void CImagePropertiesDlg::FillFields() {
     } else {
         explanation_ = text(readOnly_ ? kNoGeoReadOnlyString : kNoGeoEditableString);
     }
-    upperRightX_ = width_ * pixelSizeX_ + lowerLeftX_;
-    upperRightY_ = height_ * pixelSizeY_ + lowerLeftY_;
-    ShowRows();
 }
 
 void CImagePropertiesDlg::ShowRows() {
@@ -294,6 +298,7 @@ bool CImagePropertiesDlg::OnApply() {
     target_->SetOrigin(lowerLeftX_, lowerLeftY_);
     target_->SetRotation(rotation_);
     target_->SetGeoReferenced(true);
+    ExplainGeoReference();
     updateData(false);
     return true;
 }

@@ -65,6 +65,9 @@ private:
     bool OnApply();
     void OnPathSelection();
     void TakeGeoReference(const CRasterImage& image);
+    // Says whether the target's georeferencing is the file's own, edited, or
+    // missing from the file.
+    void ExplainGeoReference();
 
     CRasterImage* target_;
     std::unique_ptr<CRasterImage> fileImage_;

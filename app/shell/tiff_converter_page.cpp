@@ -15,6 +15,8 @@
 #include "string_table.h"
 #include "wait_cursor.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace raster {
@@ -166,10 +168,7 @@ void CRasterTiffConverterDlg::OnCreate() {
         return;
     BatchQuestion question(services_.question, this, messages());
     TiffCreationServices services{
-        messages(),
-        services_.files,
-        services_.folders,
-        question.get(),
+        messages(), services_.files, services_.folders, question.get(),
         services_.makeProgress ? services_.makeProgress
                                : [this]() -> std::unique_ptr<TiffBatchProgress> {
             return std::make_unique<FileProgressWindow>(
@@ -181,7 +180,10 @@ void CRasterTiffConverterDlg::OnCreate() {
             else
                 cursor->reset();
         },
-        this};
+        this,
+        // The window is drawn again (a closed dialog no longer shows on it);
+        // the user's clicks wait for the end of the save.
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }};
     const TiffOutputOptions options{tiled_ == 1, uncompressed_ == 1};
     if (paths_.size() > 1) {
         ConvertImagesToFolder(image_, paths_, options, services);

@@ -65,8 +65,8 @@ bool convert(const std::vector<std::string>& inputs, const std::string& folder) 
         NoFileDialogs dialogs;
         FixedFolder picker(folder);
         Overwrite question;
-        TiffCreationServices services{messages, dialogs, picker, question,
-                                      nullptr,  nullptr, nullptr};
+        TiffCreationServices services{messages, dialogs, picker,  question,
+                                      nullptr,  nullptr, nullptr, nullptr};
         CRasterImage image;
         ConvertImagesToFolder(image, inputs, {true, false}, services);
     }

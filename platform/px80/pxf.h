@@ -75,8 +75,9 @@ Pxf newPxfScale(const Pxf& source, double xFactor, double yFactor, Pxf::Quality 
 Pxf newPxfConvert(const Pxf& source, const class CsSpace& space, PxPixTyp type,
                   const PxPixel& background);
 
-// Bitwise combination of two one-bit sources on their stored bits: 4 OR, 8
-// AND. b is inverted first when its photometric differs from a's. The result
-// has a's size and photometric; where b is smaller, a's bits pass unchanged.
-// Null unless both are one-bit and op is 4 or 8.
+// Bitwise combination of two one-bit sources by the colour of their pixels,
+// whatever their photometric: 4 OR, 8 AND of the black ("on") pixels (see
+// pxf_bitwise.h). The result has a's size and photometric; where b is
+// smaller, a's bits pass unchanged. Null unless both are one-bit and op is
+// 4 or 8.
 Pxf newPxfBitwise(const Pxf& a, const Pxf& b, Pxf::BitOp op);

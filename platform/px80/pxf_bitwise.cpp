@@ -1,6 +1,6 @@
-#include "bit_rows.h"
+#include "pxf_bitwise.h"
+
 #include "px_no_throw.h"
-#include "pxf.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,8 +9,9 @@ namespace {
 
 class BitwiseFilter final : public PxfRep {
 public:
-    BitwiseFilter(std::shared_ptr<PxfRep> a, std::shared_ptr<PxfRep> b, BitCombine op)
-        : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)), op_(op) {}
+    BitwiseFilter(std::shared_ptr<PxfRep> a, std::shared_ptr<PxfRep> b, Pxf::BitOp op)
+        : PxfRep(a->format()), a_(std::move(a)), b_(std::move(b)),
+          op_(storedBitOp(op, b_->format().photometric, format_.photometric)) {}
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
         return pxNoThrow([&] { return combinedRows(y, count, out); }, false);
@@ -28,24 +29,31 @@ private:
         rows_.resize(uint64_t(rows) * fb.rowBytes());
         if (!b_->readRows(y, rows, rows_.data()))
             return false;
-        const bool invert = fb.photometric != format_.photometric;
         for (int32_t r = 0; r < rows; ++r)
-            combineBits(op_, invert, rows_.data() + uint64_t(r) * fb.rowBytes(), 0,
-                        out + uint64_t(r) * format_.rowBytes(), 0, width);
+            combineBits(op_.combine, op_.invertSource, rows_.data() + uint64_t(r) * fb.rowBytes(),
+                        0, out + uint64_t(r) * format_.rowBytes(), 0, width);
         return true;
     }
 
     std::shared_ptr<PxfRep> a_, b_;
-    BitCombine op_;
+    StoredBitOp op_;
     std::vector<uint8_t> rows_;
 };
 
 } // namespace
 
+StoredBitOp storedBitOp(Pxf::BitOp op, int sourcePhotometric, int targetPhotometric) {
+    const BitCombine onBits = op == Pxf::BitOpOr ? BitCombine::Or : BitCombine::And;
+    // Black is a clear bit here: OR of the black pixels is AND of the stored
+    // bits, and the other way round.
+    const BitCombine dual = onBits == BitCombine::Or ? BitCombine::And : BitCombine::Or;
+    return {targetPhotometric == kPhotometricBlackIsZero ? dual : onBits,
+            sourcePhotometric != targetPhotometric};
+}
+
 Pxf newPxfBitwise(const Pxf& a, const Pxf& b, Pxf::BitOp op) {
     if (a.isNull() || b.isNull() || a.format().pixelType.code() != 1 ||
         b.format().pixelType.code() != 1 || (op != Pxf::BitOpOr && op != Pxf::BitOpAnd))
         return Pxf();
-    return Pxf(std::make_shared<BitwiseFilter>(
-        a.rep(), b.rep(), op == Pxf::BitOpOr ? BitCombine::Or : BitCombine::And));
+    return Pxf(std::make_shared<BitwiseFilter>(a.rep(), b.rep(), op));
 }

@@ -183,6 +183,44 @@ TEST_F(Documents, SavingRelativeEntriesElsewhereAsksFirst) {
     EXPECT_EQ(storedPaths(), std::vector<std::string>{"../img/a.tif"});
 }
 
+TEST_F(Documents, ARelativeCataloguePathStaysWithItsFileWhenTheWorkingFolderMoves) {
+    placedTiff(dir_, "maps/a.tif", 0, 0);
+    const std::string path = ric("maps/cat.ric", entryLine("a.tif", 0, 0));
+    const std::string other = ric("other.ric", "");
+    std::filesystem::create_directories(dir_.path("picked"));
+    const editor_test::WorkingFolder start(dir_.path());
+    ASSERT_TRUE(documents_.OpenCatalogue("maps/cat.ric"));
+    EXPECT_EQ(documents_.Current()->GetPath(), path);
+    EXPECT_EQ(recent(), std::vector<std::string>{path});
+
+    // A folder picked for the search path or a tool moves the working folder.
+    editor_test::pickFolder(dir_.path("picked"));
+    EXPECT_TRUE(documents_.VerifyCatalogue("")) << "the image beside the catalogue is found";
+    EXPECT_EQ(documents_.Current()->GetAt(0)->GetFullPath(), dir_.path("maps/a.tif"));
+    files_.answer({});
+    EXPECT_FALSE(documents_.SaveCatalogueAs());
+    EXPECT_EQ(files_.requests().back().initialName, path) << "the save proposes its own file";
+
+    // Reopened from the recent list after another catalogue.
+    ASSERT_TRUE(documents_.OpenCatalogue(other));
+    ASSERT_EQ(recent(), (std::vector<std::string>{path, other}));
+    ASSERT_TRUE(documents_.OpenCatalogue(recent_.GetRecentAt(0)));
+    EXPECT_EQ(storedPaths(), std::vector<std::string>{"a.tif"});
+
+    // Names chosen relative to the working folder are kept absolute too.
+    files_.answer(chose({"saved.ric"}));
+    ASSERT_TRUE(documents_.SaveCatalogueAs());
+    EXPECT_EQ(documents_.Current()->GetPath(), dir_.path("picked/saved.ric"));
+    std::string browsed;
+    files_.answer(chose({"../maps/cat.ric"}));
+    ASSERT_TRUE(documents_.BrowseForCatalogue(browsed));
+    EXPECT_EQ(browsed, path);
+    editor_test::pickFolder(dir_.path("maps"));
+    ASSERT_TRUE(documents_.OpenCatalogue(browsed));
+    EXPECT_EQ(recent(), (std::vector<std::string>{path, other, dir_.path("picked/saved.ric")}))
+        << "no file of the list is forgotten";
+}
+
 TEST_F(Documents, BrowseGivesTheChosenCatalogueOrNothing) {
     std::string path = "stale";
     files_.answer({});
@@ -369,6 +407,14 @@ TEST_F(Documents, ARefusedFileAsksWhetherToGoOn) {
     EXPECT_EQ(AddReferences(documents_, {b, c}, FileNameStyle, -1, nullptr), 0);
     EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
     EXPECT_TRUE(documents_.Current()->IsModified());
+
+    // A name the catalogue file cannot hold is refused and changes nothing.
+    documents_.Current()->SetModified(false);
+    const std::string quoted = placedTiff(dir_, "a \"quoted\" name.tif", 0, 0);
+    messages_.expect(191, Answer::Ok);
+    EXPECT_EQ(AddReferences(documents_, {quoted}, FileNameStyle, -1, nullptr), 0);
+    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
+    EXPECT_FALSE(documents_.Current()->IsModified());
 }
 
 // Names a RIC file cannot hold as they are are refused when added; names in

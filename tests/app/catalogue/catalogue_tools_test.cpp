@@ -4,6 +4,7 @@
 // resampling and against merges computed here pixel by pixel, their new
 // catalogues, the file-exists answers across a batch, cancelling and
 // failed outputs.
+#include "add_references.h"
 #include "bitonal_merge.h"
 #include "bitonal_merger.h"
 #include "catalogue_documents.h"
@@ -113,14 +114,17 @@ private:
     std::string current_;
 };
 
-// A one-bit picture with about one pixel in five set.
-std::vector<uint8_t> sparseBits(uint32_t width, uint32_t height, unsigned seed) {
+// A drawing with about one pixel in five black, stored with the
+// photometric: black is a set bit in a white-is-zero sheet, a clear one in
+// a black-is-zero sheet.
+std::vector<uint8_t> drawingBits(uint32_t width, uint32_t height, unsigned seed,
+                                 uint16_t photometric) {
     const uint64_t rowBytes = (width + 7) / 8;
     std::vector<uint8_t> rows(rowBytes * height);
     std::mt19937 random(seed);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            if (random() % 5 == 0)
+            if ((random() % 5 == 0) == (photometric == PHOTOMETRIC_MINISWHITE))
                 rows[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
     return rows;
 }
@@ -163,6 +167,21 @@ std::optional<std::vector<std::string>> gdalChecksums(const std::string& path) {
     return sums;
 }
 
+// Answers from the script, or while takeProposals is set like a user who
+// takes the name the dialog proposes.
+class ProposalTakingDialogs final : public pw::ui::testing::ScriptedFileDialogs {
+public:
+    pw::ui::FileDialogResult run(const pw::ui::FileDialogRequest& request) override {
+        if (!takeProposals)
+            return ScriptedFileDialogs::run(request);
+        pw::ui::FileDialogResult result;
+        result.accepted = true;
+        result.paths = {request.initialName};
+        return result;
+    }
+    bool takeProposals = false;
+};
+
 class CatalogueToolsTest : public ::testing::Test {
 protected:
     CatalogueToolsTest() {
@@ -179,7 +198,7 @@ protected:
         sheet.height = height;
         sheet.at = at;
         sheet.photometric = photometric;
-        sheet.rows = sparseBits(width, height, seed);
+        sheet.rows = drawingBits(width, height, seed, photometric);
         TiffSpec spec;
         spec.width = width;
         spec.height = height;
@@ -264,7 +283,7 @@ protected:
     TempFolder dir_;
     RecentCatalogues recent_;
     pw::ui::testing::ScriptedMessageBoxes messages_;
-    pw::ui::testing::ScriptedFileDialogs files_;
+    ProposalTakingDialogs files_;
     CatalogueDocuments documents_{recent_, messages_, files_};
     ScriptedQuestion question_;
     std::vector<std::unique_ptr<CRasterImage>> images_;
@@ -623,18 +642,25 @@ TEST_F(CatalogueToolsTest, AnOutputThatCannotBeCreatedShows128Then139) {
 
 // ---- Bitonal merger --------------------------------------------------------
 
-// What a merged sheet must hold: its own bits combined with the bits of
-// every bitonal, unrotated sheet that covers the same ground, found here
-// pixel by pixel from the placements (nearest pixel of each partner at the
-// centre of each pixel).
+// A sheet's pixel is black whatever its storage.
+bool isBlack(const Sheet& sheet, const std::vector<uint8_t>& rows, int64_t x, int64_t y) {
+    return bitAt(rows, sheet.width, x, y) == (sheet.photometric == PHOTOMETRIC_MINISWHITE);
+}
+
+// What a merged sheet must show: with foreground 1 black wherever it or any
+// bitonal, unrotated sheet covering the same ground is black (the union of
+// the drawings), with foreground 0 black only where all of them are (their
+// intersection), stored with the sheet's own photometric. Found here pixel
+// by pixel from the placements (nearest pixel of each partner at the centre
+// of each pixel).
 std::vector<uint8_t> expectedMerge(const Sheet& target, const std::vector<Sheet>& all,
                                    int foreground) {
     std::vector<uint8_t> rows = target.rows;
     const uint64_t rowBytes = (target.width + 7) / 8;
+    const bool blackIsSet = target.photometric == PHOTOMETRIC_MINISWHITE;
     for (const Sheet& other : all) {
         if (&other == &target || !other.bitonal || other.at.rotationTerm != 0)
             continue;
-        const bool invert = other.photometric != target.photometric;
         for (uint32_t y = 0; y < target.height; ++y)
             for (uint32_t x = 0; x < target.width; ++x) {
                 const double gx = target.at.x + (x + 0.5) * target.at.pixel;
@@ -643,13 +669,13 @@ std::vector<uint8_t> expectedMerge(const Sheet& target, const std::vector<Sheet>
                 const double oy = other.height - (gy - other.at.y) / other.at.pixel;
                 if (ox < 0 || oy < 0 || ox >= other.width || oy >= other.height)
                     continue;
-                const bool bit = bitAt(other.rows, other.width, int64_t(ox), int64_t(oy)) != invert;
+                const bool partnerBlack = isBlack(other, other.rows, int64_t(ox), int64_t(oy));
+                const bool ownBlack = isBlack(target, rows, x, y);
+                const bool black =
+                    foreground == 1 ? ownBlack || partnerBlack : ownBlack && partnerBlack;
                 uint8_t& byte = rows[y * rowBytes + x / 8];
                 const uint8_t mask = uint8_t(0x80 >> (x % 8));
-                if (foreground == 1 && bit)
-                    byte |= mask;
-                if (foreground == 0 && !bit)
-                    byte &= uint8_t(~mask);
+                byte = black == blackIsSet ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
             }
     }
     return rows;
@@ -657,15 +683,16 @@ std::vector<uint8_t> expectedMerge(const Sheet& target, const std::vector<Sheet>
 
 class MergerTest : public CatalogueToolsTest {
 protected:
-    // A 3 x 3 grid of 64 x 48 sheets overlapping by 12 and 8 pixels; the
-    // middle one is stored white-is-zero.
+    // A 3 x 3 grid of 64 x 48 sheets overlapping by 12 and 8 pixels, stored
+    // white-is-zero and black-is-zero like the squares of a chessboard.
     void makeGrid() {
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 const int n = row * 3 + col;
-                grid_.push_back(bitonalSheet(
-                    "s" + std::to_string(n), 64, 48, {100.0 + col * 52, 500.0 + row * 40, 1},
-                    unsigned(20 + n), n == 4 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
+                grid_.push_back(
+                    bitonalSheet("s" + std::to_string(n), 64, 48,
+                                 {100.0 + col * 52, 500.0 + row * 40, 1}, unsigned(20 + n),
+                                 n % 2 == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
             }
     }
     std::vector<std::string> gridPaths(const std::vector<int>& order) const {
@@ -682,6 +709,57 @@ protected:
         EXPECT_EQ(facts.width, sheet.width) << out;
         EXPECT_EQ(facts.photometric, sheet.photometric) << out;
         return facts.rows;
+    }
+    // Pixels of the merged outputs of a and b that cover the same ground
+    // and differ in colour (sheets of one pixel size on one pixel grid).
+    int differencesOverSharedGround(const std::string& folder, const Sheet& a, const Sheet& b) {
+        const std::vector<uint8_t> ra = outputRows(folder, a), rb = outputRows(folder, b);
+        int differences = 0;
+        for (uint32_t y = 0; y < a.height; ++y)
+            for (uint32_t x = 0; x < a.width; ++x) {
+                const int64_t bx = int64_t(x) + int64_t(a.at.x - b.at.x);
+                const int64_t by = int64_t(y) + int64_t((b.at.y + b.height) - (a.at.y + a.height));
+                if (bx >= 0 && by >= 0 && bx < b.width && by < b.height)
+                    differences += isBlack(a, ra, x, y) != isBlack(b, rb, bx, by);
+            }
+        return differences;
+    }
+
+    // The whole job on the grid, from the catalogue named as on the command
+    // line: job/cat/cat.ric (an empty file at first) is opened, the grid
+    // added with paths relative to it, saved under the name proposed,
+    // reopened from the recent list and checked online (folders picked in
+    // between move the working folder), its SDL written under the name
+    // proposed, then sub-sampled and merged into job/sub and job/merged.
+    // Every file written under job, by its name there.
+    std::map<std::string, std::string> runWholeJob(const std::string& job,
+                                                   const std::string& catalogueArgument) {
+        const std::string folder = dir_.path(job);
+        dir_.write(job + "/cat/cat.ric", "");
+        EXPECT_TRUE(documents_.OpenCatalogue(catalogueArgument));
+        EXPECT_EQ(AddReferences(documents_, gridPaths({0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                                RelativePathStyle, -1, nullptr),
+                  9);
+        editor_test::pickFolder(dir_.path("in"));
+        files_.takeProposals = true;
+        EXPECT_TRUE(documents_.SaveCatalogueAs());
+        EXPECT_TRUE(documents_.OpenCatalogue(recent_.GetRecentAt(recent_.GetSize() - 1)));
+        editor_test::pickFolder(dir_.path("out"));
+        EXPECT_TRUE(documents_.VerifyCatalogue(""));
+        EXPECT_TRUE(documents_.Current()->WriteSdl(
+            catalogue::WithExtension(documents_.Current()->GetPath(), ".sdl")));
+        files_.takeProposals = false;
+        EXPECT_EQ(subSample(2, choices(job + "/sub/sub.ric", job + "/sub", RelativePathStyle)),
+                  ToolOutcome::Written);
+        editor_test::pickFolder(dir_.path(job + "/sub"));
+        EXPECT_EQ(merge(1, choices(job + "/merged/merged.ric", job + "/merged", RelativePathStyle)),
+                  ToolOutcome::Written);
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files[std::filesystem::relative(e.path(), folder).string()] =
+                    readFileBytes(e.path().string());
+        return files;
     }
 
     std::vector<Sheet> grid_;
@@ -708,6 +786,14 @@ TEST_F(MergerTest, GridMergesEveryOverlapWithOperationsFourAndEight) {
                       foreground == 0 ? COMPRESSION_NONE : COMPRESSION_CCITTFAX4);
             EXPECT_EQ(facts.tileWidth, 128u);
         }
+        // Every output shows the same picture of the ground it shares.
+        for (const Sheet& a : grid_)
+            for (const Sheet& b : grid_) {
+                if (&a == &b)
+                    continue;
+                EXPECT_EQ(differencesOverSharedGround(folder, a, b), 0)
+                    << a.path << " and " << b.path;
+            }
         const auto made = readBack(dir_.path(folder + "/merged.ric"));
         ASSERT_EQ(made->GetCount(), 9);
         for (int i = 0; i < 9; ++i)
@@ -726,6 +812,32 @@ TEST_F(MergerTest, GridMergesEveryOverlapWithOperationsFourAndEight) {
     EXPECT_EQ(partnersOf("s4"), 2 * 8);
     EXPECT_EQ(mergeLog_.stepRange, 5 * 3); // the last sheet, s8, has three partners
     EXPECT_EQ(mergeLog_.stepPos, 5 * 3);
+}
+
+TEST_F(MergerTest, TheWholeJobFromARelativeCataloguePathWritesWhatAnAbsoluteOneDoes) {
+    makeGrid();
+    const editor_test::WorkingFolder start(dir_.path());
+    const auto absolute = runWholeJob("absolute", dir_.path("absolute/cat/cat.ric"));
+    editor_test::pickFolder(dir_.path());
+    const auto relative = runWholeJob("relative", "relative/cat/cat.ric");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : absolute)
+        names.push_back(name);
+    std::vector<std::string> expected = {"cat/cat.ric", "cat/cat.sdl", "sub/sub.ric",
+                                         "merged/merged.ric"};
+    for (const char* tool : {"sub/", "merged/"})
+        for (int i = 0; i < 9; ++i)
+            for (const char* extension : {".tif", ".tfw"})
+                expected.push_back(tool + ("s" + std::to_string(i)) + extension);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_NE(absolute.at("cat/cat.ric").find("\"../../in/s4.tif\""), std::string::npos);
+    for (const auto& [name, bytes] : absolute) {
+        const auto other = relative.find(name);
+        ASSERT_NE(other, relative.end()) << name;
+        EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    EXPECT_EQ(relative.size(), absolute.size());
 }
 
 TEST_F(MergerTest, TheOutputsDoNotDependOnTheCatalogueOrder) {

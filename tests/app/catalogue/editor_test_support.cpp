@@ -1,7 +1,9 @@
 #include "editor_test_support.h"
 
 #include "file_bytes.h"
+#include "folder_accept.h"
 #include "path_names.h"
+#include "scripted_message_boxes.h"
 #include "text_fixtures.h"
 
 #include <filesystem>
@@ -28,6 +30,36 @@ std::string placedTiff(const TempFolder& dir, const std::string& name, double x,
                                                        y + (spec.height - 0.5) * size));
     }
     return path;
+}
+
+WorkingFolder::WorkingFolder(const std::string& folder)
+    : saved_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::error_code error;
+    std::filesystem::current_path(saved_, error);
+}
+
+std::optional<std::string> AcceptingFolderPicker::pick(const pw::ui::FolderRequest& request) {
+    EXPECT_FALSE(folders.empty()) << "a folder picker beyond the script";
+    if (folders.empty())
+        return std::nullopt;
+    const std::string folder = folders.front();
+    folders.pop_front();
+    pw::ui::testing::ScriptedMessageBoxes messages;
+    const pw::ui::FolderAcceptance accepted =
+        pw::ui::acceptFolder(folder, request.allowReadOnly, messages, nullptr);
+    EXPECT_TRUE(accepted.accepted) << folder;
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    return accepted.accepted ? std::optional(accepted.text) : std::nullopt;
+}
+
+void pickFolder(const std::string& folder) {
+    AcceptingFolderPicker picker;
+    picker.folders.push_back(folder);
+    picker.pick({});
 }
 
 void GeoModuleEnvironment::SetUp() {

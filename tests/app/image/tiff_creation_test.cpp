@@ -118,6 +118,7 @@ protected:
             question_,
             [this] { return std::make_unique<RecordingProgress>(progress_); },
             [this](bool on) { busy_.push_back(on); },
+            nullptr,
             nullptr};
     }
 

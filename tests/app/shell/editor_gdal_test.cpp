@@ -10,7 +10,9 @@
 #include "qt_text.h"
 #include "shell_command.h"
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 namespace raster::testing {
 namespace {
@@ -54,9 +56,11 @@ protected:
         std::filesystem::rename(catalogue::WithExtension(image, ".wld"),
                                 catalogue::WithExtension(image, extension));
     }
-    // A VRT of a source with a rotated placement.
-    void rotatedVrt(const std::string& name, const std::string& source) {
-        const double s = 2.0, c = 0.8660254037844387, n = 0.5; // 30 degrees
+    // A VRT of a source with a placement rotated by the angle (positive
+    // counter-clockwise).
+    void rotatedVrt(const std::string& name, const std::string& source, double degrees) {
+        const double s = 2.0, c = std::cos(degrees * std::numbers::pi / 180),
+                     n = std::sin(degrees * std::numbers::pi / 180);
         const std::string transform = std::to_string(5000.0) + ", " + std::to_string(s * c) + ", " +
                                       std::to_string(s * n) + ", " + std::to_string(7000.0) + ", " +
                                       std::to_string(s * n) + ", " + std::to_string(-s * c);
@@ -83,9 +87,13 @@ TEST_F(GdalImages, EntryBoxesAreTheCornersGdalReports) {
     std::vector<std::string> images;
     images.push_back(
         translate("-of GTiff -co PROFILE=BASELINE -co TFW=YES " + ullr, "gray.tif", "world.tif"));
-    rotatedVrt("turned.vrt", "gray.tif");
+    // Counter-clockwise and clockwise.
+    rotatedVrt("turned.vrt", "gray.tif", 30);
     images.push_back(
         translate("-of GTiff -co PROFILE=BASELINE -co TFW=YES", "turned.vrt", "turned.tif"));
+    rotatedVrt("clockwise.vrt", "gray.tif", -30);
+    images.push_back(
+        translate("-of GTiff -co PROFILE=BASELINE -co TFW=YES", "clockwise.vrt", "clockwise.tif"));
     images.push_back(translate("-of GTiff -a_srs EPSG:32632 -a_ullr 300000 5000300 300080 5000000",
                                "gray.tif", "geotiff.tif"));
     const std::string png =
@@ -111,9 +119,11 @@ TEST_F(GdalImages, EntryBoxesAreTheCornersGdalReports) {
             EXPECT_NEAR(ours, gdals, 1e-6) << images[static_cast<size_t>(i)];
         }
     }
-    // The rotated one is wider than its unrotated 80 x 60 units.
-    const CBoundingBox& turned = documents_.Current()->GetAt(1)->GetBox();
-    EXPECT_GT(turned.maxX - turned.minX, 80.0);
+    // The rotated ones are wider than their unrotated 80 x 60 units.
+    for (int i : {1, 2}) {
+        const CBoundingBox& turned = documents_.Current()->GetAt(i)->GetBox();
+        EXPECT_GT(turned.maxX - turned.minX, 80.0) << images[static_cast<size_t>(i)];
+    }
 }
 
 TEST_F(GdalImages, AJpegWithItsWorldFileIsPlacedToo) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 namespace raster::testing {
 namespace {
@@ -137,6 +138,54 @@ TEST_F(EditorPage, RemoveAsksOnceForOneRowOrForAllOfThem) {
     EXPECT_EQ(pw::ui::toUtf8(page().itemText(kSelection)), "Selected entries: 0 of 1");
 }
 
+TEST_F(EditorPage, EveryEditMarksTheCatalogueModifiedAndNothingElseDoes) {
+    show();
+    // Each on a new catalogue of four images with rows 1 and 2 selected.
+    const auto answering = [&](int message, Answer answer, int id) {
+        return [this, message, answer, id] {
+            messages_.expect(message, answer);
+            click(id);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool modifies;
+    } cases[] = {
+        {"remove", answering(126, Answer::Yes, kRemove), true},
+        {"remove refused", answering(126, Answer::No, kRemove), false},
+        {"move up", [&] { click(kMoveUp); }, true},
+        {"move down", [&] { click(kMoveDown); }, true},
+        {"clear all", answering(123, Answer::Yes, kClearAll), true},
+        {"clear all refused", answering(123, Answer::No, kClearAll), false},
+        {"add", [&] { addThroughPage({image("added.tif", 400, 0)}); }, true},
+        {"insert", [&] { addThroughPage({image("inserted.tif", 400, 0)}, true); }, true},
+        {"add cancelled",
+         [&] {
+             files_.answer({});
+             click(kAddToEnd);
+         },
+         false},
+        {"add refused",
+         [&] {
+             messages_.expect(188).expect(191, Answer::Ok);
+             addThroughPage({dir_.path("image0.tif")});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (documents_.Current()) {
+            documents_.Current()->SetModified(false);
+        }
+        newCatalogueWith(4);
+        documents_.Current()->SetModified(false);
+        select({1, 2});
+        c.edit();
+        EXPECT_EQ(documents_.Current()->IsModified(), c.modifies);
+    }
+}
+
 TEST_F(EditorPage, ClearAllAsksFirst) {
     show();
     newCatalogueWith(3);
@@ -222,13 +271,13 @@ TEST_F(EditorPage, TheEntryStyleChosenInTheDialogIsOfferedNextTime) {
     for (const char* unreadable : {"CALS", "TGA", "BIL"})
         EXPECT_EQ(filter.find(unreadable), std::string::npos) << filter;
 
-    // A cancelled dialog adds nothing and keeps the style shown in it.
+    // A cancelled dialog changes nothing, not even the style chosen in it.
     pw::ui::FileDialogResult cancelled;
     cancelled.panelChoice = 2;
     files_.answer(cancelled);
     click(kAddToEnd);
     EXPECT_EQ(rows().size(), 2u);
-    EXPECT_EQ(page().entryStyle(), 2);
+    EXPECT_EQ(page().entryStyle(), 0);
 }
 
 TEST_F(EditorPage, SearchPathBrowseAppendsFoldersWithOneSeparator) {
@@ -353,6 +402,37 @@ TEST_F(EditorPage, OnlineNeedsEveryImageFound) {
     EXPECT_TRUE(enabled(kSubSample));
 }
 
+// Notes whether the wait cursor shows while each box is asked.
+class CursorNotingMessages final : public pw::ui::MessageBoxes {
+public:
+    explicit CursorNotingMessages(pw::ui::MessageBoxes& inner) : inner_(inner) {}
+    Answer show(const pw::ui::MessageRequest& request) override {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+        return inner_.show(request);
+    }
+    std::vector<bool> waiting;
+
+private:
+    pw::ui::MessageBoxes& inner_;
+};
+
+TEST_F(EditorPage, GoingOnlineChecksTheCatalogueUnderTheWaitCursor) {
+    CursorNotingMessages noting(messages_);
+    CatalogueDocuments documents(recent_, noting, files_);
+    page_ = std::make_unique<CRasterCatalogueEditorDlg>(
+        noting, EditorServices{documents, files_, folders_, tools_, {}});
+    page_->show();
+    click(kOffline);
+    page().OpenAndShow(dir_.write("cat.ric", "\"lost.tif\",0,0,40,30\r\n"));
+    messages_.expect(122).expect(185);
+    click(kOnline);
+    ASSERT_EQ(noting.waiting.size(), 2u);
+    EXPECT_TRUE(noting.waiting[0]) << "122 comes from the check";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page_.reset();
+}
+
 TEST_F(EditorPage, TheFirstRicArgumentOpensAtStart) {
     image("a.tif");
     const std::string path = dir_.write("start.ric", "\"a.tif\",0,0,40,30\r\n");
@@ -363,6 +443,31 @@ TEST_F(EditorPage, TheFirstRicArgumentOpensAtStart) {
     EXPECT_EQ(rows(), std::vector<std::string>{"a.tif"});
     EXPECT_EQ(page().history().currentText(), pw::ui::toQString(path));
     EXPECT_TRUE(enabled(kSaveRic));
+}
+
+TEST_F(EditorPage, ACatalogueNamedRelativeOnTheCommandLineStaysUsableAfterAFolderPick) {
+    image("maps/a.tif");
+    const std::string path = dir_.write("maps/cat.ric", "\"a.tif\",0,0,40,30\r\n");
+    std::filesystem::create_directories(dir_.path("search"));
+    const editor_test::WorkingFolder start(dir_.path());
+    editor_test::AcceptingFolderPicker picker;
+    page_ = std::make_unique<CRasterCatalogueEditorDlg>(
+        messages_, EditorServices{documents_, files_, picker, tools_, {"maps/cat.ric"}});
+    page_->show();
+    ASSERT_TRUE(page().isOnline());
+    EXPECT_EQ(page().history().currentText(), pw::ui::toQString(path));
+
+    picker.folders.push_back(dir_.path("search"));
+    click(kSearchBrowse);
+    click(kOffline);
+    click(kOnline);
+    EXPECT_TRUE(page().isOnline()) << "the image beside the catalogue is found";
+    addThroughPage({image("maps/b.tif", 40, 0)});
+    files_.answer(chose({path}));
+    click(kSaveRic);
+    EXPECT_EQ(files_.requests().back().initialName, path);
+    EXPECT_NE(readFileBytes(path).find("b.tif"), std::string::npos);
+    EXPECT_EQ(page().history().getCount(), 1);
 }
 
 TEST_F(EditorPage, AMissingCatalogueOnTheCommandLineStartsWithNone) {

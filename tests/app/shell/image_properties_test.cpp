@@ -163,6 +163,21 @@ TEST_F(ImageProperties, BothCornerModesKeepTheValuesLinked) {
     EXPECT_TRUE(image.IsGeoReferenced());
 }
 
+TEST_F(ImageProperties, ApplyTellsWhetherTheValuesAreStillTheFilesOwn) {
+    const std::string path = placed("a.tif");
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(path));
+    open(image, {path});
+    EXPECT_EQ(field(kExplanation), text(161));
+    type(kLowerLeftX, "7");
+    EXPECT_EQ(field(kExplanation), text(161)) << "nothing applied yet";
+    click(kApply);
+    EXPECT_EQ(field(kExplanation), text(162));
+    click(kReset);
+    click(kApply);
+    EXPECT_EQ(field(kExplanation), text(161));
+}
+
 TEST_F(ImageProperties, ZeroPixelSizeIsStoredAsOne) {
     const std::string path = placed("a.tif");
     CRasterImage image;

@@ -213,6 +213,35 @@ TEST_F(TiffPage, CreatesTheChosenLayout) {
     }
 }
 
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(TiffPage, ASingleSaveRedrawsTheWindowWhileItWrites) {
+    TiffSpec spec;
+    spec.width = 64;
+    spec.height = 600; // five row bands
+    const std::string tall = writePatternTiff(dir_, "tall.tif", spec);
+    pick({tall});
+    QApplication::processEvents();
+    PaintCounter counter;
+    page_.installEventFilter(&counter);
+    page_.update(); // as a closed save dialog leaves it
+    files_.answer(chose({dir_.path("out/tall.tif")}));
+    // The message comes after the write; nothing else runs the event loop.
+    messages_.expect(kSaveComplete);
+    click(kCreate);
+    page_.removeEventFilter(&counter);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path("out/tall.tif")));
+}
+
 TEST_F(TiffPage, BatchGoesIntoTheChosenFolder) {
     const std::string a = image("a.tif"), b = image("b.tif");
     pick({a, b});

@@ -150,6 +150,14 @@ TEST_F(ToolDialogs, MergerOffersBothForegroundsAndDefaultsToTheOnBits) {
     EXPECT_EQ(combo->getLBText(1), "1 (The \"On\" Bits)");
     EXPECT_EQ(combo->getCurSel(), 1);
     EXPECT_EQ(dialog.windowTitle(), "Bitonal Image Merger");
+    // One line high, beside its label, over no other control.
+    EXPECT_LE(combo->height(), 2 * combo->sizeHint().height());
+    for (const QWidget* other : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == combo || !other->isVisible())
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(combo->geometry()))
+            << other->metaObject()->className() << " " << pw::ui::controlId(other);
+    }
 }
 
 TEST_F(ToolDialogs, MergeProgressCancelIsAnsweredWhileTheBatchRuns) {

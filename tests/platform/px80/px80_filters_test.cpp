@@ -35,20 +35,24 @@ protected:
 
 struct BitCase {
     Pxf::BitOp op;
-    bool samePhotometric;
+    uint16_t photometricA, photometricB;
     int32_t ax, ay, bx, by, w, h;
 };
+
+// A pixel is on when it is black, whatever its storage.
+bool isOn(bool bit, uint16_t photometric) {
+    return photometric == PHOTOMETRIC_MINISWHITE ? bit : !bit;
+}
 
 class BitwiseTruthTable : public FilterTest, public ::testing::WithParamInterface<BitCase> {};
 
 // Every combination of a and b bits occurs at odd offsets in both images;
-// the merged image equals the truth table inside the region and is
-// untouched outside it.
-TEST_P(BitwiseTruthTable, MergesStoredBitsInPlace) {
+// inside the region the merged image shows OR or AND of the black pixels
+// of both, whichever way each stores them, and outside it a is untouched.
+TEST_P(BitwiseTruthTable, CombinesTheColoursInPlace) {
     const BitCase& c = GetParam();
-    const TiffSpec sa = spec(203, 9, 1, 1, PHOTOMETRIC_MINISWHITE);
-    const TiffSpec sb =
-        spec(190, 8, 1, 1, c.samePhotometric ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    const TiffSpec sa = spec(203, 9, 1, 1, c.photometricA);
+    const TiffSpec sb = spec(190, 8, 1, 1, c.photometricB);
     const auto a = patternRows(sa, 21), b = patternRows(sb, 22);
     PxImg w(writeImage("a.tif", sa, a).c_str(), pxSizeAny);
     PxImg other(writeImage("b.tif", sb, b).c_str(), pxSizeAny);
@@ -66,22 +70,30 @@ TEST_P(BitwiseTruthTable, MergesStoredBitsInPlace) {
             bool want = bitAt(a, ra, x, y);
             const int64_t u = x - c.ax, v = y - c.ay;
             if (u >= 0 && u < c.w && v >= 0 && v < c.h) {
-                bool bBit = bitAt(b, rb, c.bx + u, c.by + v);
-                if (!c.samePhotometric)
-                    bBit = !bBit;
-                want = c.op == Pxf::BitOpOr ? (want || bBit) : (want && bBit);
+                const bool onA = isOn(want, c.photometricA);
+                const bool onB = isOn(bitAt(b, rb, c.bx + u, c.by + v), c.photometricB);
+                const bool on = c.op == Pxf::BitOpOr ? (onA || onB) : (onA && onB);
+                want = isOn(on, c.photometricA); // its own inverse
             }
             mismatches += bitAt(merged, ra, x, y) != want;
         }
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BitwiseTruthTable,
-                         ::testing::Values(BitCase{Pxf::BitOpOr, true, 3, 1, 5, 0, 150, 6},
-                                           BitCase{Pxf::BitOpAnd, true, 13, 2, 1, 1, 133, 5},
-                                           BitCase{Pxf::BitOpOr, false, 7, 0, 11, 2, 171, 6},
-                                           BitCase{Pxf::BitOpAnd, false, 1, 3, 0, 0, 65, 4},
-                                           BitCase{Pxf::BitOpOr, true, 0, 0, 0, 0, 64, 8}));
+constexpr uint16_t kWhiteIsZero = PHOTOMETRIC_MINISWHITE;
+constexpr uint16_t kBlackIsZero = PHOTOMETRIC_MINISBLACK;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BitwiseTruthTable,
+    ::testing::Values(BitCase{Pxf::BitOpOr, kWhiteIsZero, kWhiteIsZero, 3, 1, 5, 0, 150, 6},
+                      BitCase{Pxf::BitOpAnd, kWhiteIsZero, kWhiteIsZero, 13, 2, 1, 1, 133, 5},
+                      BitCase{Pxf::BitOpOr, kWhiteIsZero, kBlackIsZero, 7, 0, 11, 2, 171, 6},
+                      BitCase{Pxf::BitOpAnd, kWhiteIsZero, kBlackIsZero, 1, 3, 0, 0, 65, 4},
+                      BitCase{Pxf::BitOpOr, kWhiteIsZero, kWhiteIsZero, 0, 0, 0, 0, 64, 8},
+                      BitCase{Pxf::BitOpOr, kBlackIsZero, kBlackIsZero, 3, 1, 5, 0, 150, 6},
+                      BitCase{Pxf::BitOpAnd, kBlackIsZero, kBlackIsZero, 13, 2, 1, 1, 133, 5},
+                      BitCase{Pxf::BitOpOr, kBlackIsZero, kWhiteIsZero, 7, 0, 11, 2, 171, 6},
+                      BitCase{Pxf::BitOpAnd, kBlackIsZero, kWhiteIsZero, 1, 3, 0, 0, 65, 4}));
 
 TEST_F(FilterTest, BitwiseRefusesOtherPixelTypesAndOps) {
     const TiffSpec g = spec(8, 8, 8, 1, PHOTOMETRIC_MINISBLACK);
