@@ -216,7 +216,7 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
                                 int foregroundIndex, MergeProgress& progress,
                                 pw::ui::MessageBoxes& messages) {
     if (input_.isNull() && !OpenInput(path_))
-        return false;
+        return ReportUnreadInput(path_, messages);
     // Grey, colour and rotated images are copied as they are.
     if (!IsMergeable(*this))
         return ConvertAndWrite(1.0, outputPath, tileSize, false, uncompressed, messages);

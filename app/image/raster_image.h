@@ -55,9 +55,11 @@ public:
     // image's pixels by the nearest pixel: OR of the stored bits (partner
     // bits inverted first when its photometric differs) for foreground
     // index 1, AND for 0. An image that IsMergeable refuses is copied as
-    // ConvertAndWrite does. False when the output could not be written (the
-    // target stays as it was); true when written or when the user cancelled
-    // through progress, which then writes nothing.
+    // ConvertAndWrite does, and the output goes with its world file as
+    // there. False when the output could not be written (the target stays
+    // as it was; an image or partner whose pixels cannot be read is named to
+    // the user, 127); true when written or when the user cancelled through
+    // progress, which then writes nothing.
     bool MergeBitonal(const std::string& outputPath, int32_t tileSize, bool uncompressed,
                       int foregroundIndex, MergeProgress& progress, pw::ui::MessageBoxes& messages);
     // Writes the ".tfw" world file of an output scaled down by factor whose
