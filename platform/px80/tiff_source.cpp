@@ -65,8 +65,8 @@ std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored, 
 
 class TiffSource final : public ImageSource {
 public:
-    explicit TiffSource(TiffPtr tif, uint64_t fileSize)
-        : tif_(std::move(tif)), fileSize_(fileSize) {}
+    TiffSource(std::unique_ptr<TiffDamage> damage, TiffPtr tif, uint64_t fileSize)
+        : damage_(std::move(damage)), tif_(std::move(tif)), fileSize_(fileSize) {}
 
     bool init();
 
@@ -87,7 +87,10 @@ private:
     // Whether the tile's stored bytes can decode to its first `rows` rows.
     bool tileFitsItsData(uint32_t index, uint32_t rows) const;
     void toLayout(const uint8_t* fileRow, uint8_t* out) const;
+    // A libtiff decode, true when it succeeded without damage reports.
+    template <class Decode> bool decodedCleanly(Decode&& decode);
 
+    std::unique_ptr<TiffDamage> damage_; // outlives tif_, which reports to it
     TiffPtr tif_;
     uint64_t fileSize_;
     const char* encoding_ = "";
@@ -282,7 +285,10 @@ bool TiffSource::loadTileRow(uint32_t tileRow) {
         if (lzw_)
             ok = lzw_->tile(index, tileWidth_, rows, tile_.data());
         else
-            ok = TIFFReadEncodedTile(tif_.get(), index, tile_.data(), tmsize_t(tile_.size())) >= 0;
+            ok = decodedCleanly([&] {
+                return TIFFReadEncodedTile(tif_.get(), index, tile_.data(),
+                                           tmsize_t(tile_.size())) >= 0;
+            });
         if (!ok)
             return false;
         const uint64_t at = tx * tileRowBytes;
@@ -316,10 +322,15 @@ bool TiffSource::fileRow(uint32_t y, uint8_t*& row) {
                    : stripStart;
     nextStripRow_ = -1;
     for (uint32_t r = from; r <= y; ++r)
-        if (TIFFReadScanline(tif_.get(), row, r, 0) != 1)
+        if (!decodedCleanly([&] { return TIFFReadScanline(tif_.get(), row, r, 0) == 1; }))
             return false;
     nextStripRow_ = int64_t(y) + 1;
     return true;
+}
+
+template <class Decode> bool TiffSource::decodedCleanly(Decode&& decode) {
+    const uint64_t before = damage_->reports;
+    return decode() && damage_->reports == before;
 }
 
 void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {
@@ -382,9 +393,10 @@ const char* tiffEncodingName(int compression, bool predictor) {
 }
 
 std::shared_ptr<ImageSource> openTiffSource(const std::string& path) {
-    TiffPtr tif = openTiffQuietly(path.c_str(), "rm");
+    auto damage = std::make_unique<TiffDamage>();
+    TiffPtr tif = openTiffQuietly(path.c_str(), "rm", damage.get());
     if (!tif)
         return nullptr;
-    auto source = std::make_shared<TiffSource>(std::move(tif), fileSizeOf(path));
+    auto source = std::make_shared<TiffSource>(std::move(damage), std::move(tif), fileSizeOf(path));
     return source->init() ? source : nullptr;
 }
