@@ -209,6 +209,7 @@ public:
         const Sample* y = s + source_[0];
         const Sample* i = s + source_[1];
         const Sample* q = s + source_[2];
+        const ptrdiff_t red = destination_[0], green = destination_[1], blue = destination_[2];
         constexpr int64_t run = 64;
         uint8_t r[run], g[run], b[run];
         for (int64_t first = 0; first < columns; first += run) {
@@ -222,9 +223,9 @@ public:
             }
             uint8_t* out = d + first * destinationStep;
             for (int64_t k = 0; k < count; ++k, out += destinationStep) {
-                out[destination_[0]] = r[k];
-                out[destination_[1]] = g[k];
-                out[destination_[2]] = b[k];
+                out[red] = r[k];
+                out[green] = g[k];
+                out[blue] = b[k];
             }
         }
     }
