@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pwbench {
+
+// What an opj_decompress run spends besides decoding, measured here: its
+// start-up (a whole run on a 16 x 16 file) and the writing of its output
+// (the same number of bytes written to a file in this folder).
+struct OpjOverhead {
+    bool ok = false;
+    double startUp = 0;
+    double writing = 0;
+};
+
+// Medians of a few runs; not ok when opj_compress or opj_decompress fails.
+OpjOverhead measureOpjOverhead(const std::string& folder, uint64_t outputBytes);
+
+// Prints the overhead on one line.
+void printOpjOverhead(const OpjOverhead& overhead);
+
+} // namespace pwbench
