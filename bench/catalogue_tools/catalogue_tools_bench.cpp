@@ -160,6 +160,8 @@ std::string percentOf(int factor) {
 }
 
 int runs = 3;
+// What gdal_translate and gdal_calc.py cost before doing any work.
+std::vector<pwbench::ChildMeasure> startUp;
 
 void ratio(const char* peerName, const pwbench::ChildMeasure& ours,
            const pwbench::ChildMeasure& peer) {
@@ -312,15 +314,6 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
     if (!calc)
         std::printf("  (gdal_calc.py does not run here: GDAL's figure leaves the combine out)\n");
     ratio("GDAL", m[0], m[1]);
-    // What the processes cost before doing any work.
-    const auto startUp = pwbench::medianMeasuresTakingTurns(
-        {[] {
-             return pwbench::measureProgram({"gdal_translate", "--version"}, true);
-         },
-         [] {
-             return pwbench::measureProgram({"gdal_calc.py", "--help"}, true);
-         }},
-        5);
     const double idle = translates * startUp[0].seconds + (calc ? calcs * startUp[1].seconds : 0);
     std::printf("  not the same work: GDAL's side is %d gdal_translate and %d gdal_calc.py\n"
                 "  processes writing intermediate files; their start-up alone (%.3f s and\n"
@@ -343,6 +336,16 @@ int main(int argc, char** argv) {
         std::printf("gdal_translate or tiffcp is not installed\n");
         return 1;
     }
+    startUp = pwbench::medianMeasuresTakingTurns(
+        {[] {
+             return pwbench::measureProgram({"gdal_translate", "--version"}, true);
+         },
+         [] {
+             return pwbench::measureProgram({"gdal_calc.py", "--help"}, true);
+         }},
+        5);
+    std::printf("gdal_translate start-up alone: %.3f s, part of each gdal_translate figure\n",
+                startUp[0].seconds);
     if (rgbSide > 0) {
         const std::string rgb = folder.path("rgb.tif");
         if (!makeRgb(rgb, rgbSide))
