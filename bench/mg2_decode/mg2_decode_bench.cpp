@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
                 fs::exists(j2k) ? double(fs::file_size(j2k)) / 1048576.0 : 0.0);
     const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
     peerStartUp = overhead.startUp;
-    std::printf("opj_decompress start-up (a 16 x 16 file): %.3f s\n", peerStartUp);
+    pwbench::printOpjOverhead(overhead);
 
     for (int32_t level : {0, 3}) {
         std::vector<std::string> args = {

@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     if (havePeer) {
         const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
         peerStartUp = overhead.startUp;
-        std::printf("opj_decompress start-up (a 16 x 16 file): %.3f s\n", peerStartUp);
+        pwbench::printOpjOverhead(overhead);
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         const double decoding = median(peer) - overhead.startUp;
         std::printf("  opj_decompress  %7.3f s  %6.1f Mpixel/s\n", median(peer),
                     mpix / median(peer));
-        std::printf("    less start-up %7.3f s  %6.1f Mpixel/s  (start-up %.3f s)\n", decoding,
-                    mpix / decoding, overhead.startUp);
+        std::printf("    less start-up %7.3f s  %6.1f Mpixel/s\n", decoding, mpix / decoding);
+        pwbench::printOpjOverhead(overhead);
         std::printf("  ours / peer     %7.2f, %.2f against the peer less start-up (below 1: ours "
                     "faster)\n",
                     median(ours) / median(peer), median(ours) / decoding);

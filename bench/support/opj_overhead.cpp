@@ -18,8 +18,8 @@ bool writeTinyPpm(const std::string& path) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    std::fprintf(out, "P6\n16 16\n255\n");
-    for (int i = 0; i < 16 * 16 * 3; ++i)
+    std::fprintf(out, "P6\n64 64\n255\n");
+    for (int i = 0; i < 64 * 64 * 3; ++i)
         std::fputc(i * 7 & 0xFF, out);
     return std::fclose(out) == 0;
 }
@@ -40,7 +40,8 @@ OpjOverhead measureOpjOverhead(const std::string& folder, uint64_t outputBytes) 
     OpjOverhead overhead;
     const std::string ppm = folder + "/tiny.ppm", j2k = folder + "/tiny.j2k",
                       out = folder + "/tiny.raw", written = folder + "/written.raw";
-    if (!writeTinyPpm(ppm) || !measureProgram({"opj_compress", "-i", ppm, "-o", j2k}, true).ok)
+    if (!writeTinyPpm(ppm) ||
+        !measureProgram({"opj_compress", "-i", ppm, "-o", j2k, "-n", "2"}, true).ok)
         return overhead;
     const std::vector<ChildMeasure> startUp = medianMeasuresTakingTurns(
         {[&] {
@@ -56,18 +57,21 @@ OpjOverhead measureOpjOverhead(const std::string& folder, uint64_t outputBytes) 
     std::filesystem::remove(out);
     std::filesystem::remove(written);
     overhead.ok = startUp[0].ok;
+    overhead.outputBytes = outputBytes;
     overhead.startUp = startUp[0].seconds;
     overhead.writing = medianOf(writing);
     return overhead;
 }
 
 void printOpjOverhead(const OpjOverhead& overhead) {
-    if (overhead.ok)
-        std::printf("  opj_decompress start-up %.3f s, writing its output %.3f s (measured "
-                    "apart)\n",
-                    overhead.startUp, overhead.writing);
-    else
-        std::printf("  opj_decompress start-up not measured (opj tools missing)\n");
+    if (!overhead.ok) {
+        std::printf("  opj_decompress start-up not measured (the opj tools failed)\n");
+        return;
+    }
+    std::printf("  opj_decompress start-up %.3f s (a 64 x 64 file)", overhead.startUp);
+    if (overhead.outputBytes > 0)
+        std::printf(", writing its output %.3f s", overhead.writing);
+    std::printf(", measured apart\n");
 }
 
 } // namespace pwbench
