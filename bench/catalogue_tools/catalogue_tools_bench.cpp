@@ -184,6 +184,9 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
     std::filesystem::create_directories(gdal);
     std::printf("(a) %s by %d, median of %d\n", kind, factor, runs);
     const auto mine = [&] {
+        // Each run writes into an empty folder, as the first one does.
+        std::filesystem::remove_all(ours);
+        std::filesystem::create_directories(ours);
         return pwbench::measureInChild([&] {
             return runTool({image}, [&](raster::CatalogueToolServices& s, auto& opened) {
                 raster::CatalogueToolChoices c;
@@ -245,6 +248,8 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
     const std::string ours = folder.path("merged_ours");
     std::filesystem::create_directories(ours);
     const auto mine = [&] {
+        std::filesystem::remove_all(ours);
+        std::filesystem::create_directories(ours);
         return pwbench::measureInChild([&] {
             return runTool(sheets, [&](raster::CatalogueToolServices& s, auto& opened) {
                 raster::CatalogueToolChoices c;

@@ -130,8 +130,6 @@ int main(int argc, char** argv) {
     const TempFolder folder("tiffcreatorbench", argc > 2 ? argv[2] : "/tmp");
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::filesystem::create_directories(folder.path("in"));
-    std::filesystem::create_directories(folder.path("ours"));
-    std::filesystem::create_directories(folder.path("gdal"));
     if (!haveTools({"gdal_translate"})) {
         std::printf("gdal_translate is not installed\n");
         return 1;
@@ -176,18 +174,25 @@ int main(int argc, char** argv) {
         "/*.png " + shellQuoted(folder.path("in")) +
         "/*.jpg; do b=$(basename \"$f\"); gdal_translate -q" + options + " \"$f\" " +
         shellQuoted(folder.path("gdal")) + "/\"${b%.*}.tif\" || exit 1; done";
+    // Each run writes into an empty folder, as the first one does.
+    const auto emptied = [&](const char* name) {
+        std::filesystem::remove_all(folder.path(name));
+        std::filesystem::create_directories(folder.path(name));
+        return folder.path(name);
+    };
     std::vector<std::function<pwbench::ChildMeasure()>> sides = {
         [&] {
-            return pwbench::measureInChild([&] { return convert(inputs, folder.path("ours")); });
+            const std::string out = emptied("ours");
+            return pwbench::measureInChild([&] { return convert(inputs, out); });
         },
         [&] {
+            emptied("gdal");
             return pwbench::measureProgram({"sh", "-c", loop}, false);
         }};
 #ifdef PW_HAVE_GDAL
-    std::filesystem::create_directories(folder.path("gdal_library"));
     sides.push_back([&] {
-        return pwbench::measureInChild(
-            [&] { return convertWithGdal(inputs, folder.path("gdal_library")); });
+        const std::string out = emptied("gdal_library");
+        return pwbench::measureInChild([&] { return convertWithGdal(inputs, out); });
     });
 #endif
     const auto m = pwbench::medianMeasuresTakingTurns(sides, runs);
