@@ -73,6 +73,13 @@ TEST_P(TiffReadTable, DecodesExactlyWhatLibtiffWrote) {
         EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin() + y * rowBytes))
             << "row " << y;
     }
+    // Every n-th row, as sub-sampling asks for them.
+    for (int32_t step : {2, 3, 7, 40})
+        for (int32_t y = step / 2; y < 150; y += step) {
+            ASSERT_TRUE(filter.rep()->readRows(y, 1, row.data())) << "row " << y;
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin() + y * rowBytes))
+                << "row " << y << " step " << step;
+        }
     if (c.type == 1) {
         EXPECT_EQ(filter.format().photometric, c.photometric);
     }
@@ -102,6 +109,9 @@ const ReadCase kReadCases[] = {
     {"Palette4Tiled", 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 16, 0, 2, 2},
     {"Palette8", 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2, 2},
     {"RgbSingleStrip", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, 0, 3, 4},
+    {"RgbStrips", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, 9, 3, 4},
+    {"RgbTiled", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 64, 0, 3, 4},
+    {"GreyTiledTallerThanTheImage", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 256, 0, 2, 3},
     {"RgbTiledDeflate", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 48, 0, 3, 4},
     {"RgbAlphaPackBits", 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 0, 33, 4, 4},
 };
