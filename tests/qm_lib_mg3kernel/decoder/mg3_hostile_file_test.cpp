@@ -4,6 +4,7 @@
 // this program is counted by the replaced operator new.
 #include "allocation_counter.h"
 #include "decode_fixture.h"
+#include "mg3_decode_base.h"
 #include "mg3_hostile_files.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
@@ -168,25 +169,27 @@ TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecod
     struct Case {
         const char* name;
         std::uint32_t side;
-        bool decodes;
+        std::int64_t peakLimit; // 0: refused
     };
     const Case cases[] = {
-        {"1000 claimed: 500 x 500 sub-blocks", 1000, true},
-        {"10000 claimed: 5000 x 5000 sub-blocks", 10000, false},
-        {"16000 claimed: 8000 x 8000 sub-blocks", 16000, false},
+        {"1000 claimed: 500 x 500 sub-blocks", 1000, 16 * kMegabyte},
+        {"5000 claimed: 2500 x 2500 sub-blocks, within the budget", 5000,
+         std::int64_t{DecodeBase::kWorkingBytes} + 16 * kMegabyte},
+        {"10000 claimed: 5000 x 5000 sub-blocks", 10000, 0},
+        {"16000 claimed: 8000 x 8000 sub-blocks", 16000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const mg3test::Bytes bytes = mg3test::hugeBlocksCodedFile(c.side);
-        EXPECT_LT(bytes.size(), 8192u);
+        EXPECT_LT(bytes.size(), 4096u);
         mg3test::OpenedFile opened(bytes);
         ASSERT_TRUE(opened.image);
         const std::int32_t middle = std::int32_t(c.side / 2);
         for (int repeat = 0; repeat < 2; ++repeat) {
             const RegionDecode decoded = decodeRegion(*opened.image, middle, middle, 40, 30);
-            if (c.decodes) {
+            if (c.peakLimit != 0) {
                 EXPECT_EQ(decoded.failure, "");
-                EXPECT_LT(decoded.peak, 16 * kMegabyte);
+                EXPECT_LT(decoded.peak, c.peakLimit);
             } else {
                 EXPECT_EQ(decoded.failure, textOfStatus(MG3Status::noMemory));
                 EXPECT_LT(decoded.peak, 4 * kMegabyte);
