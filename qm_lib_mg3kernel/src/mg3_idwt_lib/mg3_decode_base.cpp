@@ -213,6 +213,7 @@ int DecodeBase::holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std:
             part.x0 = std::max(bx0, first);
             part.x1 = std::min(bx0 + (g.blockWidth - 1), last);
             part.y0 = blockRow * blockSize;
+            part.height = g.blockHeight;
             const std::size_t width = part.x1 - part.x0 + 1;
             const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
             part.samples.resize(width * g.blockHeight * bands_);
@@ -247,11 +248,11 @@ int DecodeBase::windowRows(std::int32_t* const* rows, unsigned subband, std::uin
         std::fill_n(rows[b], count, 0);
     for (const MG3CodedBlockRow::Part& part : held.parts) {
         const std::size_t width = part.x1 - part.x0 + 1;
-        const std::size_t blockHeight = part.samples.size() / (width * bands_);
         for (std::uint16_t b = 0; b < bands_; ++b)
             for (std::uint32_t y = y0; y <= y1; ++y)
-                std::copy_n(part.samples.data() + (b * blockHeight + (y - part.y0)) * width, width,
-                            rows[b] + (y - y0) * stride + (part.x0 - first));
+                std::copy_n(part.samples.data() +
+                                (std::size_t{b} * part.height + (y - part.y0)) * width,
+                            width, rows[b] + (y - y0) * stride + (part.x0 - first));
     }
     return MG3Status::ok;
 }

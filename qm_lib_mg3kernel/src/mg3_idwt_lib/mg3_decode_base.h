@@ -37,7 +37,7 @@ struct MG3BlockRow {
 struct MG3CodedBlockRow {
     struct Part {
         std::uint32_t x0 = 0, x1 = 0;      // subband columns held
-        std::uint32_t y0 = 0;              // first subband row of the block
+        std::uint32_t y0 = 0, height = 0;  // the block's subband rows
         std::vector<std::int32_t> samples; // per band, rows of x1 - x0 + 1
     };
 
