@@ -198,6 +198,41 @@ TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecod
     }
 }
 
+TEST_F(MG3HostileFile, AnImageOfManyBandsHoldsFewRowsOfEach) {
+    // 4000 bands in about 80 bytes, nothing coded: a region holds rows of
+    // every band, but not a whole window of rows of each.
+    mg3test::Mg3ImageFile image;
+    image.width = image.height = 1000;
+    image.levels = 1;
+    image.bands = 4000;
+    image.colourType = mg3test::kColourMultispectral;
+    image.coding.planeCount = 8;
+    image.coding.lastPlane = 7;
+    const mg3test::Bytes bytes = mg3test::writeImageFile(image);
+    EXPECT_LT(bytes.size(), 100u);
+    mg3test::OpenedTool tool(bytes);
+    ASSERT_EQ(tool.status, 0);
+    MG3Decoder& decoder = *tool.tool;
+    const std::int64_t start = pwtest::liveBytes();
+    pwtest::resetPeak();
+    ASSERT_TRUE(decoder.setStripHeight(16));
+    ASSERT_EQ(decoder.setScene({500, 500, 539, 529}, 0), 0);
+    ASSERT_EQ(decoder.beginDecode(), 0);
+    bool zeros = true;
+    while (decoder.hasMoreStrips()) {
+        MG3Rectangle strip{};
+        const std::uint8_t* samples = nullptr;
+        std::size_t count = 0;
+        ASSERT_EQ(decoder.decodeNextStrip(strip, samples, count), 0);
+        zeros =
+            zeros && std::all_of(samples, samples + count, [](std::uint8_t v) { return v == 0; });
+    }
+    EXPECT_EQ(decoder.endDecode(), 0);
+    EXPECT_TRUE(zeros);
+    // The region's 1200 pixels of 4000 bands are 4.8 M samples.
+    EXPECT_LT(pwtest::peakBytes() - start, 32 * kMegabyte);
+}
+
 TEST_F(MG3HostileFile, ANegativeSampleMinimumLimitsSamplesToTheTypesPartOfTheRange) {
     Plane pixels(24, 20);
     for (std::uint32_t y = 0; y < pixels.height; ++y)
