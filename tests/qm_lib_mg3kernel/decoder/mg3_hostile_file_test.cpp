@@ -6,8 +6,10 @@
 #include "decode_fixture.h"
 #include "mg3_decode_base.h"
 #include "mg3_hostile_files.h"
+#include "mg3_plane_store.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
+#include "planeset_writer.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -231,6 +233,36 @@ TEST_F(MG3HostileFile, AnImageOfManyBandsHoldsFewRowsOfEach) {
     EXPECT_TRUE(zeros);
     // The region's 1200 pixels of 4000 bands are 4.8 M samples.
     EXPECT_LT(pwtest::peakBytes() - start, 32 * kMegabyte);
+}
+
+TEST_F(MG3HostileFile, ASubBlockReadHoldsOnlyTheTokensItStores) {
+    // 65535 bands of 255 planes each, one token stored: reading the
+    // sub-block that holds it takes the room of that token, not of every
+    // band and plane the header claims.
+    mg3test::ImageDescription d;
+    d.width = d.height = 8;
+    d.bands = 65535;
+    d.planeCount = 255;
+    d.colourType = mg3test::kColourMultispectral;
+    const std::uint64_t position = std::uint64_t{255} * 40000 + 7;
+    const mg3test::Bytes bytes = mg3test::planesetStream(
+        d, {}, {{position, mg3test::PlaneTokenSpec{false, {0x12, 0x34, 0x56}}}},
+        std::uint64_t{255} * 65535);
+    mg3test::OpenedTool tool(bytes);
+    ASSERT_EQ(tool.status, 0);
+    const std::unique_ptr<MG3PlaneStore> store = tool.source->makePlaneStore();
+    ASSERT_TRUE(store);
+    const std::int64_t start = pwtest::liveBytes();
+    pwtest::resetPeak();
+    for (const std::uint8_t plane : {std::uint8_t{6}, std::uint8_t{7}, std::uint8_t{8}}) {
+        MG3PlaneToken token;
+        ASSERT_EQ(store->fetchToken({0, 40000, 0, plane}, token), 0);
+        EXPECT_EQ(token.present(), plane == 7);
+        if (plane == 7)
+            EXPECT_EQ(std::vector<std::uint8_t>(token.data, token.data + token.length),
+                      (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+    }
+    EXPECT_LT(pwtest::peakBytes() - start, kMegabyte);
 }
 
 TEST_F(MG3HostileFile, ANegativeSampleMinimumLimitsSamplesToTheTypesPartOfTheRange) {
