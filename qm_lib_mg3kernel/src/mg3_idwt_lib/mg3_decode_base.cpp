@@ -69,12 +69,11 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
             std::min<std::uint64_t>(std::uint64_t{blockTop} + blockSize - 1, geometry.height - 1);
         // A block row no taller than a window is held whole; a taller one a
         // window at a time.
-        const bool whole = blockBottom - blockTop < MG3BlockRow::kWindowRows;
-        const std::uint32_t y0 =
-            whole ? blockTop : row - (row - blockTop) % MG3BlockRow::kWindowRows;
+        const std::uint32_t window = MG3BlockRow::windowRows(bands_);
+        const bool whole = blockBottom - blockTop < window;
+        const std::uint32_t y0 = whole ? blockTop : row - (row - blockTop) % window;
         const std::uint32_t y1 =
-            whole ? blockBottom
-                  : std::min<std::uint32_t>(y0 + (MG3BlockRow::kWindowRows - 1), blockBottom);
+            whole ? blockBottom : std::min<std::uint32_t>(y0 + (window - 1), blockBottom);
         // Nothing is held until the whole window is decoded.
         held.x0 = first;
         held.x1 = last;

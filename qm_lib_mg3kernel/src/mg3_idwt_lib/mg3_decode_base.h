@@ -5,6 +5,7 @@
 #include "mg3_plane_token.h"
 #include "mg3_subblock_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,9 +19,16 @@ struct MG3SubblockGeometry;
 
 // Rows y0..y1 and columns x0..x1 of one subband held for the synthesis, one
 // buffer per band (row stride x1 - x0 + 1): a whole block row, or for blocks
-// taller than kWindowRows a window of that many rows of one.
+// taller than a window a window of one. A window is kWindowRows rows, fewer
+// for images of many bands: kWindowBandRows rows of one band in all.
 struct MG3BlockRow {
     static constexpr std::uint32_t kWindowRows = 64;
+    static constexpr std::uint32_t kWindowBandRows = 256;
+
+    static std::uint32_t windowRows(std::uint16_t bands) {
+        return std::clamp<std::uint32_t>(kWindowBandRows / std::max<std::uint32_t>(bands, 1), 1,
+                                         kWindowRows);
+    }
 
     std::uint32_t x0 = 1, x1 = 0;
     std::uint32_t y0 = 1, y1 = 0; // empty: nothing held

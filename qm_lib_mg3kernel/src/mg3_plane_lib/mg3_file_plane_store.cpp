@@ -28,11 +28,9 @@ int MG3FilePlaneStoreClient::fetchToken(const MG3PlaneAddress& address, MG3Plane
         (address.band == entry->band && address.plane < entry->plane))
         return MG3Status::ok;
     if (!cache_->holds(address)) {
-        if (const int status = reader_->readSubblock(*entry, present_, tokens_);
-            status != MG3Status::ok)
+        if (const int status = reader_->readSubblock(*entry, tokens_); status != MG3Status::ok)
             return status;
-        cache_->putSubblock(address, std::move(present_), std::move(tokens_));
-        present_.clear();
+        cache_->putSubblock(address, std::move(tokens_));
         tokens_.clear();
     }
     cache_->take(address, token);

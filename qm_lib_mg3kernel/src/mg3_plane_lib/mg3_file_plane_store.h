@@ -32,8 +32,7 @@ private:
     const MG3SubblockDirectory& directory_;
     std::unique_ptr<MG3PlanesetReader> reader_;
     std::unique_ptr<MG3PlaneCache> cache_;
-    std::vector<std::uint8_t> present_;
-    std::vector<MG3PlaneToken> tokens_;
+    MG3SubblockTokens tokens_;
 };
 
 } // namespace Quillmark

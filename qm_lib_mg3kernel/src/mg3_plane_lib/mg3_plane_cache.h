@@ -22,20 +22,19 @@ public:
     // Stores one token of the held sub-block; false for another sub-block.
     virtual bool put(const MG3PlaneAddress& address, const MG3PlaneToken& token);
     virtual bool holds(const MG3PlaneAddress& address) const;
-    // Replaces the held sub-block by all tokens of another (planes x band +
-    // plane entries).
-    virtual void putSubblock(const MG3PlaneAddress& address, std::vector<std::uint8_t> present,
-                             std::vector<MG3PlaneToken> tokens);
+    // Replaces the held sub-block by the present tokens of another.
+    virtual void putSubblock(const MG3PlaneAddress& address, MG3SubblockTokens tokens);
 
 private:
-    std::size_t slot(const MG3PlaneAddress& address) const;
+    std::uint64_t slot(const MG3PlaneAddress& address) const;
+    // The held token at slot, or the place it would take.
+    MG3SubblockTokens::const_iterator find(std::uint64_t slot) const;
 
     unsigned bands_;
     unsigned planes_;
     std::uint8_t subband_ = 255;
     std::uint32_t subblock_ = 0xFFFFFFFFu;
-    std::vector<std::uint8_t> present_;
-    std::vector<MG3PlaneToken> tokens_;
+    MG3SubblockTokens tokens_;
 };
 
 } // namespace Quillmark

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Quillmark {
 
@@ -33,6 +34,15 @@ struct MG3PlaneToken {
     bool present() const { return (flags & kPresent) != 0; }
     bool raw() const { return (flags & kRaw) != 0; }
 };
+
+// The present tokens of one sub-block, each at its position planes x band +
+// plane, in increasing order: only what the file stores takes room, however
+// many bands and planes its header claims.
+struct MG3PlacedToken {
+    std::uint64_t position = 0;
+    MG3PlaneToken token;
+};
+using MG3SubblockTokens = std::vector<MG3PlacedToken>;
 
 // The tokens of one band of one sub-block, accepted in plane order 0, 1, 2...
 class MG3PlaneTokenList {

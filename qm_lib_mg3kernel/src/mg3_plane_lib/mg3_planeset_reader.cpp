@@ -137,15 +137,12 @@ int MG3PlanesetReader::readContents(MG3TokenInput& input, const MG3TokenHeader& 
                                                                        : MG3Status::readFailure;
 }
 
-int MG3PlanesetReader::readSubblock(const MG3DirectoryEntry& entry,
-                                    std::vector<std::uint8_t>& present,
-                                    std::vector<MG3PlaneToken>& tokens) {
+int MG3PlanesetReader::readSubblock(const MG3DirectoryEntry& entry, MG3SubblockTokens& tokens) {
+    tokens.clear();
     if (const int status = locateTokens(); status != MG3Status::ok)
         return status;
     const std::uint64_t planes = info_.planeCount();
     const std::uint64_t total = planes * info_.bands();
-    present.assign(total, 0);
-    tokens.assign(total, MG3PlaneToken{});
     if (entry.band >= info_.bands() || entry.plane >= planes)
         return MG3Status::notFound;
 
@@ -162,8 +159,7 @@ int MG3PlanesetReader::readSubblock(const MG3DirectoryEntry& entry,
         return MG3Status::readFailure;
 
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    std::vector<std::pair<std::uint64_t, Contents>> found; // (position, contents)
-    std::vector<bool> raw;
+    std::vector<std::pair<Contents, bool>> found; // contents, raw
     std::uint64_t position = planes * entry.band + entry.plane;
     while (position < total) {
         MG3TokenHeader header;
@@ -180,24 +176,24 @@ int MG3PlanesetReader::readSubblock(const MG3DirectoryEntry& entry,
         if (const int status = readContents(contentsInput, header, contents, *bytes);
             status != MG3Status::ok)
             return status;
-        found.emplace_back(position, contents);
-        raw.push_back(header.raw);
+        found.emplace_back(contents, header.raw);
+        tokens.push_back({position, MG3PlaneToken{}});
         ++position;
     }
 
+    // The bytes are all read: the tokens point into their one buffer.
     const std::shared_ptr<const std::uint8_t[]> storage(bytes, bytes->data());
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const auto& [at, contents] = found[i];
-        MG3PlaneToken& token = tokens[at];
+        const auto& [contents, raw] = found[i];
+        MG3PlaneToken& token = tokens[i].token;
         token.data = storage.get() + contents.dataAt;
         token.length = contents.length;
         token.wideValue = contents.wideValue;
         token.value = contents.value;
         token.valueWidth = info_.tokenValueWidth();
         token.flags =
-            MG3PlaneToken::kPresent | MG3PlaneToken::kOwns | (raw[i] ? MG3PlaneToken::kRaw : 0);
+            MG3PlaneToken::kPresent | MG3PlaneToken::kOwns | (raw ? MG3PlaneToken::kRaw : 0);
         token.storage = storage;
-        present[at] = 1;
     }
     return MG3Status::ok;
 }

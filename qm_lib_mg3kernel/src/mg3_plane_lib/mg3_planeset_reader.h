@@ -28,11 +28,9 @@ public:
     ~MG3PlanesetReader();
 
     int scan(MG3SubblockDirectory& directory);
-    // Fills present and tokens (bands x planes entries, index planes x band +
-    // plane) with every token of the entry's sub-block; the tokens share one
-    // buffer of their bytes.
-    int readSubblock(const MG3DirectoryEntry& entry, std::vector<std::uint8_t>& present,
-                     std::vector<MG3PlaneToken>& tokens);
+    // Fills tokens with every present token of the entry's sub-block; they
+    // share one buffer of their bytes.
+    int readSubblock(const MG3DirectoryEntry& entry, MG3SubblockTokens& tokens);
 
 private:
     struct Contents {

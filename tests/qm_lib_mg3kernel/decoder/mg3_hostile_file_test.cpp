@@ -6,8 +6,10 @@
 #include "decode_fixture.h"
 #include "mg3_decode_base.h"
 #include "mg3_hostile_files.h"
+#include "mg3_plane_store.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
+#include "planeset_writer.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -196,6 +198,71 @@ TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecod
             }
         }
     }
+}
+
+TEST_F(MG3HostileFile, AnImageOfManyBandsHoldsFewRowsOfEach) {
+    // 4000 bands in about 80 bytes, nothing coded: a region holds rows of
+    // every band, but not a whole window of rows of each.
+    mg3test::Mg3ImageFile image;
+    image.width = image.height = 1000;
+    image.levels = 1;
+    image.bands = 4000;
+    image.colourType = mg3test::kColourMultispectral;
+    image.coding.planeCount = 8;
+    image.coding.lastPlane = 7;
+    const mg3test::Bytes bytes = mg3test::writeImageFile(image);
+    EXPECT_LT(bytes.size(), 100u);
+    mg3test::OpenedTool tool(bytes);
+    ASSERT_EQ(tool.status, 0);
+    MG3Decoder& decoder = *tool.tool;
+    const std::int64_t start = pwtest::liveBytes();
+    pwtest::resetPeak();
+    ASSERT_TRUE(decoder.setStripHeight(16));
+    ASSERT_EQ(decoder.setScene({500, 500, 539, 529}, 0), 0);
+    ASSERT_EQ(decoder.beginDecode(), 0);
+    bool zeros = true;
+    while (decoder.hasMoreStrips()) {
+        MG3Rectangle strip{};
+        const std::uint8_t* samples = nullptr;
+        std::size_t count = 0;
+        ASSERT_EQ(decoder.decodeNextStrip(strip, samples, count), 0);
+        zeros =
+            zeros && std::all_of(samples, samples + count, [](std::uint8_t v) { return v == 0; });
+    }
+    EXPECT_EQ(decoder.endDecode(), 0);
+    EXPECT_TRUE(zeros);
+    // The region's 1200 pixels of 4000 bands are 4.8 M samples.
+    EXPECT_LT(pwtest::peakBytes() - start, 32 * kMegabyte);
+}
+
+TEST_F(MG3HostileFile, ASubBlockReadHoldsOnlyTheTokensItStores) {
+    // 65535 bands of 255 planes each, one token stored: reading the
+    // sub-block that holds it takes the room of that token, not of every
+    // band and plane the header claims.
+    mg3test::ImageDescription d;
+    d.width = d.height = 8;
+    d.bands = 65535;
+    d.planeCount = 255;
+    d.colourType = mg3test::kColourMultispectral;
+    const std::uint64_t position = std::uint64_t{255} * 40000 + 7;
+    const mg3test::Bytes bytes = mg3test::planesetStream(
+        d, {}, {{position, mg3test::PlaneTokenSpec{false, {0x12, 0x34, 0x56}}}},
+        std::uint64_t{255} * 65535);
+    mg3test::OpenedTool tool(bytes);
+    ASSERT_EQ(tool.status, 0);
+    const std::unique_ptr<MG3PlaneStore> store = tool.source->makePlaneStore();
+    ASSERT_TRUE(store);
+    const std::int64_t start = pwtest::liveBytes();
+    pwtest::resetPeak();
+    for (const std::uint8_t plane : {std::uint8_t{6}, std::uint8_t{7}, std::uint8_t{8}}) {
+        MG3PlaneToken token;
+        ASSERT_EQ(store->fetchToken({0, 40000, 0, plane}, token), 0);
+        EXPECT_EQ(token.present(), plane == 7);
+        if (plane == 7)
+            EXPECT_EQ(std::vector<std::uint8_t>(token.data, token.data + token.length),
+                      (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+    }
+    EXPECT_LT(pwtest::peakBytes() - start, kMegabyte);
 }
 
 TEST_F(MG3HostileFile, ANegativeSampleMinimumLimitsSamplesToTheTypesPartOfTheRange) {
