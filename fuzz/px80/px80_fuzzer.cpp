@@ -34,6 +34,10 @@ void readPixels(PxfRep& rep) {
     const int32_t height = format.size.height;
     if (rowBytes == 0 || height <= 0)
         std::abort(); // an opened image always has pixels
+    // Rows wider than the decoded bytes allowed are not read here (the
+    // program's writers refuse rows wider than a band buffer at once).
+    if (rowBytes > kMaxDecodedBytes)
+        return;
     const int32_t band =
         static_cast<int32_t>(std::clamp<uint64_t>(kMaxDecodedBytes / 4 / rowBytes, 1, kBandRows));
     std::vector<uint8_t> rows(rowBytes * static_cast<uint64_t>(band));

@@ -1,10 +1,14 @@
 // Seed images of the imaging-library fuzzer: small TIFF files in every
 // layout and compression the library reads (written with libtiff), PNG and
 // JPEG files (libpng, libjpeg), BMP files laid out byte by byte and MrSID
-// files of both generations from the test-side writers.
+// files of both generations from the test-side writers, among them the
+// damaged and hostile ones: a generation-2 width byte damaged (grey and
+// RGB), a header of 2^31 - 1 over no records and single runaway blocks
+// claiming 60000^2 to 2^31 - 1.
 
 #include "image_fixtures.h"
 #include "mg2_encoder.h"
+#include "mg2_hostile_files.h"
 #include "mg3_file_writer.h"
 #include "seed_folder.h"
 #include "tiff_fixture.h"
@@ -162,5 +166,12 @@ int main(int argc, char** argv) {
                                          bands, options)
                         .written.bytes);
     }
+    seeds.bytes("width-damaged-grey2.sid", mg2test::widthDamagedGreyFile().bytes);
+    seeds.bytes("width-damaged-rgb2.sid", mg2test::widthDamagedRgbFile().bytes);
+    seeds.bytes("recordless-largest2.sid",
+                mg2test::recordlessFile(mg2test::kLargestSide, mg2test::kLargestSide).bytes);
+    for (const uint32_t side : {60000u, 200000u, mg2test::kLargestSide})
+        seeds.bytes("runaway-" + std::to_string(side) + "-2.sid",
+                    mg2test::runawayBlockFile(side, side).bytes);
     return 0;
 }
