@@ -3,8 +3,8 @@
 // JPEG files (libpng, libjpeg), BMP files laid out byte by byte and MrSID
 // files of both generations from the test-side writers, among them the
 // damaged and hostile ones: a generation-2 width byte damaged (grey and
-// RGB), a header of 2^31 - 1 over no records and single runaway blocks
-// claiming 60000^2 to 2^31 - 1.
+// RGB), single runaway blocks and headers over no records, claiming sizes
+// from 60000 to 2^31 - 1 on a side.
 
 #include "image_fixtures.h"
 #include "mg2_encoder.h"
@@ -168,10 +168,15 @@ int main(int argc, char** argv) {
     }
     seeds.bytes("width-damaged-grey2.sid", mg2test::widthDamagedGreyFile().bytes);
     seeds.bytes("width-damaged-rgb2.sid", mg2test::widthDamagedRgbFile().bytes);
-    seeds.bytes("recordless-largest2.sid",
-                mg2test::recordlessFile(mg2test::kLargestSide, mg2test::kLargestSide).bytes);
-    for (const uint32_t side : {60000u, 200000u, mg2test::kLargestSide})
-        seeds.bytes("runaway-" + std::to_string(side) + "-2.sid",
-                    mg2test::runawayBlockFile(side, side).bytes);
+    constexpr uint32_t kLargest = mg2test::kLargestSide;
+    const struct {
+        uint32_t width, height;
+    } claims[] = {{60000, 60000},  {200000, 200000}, {kLargest, kLargest},
+                  {150, kLargest}, {kLargest, 150},  {4000, 60000}};
+    for (const auto& [width, height] : claims) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        seeds.bytes("runaway-" + size + "-2.sid", mg2test::runawayBlockFile(width, height).bytes);
+        seeds.bytes("recordless-" + size + "-2.sid", mg2test::recordlessFile(width, height).bytes);
+    }
     return 0;
 }
