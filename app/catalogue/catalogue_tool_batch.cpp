@@ -22,6 +22,7 @@ using pw::ui::Buttons;
 constexpr int kNoCataloguePathString = 129;
 constexpr int kBadCataloguePathString = 130;
 constexpr int kCatalogueExistsString = 134;
+constexpr int kNothingWrittenString = 144;
 constexpr int kFindingImagesString = 176;
 constexpr int kCheckingImagesString = 177;
 constexpr int kCannotSaveString = 201;
@@ -181,6 +182,11 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         tool.Done(int(i) + 1);
         made.Add(std::move(entry));
         ++written;
+    }
+    // A catalogue of no image is worth nothing, and must not replace one.
+    if (written == 0) {
+        messages.ask(services.owner, kNothingWrittenString, {choices.newCataloguePath});
+        return ToolOutcome::NothingWritten;
     }
     if (!made.WriteCatalogue(choices.newCataloguePath)) {
         messages.ask(services.owner, kCannotSaveString, {choices.newCataloguePath});

@@ -45,9 +45,10 @@ enum class OutputResult { Written, Failed, Cancelled };
 
 // How a run ended: refused before any image was written (a message said
 // why), cancelled (no catalogue written; outputs already written stay, and
-// a message said so), written, or every image done but the catalogue could
-// not be saved (201).
-enum class ToolOutcome { Refused, Cancelled, Written, NotSaved };
+// a message said so), written, every image done but the catalogue could
+// not be saved (201), or every image done without one output written, so
+// that no catalogue was written either (144; an old one stays as it was).
+enum class ToolOutcome { Refused, Cancelled, Written, NotSaved, NothingWritten };
 
 // The part of a run that differs between the tools. Every hook runs on the
 // caller's thread, in the order of the declarations.
@@ -94,7 +95,8 @@ bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
 // existing new catalogue (134; the old file stays until the new one is
 // complete), writes one ".tif" output per image into the destination folder
 // named by MakeUniqueOutputName with the batch's own flags, and then the new
-// catalogue of the outputs, which goes into the recent list.
+// catalogue of the outputs, which goes into the recent list. A run that
+// wrote no output writes no catalogue and says so.
 ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
                              const std::string& searchPath, CatalogueToolServices& services,
                              std::vector<std::unique_ptr<CRasterImage>>& images);

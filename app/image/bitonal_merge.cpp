@@ -4,6 +4,7 @@
 #include "image_file_open.h"
 #include "merge_progress.h"
 #include "raster_image.h"
+#include "unread_input.h"
 
 #include "message_boxes.h"
 #include "pxf_bitwise.h"
@@ -219,7 +220,7 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
                                 int foregroundIndex, MergeProgress& progress,
                                 pw::ui::MessageBoxes& messages) {
     if (input_.isNull() && !OpenInput(path_))
-        return false;
+        return ReportUnreadInput(path_, messages);
     // Grey, colour and rotated images are copied as they are.
     if (!IsMergeable(*this))
         return ConvertAndWrite(1.0, outputPath, tileSize, false, uncompressed, messages);
@@ -233,7 +234,8 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
     progress.SetOverallText(text(kAllOverlapsString));
     progress.SetStepText(text(kReadingInputString));
 
-    const Pxf base = input_.getFilter(pxSizeFull);
+    UnreadInput unread;
+    const Pxf base = unread.Watch(input_.getFilter(pxSizeFull), path_);
     if (base.isNull()) {
         output_.release();
         return false;
@@ -276,7 +278,7 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
             if (progress.PumpMessages())
                 return stop();
             progress.SetStepText(text(kMergingString));
-            merged->add(rows.rep(), *region);
+            merged->add(unread.Watch(rows, partner.GetPath()).rep(), *region);
         }
         progress.SetStepPos(s + 4);
         if (progress.PumpMessages())
@@ -291,13 +293,9 @@ bool CRasterImage::MergeBitonal(const std::string& outputPath, int32_t tileSize,
 
     progress.SetOverallText(text(kSavingString));
     // A cancel between bands fails the write, which leaves no output.
-    const bool written =
-        output_.write(CancellableRows(Pxf(merged), [&progress] { return progress.PumpMessages(); }),
-                      0) == 1;
-    output_.release();
-    if (!written)
-        return progress.Cancelled();
-    // Only beside a complete image.
-    return !geoReferenced_ ||
-           WriteWorldFile(outputPath, originX_, originY_, height_, 1.0, rotation_);
+    if (WriteOutput(CancellableRows(Pxf(merged), [&progress] { return progress.PumpMessages(); }),
+                    outputPath, 1.0) ||
+        progress.Cancelled())
+        return true;
+    return unread.Failed() ? unread.Report(messages) : false;
 }

@@ -1,8 +1,16 @@
 #include "raster_image.h"
 
 #include "cancellable_rows.h"
+#include "path_names.h"
+#include "unread_input.h"
+#include "world_file_output.h"
+
+#include "file_commit.h"
 #include "message_boxes.h"
 #include "px_attributes.h"
+#include "safe_file_writer.h"
+
+#include <optional>
 
 namespace {
 
@@ -69,7 +77,7 @@ bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath,
                                    bool quality, bool uncompressed, pw::ui::MessageBoxes& messages,
                                    const std::function<bool()>& cancelled) {
     if (input_.isNull() && !OpenInput(path_))
-        return false;
+        return ReportUnreadInput(path_, messages);
     if (!CreateTiffOutput(outputPath, tileSize, uncompressed, messages))
         return false;
 
@@ -80,11 +88,37 @@ bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath,
     if (scaled)
         filter = newPxfScale(filter, 1 / factor, 1 / factor,
                              quality ? Pxf::QualityAverage : Pxf::QualityNearest);
-    const bool written = output_.write(CancellableRows(filter, cancelled), 0) == 1;
+    UnreadInput unread;
+    if (WriteOutput(CancellableRows(unread.Watch(filter, path_), cancelled), outputPath,
+                    scaled ? factor : 1.0))
+        return true;
+    return unread.Failed() ? unread.Report(messages) : false;
+}
+
+bool CRasterImage::WriteOutput(const Pxf& pixels, const std::string& outputPath, double factor) {
+    // The image and its world file are replaced together, once both are
+    // complete, so that neither stands beside the other's predecessor.
+    pw::FileCommit commit;
+    std::optional<pw::SafeFileWriter> world;
+    if (geoReferenced_) {
+        const std::optional<std::string> text =
+            WorldFileText(originX_, originY_, height_, factor, rotation_);
+        if (text)
+            world.emplace(TiffWorldFileName(outputPath));
+        if (!world || !world->write(*text)) {
+            output_.release();
+            return false;
+        }
+        commit.add(*world);
+    } else if (catalogue::IsExistingFile(outputPath)) {
+        // The replaced image's world file would place the new one.
+        for (const std::string& name : TiffWorldFileNames(outputPath))
+            commit.remove(name);
+    }
+    PxAttributeValue slot{};
+    slot.pointer = &commit;
+    const bool written =
+        output_.setAttribute(pxOutputCommit, &slot) == 1 && output_.write(pixels, 0) == 1;
     output_.release();
-    if (!written)
-        return false;
-    // Only beside a complete image, at the scale it was written with.
-    return !geoReferenced_ || WriteWorldFile(outputPath, originX_, originY_, height_,
-                                             scaled ? factor : 1.0, rotation_);
+    return written;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,12 @@ public:
                           pw::ui::MessageBoxes& messages);
     // Writes the image to a TIFF output, scaled down by factor when it is
     // above 1, with a world file beside it when the image is georeferenced.
-    // The world file is written only once the image is complete; true only
-    // when both are written. cancelled, when given, is asked before every
-    // band of rows: true stops the write, which then leaves no output (and
-    // gives false).
+    // The image and its world file replace the old ones together, only once
+    // both are complete; true only when both are written. An output without
+    // georeferencing that replaces a file removes that file's world file.
+    // An input whose pixels cannot be read is reported (127) and nothing is
+    // written. cancelled, when given, is asked before every band of rows:
+    // true stops the write, which then leaves no output (and gives false).
     bool ConvertAndWrite(double factor, const std::string& outputPath, int32_t tileSize,
                          bool quality, bool uncompressed, pw::ui::MessageBoxes& messages,
                          const std::function<bool()>& cancelled = {});
@@ -52,9 +55,11 @@ public:
     // image's pixels by the nearest pixel: OR of the stored bits (partner
     // bits inverted first when its photometric differs) for foreground
     // index 1, AND for 0. An image that IsMergeable refuses is copied as
-    // ConvertAndWrite does. False when the output could not be written (the
-    // target stays as it was); true when written or when the user cancelled
-    // through progress, which then writes nothing.
+    // ConvertAndWrite does, and the output goes with its world file as
+    // there. False when the output could not be written (the target stays
+    // as it was; an image or partner whose pixels cannot be read is named to
+    // the user, 127); true when written or when the user cancelled through
+    // progress, which then writes nothing.
     bool MergeBitonal(const std::string& outputPath, int32_t tileSize, bool uncompressed,
                       int foregroundIndex, MergeProgress& progress, pw::ui::MessageBoxes& messages);
     // Writes the ".tfw" world file of an output scaled down by factor whose
@@ -101,6 +106,16 @@ public:
     void ReleaseOutput() { output_.release(); }
 
 private:
+    // The world file of an output as WriteWorldFile writes it; nothing when
+    // a number does not fit the format.
+    std::optional<std::string> WorldFileText(double originX, double originY, int32_t height,
+                                             double factor, double rotation) const;
+    // Writes pixels to the output CreateTiffOutput opened, and drops the
+    // output. A georeferenced image's world file at factor is replaced
+    // together with the image, once both are complete; an image without
+    // georeferencing that replaces a file removes that file's world file.
+    bool WriteOutput(const Pxf& pixels, const std::string& outputPath, double factor);
+
     double pixelSizeX_ = 0;
     double pixelSizeY_ = 0;
     double originX_ = 0;

@@ -1,15 +1,21 @@
 // The catalogue tools on large images, each run in a child process beside
-// GDAL doing the same work, with wall time and peak resident size:
+// GDAL doing the same work, with wall time and peak resident size, medians
+// of runs taking turns:
 //  (a) the sub-sampler on an RGB and a bitonal (CCITT G4) catalogue image by
 //      2, 4 and 8 into 128 x 128 tiled TIFFs, beside gdal_translate -outsize
-//      -r nearest to the same tiled output;
+//      -r nearest to the same tiled output, with GDAL's default block cache
+//      (5 % of memory: its peak size is mostly that cache) and with
+//      GDAL_CACHEMAX=64;
 //  (b) the bitonal merger on a 3 x 3 grid of G4 sheets overlapping by 10 %,
-//      beside gdal_translate cutting out every overlap window and writing
-//      every sheet as a tiled G4 TIFF, plus a bitwise OR of the windows with
-//      gdal_calc.py when it runs (else the windows alone: a lower bound).
+//      beside a shell script of gdal_translate runs cutting out every
+//      overlap window and writing every sheet as a tiled G4 TIFF, plus a
+//      bitwise OR of the windows with gdal_calc.py when it runs (else the
+//      windows alone: a lower bound). That is many processes writing
+//      intermediate files, not the same work: the output says how many and
+//      what their start-up alone costs.
 //
 //   catalogue_tools_bench [rgb side (20000)] [bitonal side (40000)]
-//                         [sheet side (10000)] [work folder (/tmp)]
+//                         [sheet side (10000)] [work folder (/tmp)] [runs (3)]
 //
 // A side of 0 leaves that image out.
 
@@ -26,10 +32,12 @@
 #include "rgb_tiff.h"
 #include "shell_command.h"
 #include "sub_sampler.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -151,9 +159,20 @@ std::string percentOf(int factor) {
     return text;
 }
 
-void ratio(const pwbench::ChildMeasure& ours, const pwbench::ChildMeasure& peer) {
+int runs = 3;
+// What gdal_translate and gdal_calc.py cost before doing any work.
+std::vector<pwbench::ChildMeasure> startUp;
+
+void ratio(const char* peerName, const pwbench::ChildMeasure& ours,
+           const pwbench::ChildMeasure& peer) {
     if (ours.ok && peer.ok && ours.seconds > 0)
-        std::printf("  time ratio GDAL / ours: %.2f\n", peer.seconds / ours.seconds);
+        std::printf("  time %s / ours: %.2f\n", peerName, peer.seconds / ours.seconds);
+}
+
+// The same program with GDAL's block cache held to 64 MB.
+std::vector<std::string> withSmallCache(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "GDAL_CACHEMAX=64"});
+    return args;
 }
 
 void subSampleRow(const TempFolder& folder, const std::string& image, const char* kind, int factor,
@@ -163,17 +182,21 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
     const std::string gdal = folder.path("gdal_" + name);
     std::filesystem::create_directories(ours);
     std::filesystem::create_directories(gdal);
-    std::printf("(a) %s by %d\n", kind, factor);
-    const auto mine = pwbench::measureInChild([&] {
-        return runTool({image}, [&](raster::CatalogueToolServices& s, auto& opened) {
-            raster::CatalogueToolChoices c;
-            c.newCataloguePath = ours + "/sub.ric";
-            c.destinationFolder = ours;
-            c.uncompressed = true;
-            return raster::SubSampleCatalogue(double(factor), c, "", s, nullptr, opened);
+    std::printf("(a) %s by %d, median of %d\n", kind, factor, runs);
+    const auto mine = [&] {
+        // Each run writes into an empty folder, as the first one does.
+        std::filesystem::remove_all(ours);
+        std::filesystem::create_directories(ours);
+        return pwbench::measureInChild([&] {
+            return runTool({image}, [&](raster::CatalogueToolServices& s, auto& opened) {
+                raster::CatalogueToolChoices c;
+                c.newCataloguePath = ours + "/sub.ric";
+                c.destinationFolder = ours;
+                c.uncompressed = true;
+                return raster::SubSampleCatalogue(double(factor), c, "", s, nullptr, opened);
+            });
         });
-    });
-    pwbench::printMeasure("ours", mine);
+    };
     std::vector<std::string> args = {"gdal_translate",
                                      "-q",
                                      "-r",
@@ -195,9 +218,15 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
     }
     args.push_back(image);
     args.push_back(gdal + "/out.tif");
-    const auto peer = pwbench::measureProgram(args, false);
-    pwbench::printMeasure("gdal_translate", peer);
-    ratio(mine, peer);
+    const auto m = pwbench::medianMeasuresTakingTurns(
+        {mine, [&] { return pwbench::measureProgram(args, false); },
+         [&] { return pwbench::measureProgram(withSmallCache(args), false); }},
+        runs);
+    pwbench::printMeasure("ours", m[0]);
+    pwbench::printMeasure("gdal_translate, default cache", m[1]);
+    pwbench::printMeasure("gdal_translate, GDAL_CACHEMAX=64", m[2]);
+    ratio("GDAL (default cache)", m[0], m[1]);
+    ratio("GDAL (GDAL_CACHEMAX=64)", m[0], m[2]);
     std::filesystem::remove_all(ours);
     std::filesystem::remove_all(gdal);
 }
@@ -218,22 +247,26 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
     std::printf("(b) 3 x 3 grid of %u x %u G4 sheets, 10 %% overlap -> tiled G4\n", side, side);
     const std::string ours = folder.path("merged_ours");
     std::filesystem::create_directories(ours);
-    const auto mine = pwbench::measureInChild([&] {
-        return runTool(sheets, [&](raster::CatalogueToolServices& s, auto& opened) {
-            raster::CatalogueToolChoices c;
-            c.newCataloguePath = ours + "/merged.ric";
-            c.destinationFolder = ours;
-            c.uncompressed = false;
-            return raster::MergeCatalogue(1, c, "", s, nullptr, opened);
+    const auto mine = [&] {
+        std::filesystem::remove_all(ours);
+        std::filesystem::create_directories(ours);
+        return pwbench::measureInChild([&] {
+            return runTool(sheets, [&](raster::CatalogueToolServices& s, auto& opened) {
+                raster::CatalogueToolChoices c;
+                c.newCataloguePath = ours + "/merged.ric";
+                c.destinationFolder = ours;
+                c.uncompressed = false;
+                return raster::MergeCatalogue(1, c, "", s, nullptr, opened);
+            });
         });
-    });
-    pwbench::printMeasure("ours", mine);
+    };
 
     // Every overlap window of every sheet cut out, each sheet written out.
     const bool calc = runCommand("gdal_calc.py --help >/dev/null 2>&1") == 0;
     const std::string gdal = folder.path("merged_gdal");
     std::filesystem::create_directories(gdal);
     std::string script = "set -e\n";
+    int translates = 0, calcs = 0;
     const std::string tiled = " -q -co TILED=YES -co BLOCKXSIZE=128 -co BLOCKYSIZE=128 "
                               "-co COMPRESS=CCITTFAX4 -co NBITS=1 ";
     for (int a = 0; a < 9; ++a) {
@@ -263,6 +296,8 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
                        shellQuoted(out) + "\n";
             };
             script += cut(a, ax0, ax1, ay0, ay1, wa) + cut(b, bx0, bx1, by0, by1, wb);
+            translates += 2;
+            calcs += calc;
             if (calc)
                 script += "gdal_calc.py --quiet --overwrite -A " + shellQuoted(wa) + " -B " +
                           shellQuoted(wb) + " --calc='numpy.bitwise_or(A,B)' --outfile " +
@@ -270,12 +305,25 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
         }
         script += "gdal_translate" + tiled + shellQuoted(sheets[size_t(a)]) + " " +
                   shellQuoted(gdal + "/s" + std::to_string(a) + ".tif") + "\n";
+        ++translates;
     }
-    const auto peer = pwbench::measureProgram({"sh", "-c", script}, false);
-    pwbench::printMeasure(calc ? "gdal windows+calc" : "gdal windows", peer);
+    const auto m = pwbench::medianMeasuresTakingTurns(
+        {mine,
+         [&] {
+             return pwbench::measureProgram({"sh", "-c", script}, false);
+         }},
+        runs);
+    std::printf("  median of %d\n", runs);
+    pwbench::printMeasure("ours", m[0]);
+    pwbench::printMeasure(calc ? "gdal windows+calc" : "gdal windows", m[1]);
     if (!calc)
         std::printf("  (gdal_calc.py does not run here: GDAL's figure leaves the combine out)\n");
-    ratio(mine, peer);
+    ratio("GDAL", m[0], m[1]);
+    const double idle = translates * startUp[0].seconds + (calc ? calcs * startUp[1].seconds : 0);
+    std::printf("  not the same work: GDAL's side is %d gdal_translate and %d gdal_calc.py\n"
+                "  processes writing intermediate files; their start-up alone (%.3f s and\n"
+                "  %.3f s each) makes %.2f s of its time\n",
+                translates, calc ? calcs : 0, startUp[0].seconds, startUp[1].seconds, idle);
 }
 
 } // namespace
@@ -287,10 +335,22 @@ int main(int argc, char** argv) {
     const uint32_t rgbSide = side(1, 20000), bitonalSide = side(2, 40000),
                    sheetSide = side(3, 10000);
     const TempFolder folder("cataloguetoolsbench", argc > 4 ? argv[4] : "/tmp");
+    if (argc > 5)
+        runs = std::max(1, std::atoi(argv[5]));
     if (!haveTools({"gdal_translate", "tiffcp"})) {
         std::printf("gdal_translate or tiffcp is not installed\n");
         return 1;
     }
+    startUp = pwbench::medianMeasuresTakingTurns(
+        {[] {
+             return pwbench::measureProgram({"gdal_translate", "--version"}, true);
+         },
+         [] {
+             return pwbench::measureProgram({"gdal_calc.py", "--help"}, true);
+         }},
+        5);
+    std::printf("gdal_translate start-up alone: %.3f s, part of each gdal_translate figure\n",
+                startUp[0].seconds);
     if (rgbSide > 0) {
         const std::string rgb = folder.path("rgb.tif");
         if (!makeRgb(rgb, rgbSide))

@@ -1,6 +1,7 @@
 // Georeference queries over 2000 images with world files: the source list
 // and the record of each image through the plug-in, against GDAL's own open
-// and geotransform read of the same files in the same process.
+// and geotransform read of the same files in the same process, passes over
+// all images taking turns, medians.
 
 #include "correlation_protocol.h"
 #include "file_bytes.h"
@@ -9,6 +10,7 @@
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 #include "text_fixtures.h"
 
@@ -19,15 +21,14 @@
 #include <gdal.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -76,21 +77,13 @@ bool query(PxFileAnalyzer& analyzer, const std::string& image, CorrelationRecord
     return read;
 }
 
-// Microseconds per image, the best of kPasses passes over all images after
-// one pass that warms the file cache; failures counts the failed queries.
+// One pass over every image; failures counts the failed queries.
 template <class Query>
-double bestPerImage(const std::vector<std::string>& images, Query query, int& failures) {
-    for (const auto& image : images)
-        failures += !query(image);
-    double best = 1e300;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const auto start = Clock::now();
+std::function<void()> passOver(const std::vector<std::string>& images, Query query, int& failures) {
+    return [&images, query, &failures] {
         for (const auto& image : images)
             failures += !query(image);
-        best =
-            std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    return best / static_cast<double>(images.size());
+    };
 }
 
 #ifdef PW_HAVE_GDAL
@@ -134,31 +127,45 @@ int main() {
     }
 
     CorrelationRecord record;
-    int failures = 0;
-    const double ours = bestPerImage(
+    int failures = 0, gdalFailures = 0;
+    std::vector<std::function<void()>> passes = {passOver(
         images, [&](const std::string& image) { return query(*analyzer, image, record); },
-        failures);
-    std::printf("qvcorrw source list + record, %d images, best of %d: %6.1f us per image "
-                "(target < 500 us)%s\n",
-                kImages, kPasses, ours, failures ? " -- QUERIES FAILED" : "");
-
+        failures)};
 #ifdef PW_HAVE_GDAL
     GDALAllRegister();
     CPLSetConfigOption("CPL_LOG", "/dev/null");
     // By default GDAL lists the image's folder on every open (up to 1000
     // names) to find companions; the plug-in looks for each by name, as
-    // GDAL does with the listing turned off.
-    for (const char* listing : {"FALSE", "TRUE"}) {
-        CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", listing);
-        int gdalFailures = 0;
-        const double peer = bestPerImage(images, gdalQuery, gdalFailures);
+    // GDAL does with the listing turned off (TRUE), the like-for-like
+    // setting. EMPTY_DIR would find no world file at all: less work, left
+    // out.
+    const char* const listings[] = {"FALSE", "TRUE"};
+    for (const char* listing : listings) {
+        const auto gdalPass = passOver(images, gdalQuery, gdalFailures);
+        passes.push_back([listing, gdalPass] {
+            CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", listing);
+            gdalPass();
+        });
+    }
+#endif
+    // A first round warms the file cache; then the passes take turns.
+    for (const auto& pass : passes)
+        pass();
+    const std::vector<double> seconds = pwbench::medianSecondsTakingTurns(passes, kPasses);
+    const auto perImage = [&](double s) { return s * 1e6 / double(images.size()); };
+    const double ours = perImage(seconds[0]);
+    std::printf("%d images, median of %d passes taking turns\n", kImages, kPasses);
+    std::printf("qvcorrw source list + record: %6.1f us per image (target < 500 us)%s\n", ours,
+                failures ? " -- QUERIES FAILED" : "");
+#ifdef PW_HAVE_GDAL
+    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", nullptr);
+    for (size_t i = 0; i < 2; ++i)
         std::printf("GDAL %s GDALOpen + GDALGetGeoTransform, same images: %6.1f us per image "
                     "(folder listing %s)%s\n",
-                    GDALVersionInfo("RELEASE_NAME"), peer,
-                    std::string(listing) == "TRUE" ? "off" : "on, the default",
-                    gdalFailures ? " -- GDAL FAILED" : "");
-    }
-    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", nullptr);
+                    GDALVersionInfo("RELEASE_NAME"), perImage(seconds[1 + i]),
+                    i == 1 ? "off" : "on, the default", gdalFailures ? " -- GDAL FAILED" : "");
+    std::printf("time GDAL (listing off, companions looked up by name) / ours: %.2f\n",
+                perImage(seconds[2]) / ours);
 #else
     std::printf("GDAL's development files were absent when this was built: no peer figure\n");
 #endif

@@ -1,7 +1,10 @@
 // The catalogue editor's main path at scale: adding 1,000 small georeferenced
 // TIFFs (world files beside them) through the page's add path, saving the
 // RIC file, verifying a 10,000-entry catalogue and showing its 10,000 rows;
-// beside gdaltindex indexing the same 1,000 files in the same run.
+// beside gdaltindex indexing the same 1,000 files in the same run. The add
+// path keeps its entries in memory while gdaltindex (one process) writes a
+// shapefile: its figure is set against the add and the save together, the
+// nearest to the same work.
 #include "add_references.h"
 #include "catalogue_documents.h"
 #include "catalogue_editor_page.h"
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         const int count =
             raster::AddReferences(documents, added, raster::FullPathStyle, -1, nullptr);
-        report("ours: add through the add path", secondsSince(start), count);
+        const double addSeconds = secondsSince(start);
+        report("ours: add through the add path", addSeconds, count);
         if (count != kAdded)
             status = 1;
 
@@ -127,15 +131,20 @@ int main(int argc, char** argv) {
         const std::string ric = folder.path("tiles.ric");
         if (!documents.Current()->WriteCatalogue(ric))
             status = 1;
-        report("ours: save the RIC file", secondsSince(start), kAdded);
+        const double saveSeconds = secondsSince(start);
+        report("ours: save the RIC file", saveSeconds, kAdded);
+        report("ours: add and save", addSeconds + saveSeconds, kAdded);
 
         std::vector<std::string> gdalArgs = {"gdaltindex", folder.path("index.shp")};
         gdalArgs.insert(gdalArgs.end(), added.begin(), added.end());
         const pwbench::ChildMeasure gdal = pwbench::measureProgram(gdalArgs, true);
-        if (gdal.ok)
-            report("gdaltindex over the same files", gdal.seconds, kAdded);
-        else
+        if (gdal.ok) {
+            report("gdaltindex, index written", gdal.seconds, kAdded);
+            std::printf("  time gdaltindex / ours (add and save): %.2f\n",
+                        gdal.seconds / (addSeconds + saveSeconds));
+        } else {
             std::printf("  gdaltindex                         failed or not installed\n");
+        }
 
         // 10,000 entries, read back from a file as a user would open them.
         {

@@ -1,9 +1,11 @@
 // Sub-samples a large georeferenced RGB TIFF by 4 into a tiled PackBits
 // TIFF with a world file, the way the sub-sampler does, and the same with
-// gdal_translate; each runs in a child process. Prints wall time and peak
+// gdal_translate, with GDAL's default block cache (5 % of memory: its peak
+// size is mostly that cache) and with GDAL_CACHEMAX=64; each runs in a child
+// process, the three taking turns. Prints median wall time and peak
 // resident size of each, and whether pixels and placement agree.
 //
-//   image_convert_bench [side (20000)] [work folder (/tmp)]
+//   image_convert_bench [side (20000)] [work folder (/tmp)] [runs (3)]
 
 #include "child_measure.h"
 #include "file_bytes.h"
@@ -12,10 +14,12 @@
 #include "raster_image.h"
 #include "rgb_tiff.h"
 #include "shell_command.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -116,13 +120,40 @@ int main(int argc, char** argv) {
                   6000000 + side * 0.5 - 0.25);
     writeFileBytes(folder.path("map.tfw"), world);
 
-    pwbench::printMeasure("ours", pwbench::measureInChild([&] { return subSample(in, ours); }));
-    pwbench::printMeasure("gdal_translate",
-                          pwbench::measureProgram({"gdal_translate", "-q", "-outsize", "25%", "25%",
-                                                   "-r", "nearest", "-co", "TILED=YES", "-co",
-                                                   "BLOCKXSIZE=128", "-co", "BLOCKYSIZE=128", "-co",
-                                                   "COMPRESS=PACKBITS", "-co", "TFW=YES", in, gdal},
-                                                  false));
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const std::vector<std::string> gdalArgs = {"gdal_translate",
+                                               "-q",
+                                               "-outsize",
+                                               "25%",
+                                               "25%",
+                                               "-r",
+                                               "nearest",
+                                               "-co",
+                                               "TILED=YES",
+                                               "-co",
+                                               "BLOCKXSIZE=128",
+                                               "-co",
+                                               "BLOCKYSIZE=128",
+                                               "-co",
+                                               "COMPRESS=PACKBITS",
+                                               "-co",
+                                               "TFW=YES",
+                                               in,
+                                               gdal};
+    std::vector<std::string> smallCache = gdalArgs;
+    smallCache.insert(smallCache.begin(), {"env", "GDAL_CACHEMAX=64"});
+    const auto m = pwbench::medianMeasuresTakingTurns(
+        {[&] { return pwbench::measureInChild([&] { return subSample(in, ours); }); },
+         [&] { return pwbench::measureProgram(gdalArgs, false); },
+         [&] { return pwbench::measureProgram(smallCache, false); }},
+        runs);
+    std::printf("  median of %d\n", runs);
+    pwbench::printMeasure("ours", m[0]);
+    pwbench::printMeasure("gdal_translate, default cache", m[1]);
+    pwbench::printMeasure("gdal_translate, GDAL_CACHEMAX=64", m[2]);
+    if (m[0].ok && m[1].ok && m[2].ok)
+        std::printf("  time GDAL / ours: %.2f (default cache), %.2f (GDAL_CACHEMAX=64)\n",
+                    m[1].seconds / m[0].seconds, m[2].seconds / m[0].seconds);
 
     const std::string oursSums = checksums(ours), gdalSums = checksums(gdal);
     std::printf("  checksums        ours %s/ gdal %s-> %s\n", oursSums.c_str(), gdalSums.c_str(),

@@ -3,14 +3,19 @@
 // thread, strip by strip into a scene that holds one strip at a time, and
 // alternates with opj_decompress -threads 1 (and -r 3) on an irreversible
 // 9/7 JPEG 2000 file of the same pixels and levels (opj_compress -I -n 7).
-// Both write their output to a file. Prints times, peak resident sizes and
-// the ratios ours / OpenJPEG.
+// Both write their output to a file. The peer is another codec on a file of
+// another size (both printed): its figure says what a wavelet decoder of
+// that kind costs here, not what the same work costs. Prints median times
+// of three runs taking turns, peak resident sizes, the peer's start-up
+// (measured apart) and the ratios ours / OpenJPEG.
 //
 // Usage: mg2_decode_bench [side]   (default 8192; the files are kept in
 // the temporary folder for later runs)
 #include "child_measure.h"
 #include "mg2_encoder.h"
 #include "mg2_image.h"
+#include "opj_overhead.h"
+#include "taking_turns.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -105,21 +110,17 @@ bool writeInputs(uint32_t side, const fs::path& sid, const fs::path& ppm) {
     return true;
 }
 
-struct Best {
-    pwbench::ChildMeasure measure;
-    void take(const pwbench::ChildMeasure& m) {
-        if (m.ok && (!measure.ok || m.seconds < measure.seconds))
-            measure = m;
-    }
-};
+double peerStartUp = 0;
 
-void printRatios(const char* what, const Best& ours, const Best& peer) {
-    pwbench::printMeasure("ours", ours.measure);
-    pwbench::printMeasure("opj_decompress", peer.measure);
-    if (ours.measure.ok && peer.measure.ok)
-        std::printf("  %s: time ours / OpenJPEG %.2f, peak RSS ours / OpenJPEG %.3f\n", what,
-                    ours.measure.seconds / peer.measure.seconds,
-                    double(ours.measure.peakKb) / double(peer.measure.peakKb));
+void printRatios(const char* what, const pwbench::ChildMeasure& ours,
+                 const pwbench::ChildMeasure& peer) {
+    pwbench::printMeasure("ours", ours);
+    pwbench::printMeasure("opj_decompress", peer);
+    if (ours.ok && peer.ok)
+        std::printf("  %s: time ours / OpenJPEG %.2f (%.2f against it less its start-up), peak "
+                    "RSS ours / OpenJPEG %.3f\n",
+                    what, ours.seconds / peer.seconds, ours.seconds / (peer.seconds - peerStartUp),
+                    double(ours.peakKb) / double(peer.peakKb));
 }
 
 } // namespace
@@ -149,25 +150,30 @@ int main(int argc, char** argv) {
         if (!made.ok)
             std::printf("  opj_compress failed or is not installed (libopenjp2-tools)\n");
     }
-    std::printf("generation-2 file %.1f MB, JPEG 2000 file %.1f MB\n",
+    std::printf("generation-2 file %.1f MB, JPEG 2000 file %.1f MB (another codec, another "
+                "size: not the same work)\n",
                 double(fs::file_size(sid)) / 1048576.0,
                 fs::exists(j2k) ? double(fs::file_size(j2k)) / 1048576.0 : 0.0);
+    const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
+    peerStartUp = overhead.startUp;
+    pwbench::printOpjOverhead(overhead);
 
     for (int32_t level : {0, 3}) {
-        Best ours, peer;
-        for (int run = 0; run < 3; ++run) {
-            ours.take(pwbench::measureInChild([&] { return decodeOurs(sid, level, ourOutput); }));
-            std::vector<std::string> args = {
-                "opj_decompress", "-threads", "1", "-i", j2k.string(), "-o", peerOutput.string()};
-            if (level > 0) {
-                args.push_back("-r");
-                args.push_back(std::to_string(level));
-            }
-            peer.take(pwbench::measureProgram(args, true));
+        std::vector<std::string> args = {
+            "opj_decompress", "-threads", "1", "-i", j2k.string(), "-o", peerOutput.string()};
+        if (level > 0) {
+            args.push_back("-r");
+            args.push_back(std::to_string(level));
         }
-        std::printf("level %d (%u x %u), best of 3, output written to a file:\n", level,
+        const auto m = pwbench::medianMeasuresTakingTurns(
+            {[&] {
+                 return pwbench::measureInChild([&] { return decodeOurs(sid, level, ourOutput); });
+             },
+             [&] { return pwbench::measureProgram(args, true); }},
+            3);
+        std::printf("level %d (%u x %u), median of 3, output written to a file:\n", level,
                     (side + (1u << level) - 1) >> level, (side + (1u << level) - 1) >> level);
-        printRatios(level == 0 ? "level 0" : "level 3", ours, peer);
+        printRatios(level == 0 ? "level 0" : "level 3", m[0], m[1]);
     }
     fs::remove(ourOutput);
     fs::remove(peerOutput);

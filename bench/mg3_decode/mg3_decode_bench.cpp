@@ -9,14 +9,16 @@
 //      writes each finished strip to a raw file, as the peer writes its
 //      output;
 //  (b) the whole of level 2 likewise, beside opj_decompress -r 2;
-//  (c) a 1024 x 1024 region at level 0 into an ordinary scene, beside
-//      opj_decompress -d;
+//  (c) a 1024 x 1024 region at level 0 into an ordinary scene, written to
+//      a PPM file, beside opj_decompress -d writing one;
 // and the peak resident size of (a) and of a whole 32768 x 256 image.
 // Every figure is a run in a child process (ours forked, the peer's a
-// program run including its start-up and file writing); medians of three.
+// program run including its start-up, shown apart, and file writing);
+// medians of three runs taking turns.
 #include "child_measure.h"
 #include "mg3_file_writer.h"
 #include "mg3_image.h"
+#include "opj_overhead.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -147,7 +149,20 @@ bool decodeLevel(const std::string& mg3, std::int32_t level, const std::string& 
     }
 }
 
-bool decodeRegion(const std::string& mg3, std::int32_t x, std::int32_t y, std::int32_t side) {
+bool writeRegionPpm(const SceneBuffer& scene, std::int32_t side, const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", side, side);
+    bool ok = true;
+    for (std::int32_t row = 0; row < side && ok; ++row)
+        ok =
+            std::fwrite(scene.pixelAddress(0, row), 3, std::size_t(side), out) == std::size_t(side);
+    return std::fclose(out) == 0 && ok;
+}
+
+bool decodeRegion(const std::string& mg3, std::int32_t x, std::int32_t y, std::int32_t side,
+                  const std::string& ppm) {
     try {
         Opened opened(mg3);
         MrSIDNavigator navigator(opened.image);
@@ -158,7 +173,8 @@ bool decodeRegion(const std::string& mg3, std::int32_t x, std::int32_t y, std::i
         navigator.decode(scene);
         // The region's own pixels, spot-checked.
         const std::uint8_t* pixel = scene.pixelAddress(side / 2, side / 3);
-        return pixel[1] == sampleOf(std::uint32_t(x + side / 2), std::uint32_t(y + side / 3), 1);
+        return pixel[1] == sampleOf(std::uint32_t(x + side / 2), std::uint32_t(y + side / 3), 1) &&
+               writeRegionPpm(scene, side, ppm);
     } catch (const Exception& e) {
         std::fprintf(stderr, "decode failed: %s\n", e.text() ? e.text() : "");
         return false;
@@ -198,6 +214,9 @@ void alternate(Pair& pair, const std::function<bool()>& ours, const std::vector<
     }
 }
 
+// The peer's start-up, measured apart.
+double peerStartUp = 0;
+
 void report(const char* what, const Pair& pair, double mpix, bool havePeer) {
     std::printf("%s\n", what);
     if (pair.failed) {
@@ -210,8 +229,11 @@ void report(const char* what, const Pair& pair, double mpix, bool havePeer) {
         return;
     std::printf("  opj_decompress  %7.3f s  %6.1f Mpixel/s  peak RSS %7.1f MB\n", median(pair.peer),
                 mpix / median(pair.peer), pair.peerKb / 1024.0);
-    std::printf("  time ours / peer %6.2f (target at most 1)   RSS ours / peer %6.3f\n",
-                median(pair.ours) / median(pair.peer), double(pair.oursKb) / pair.peerKb);
+    std::printf("  time ours / peer %6.2f (target at most 1), %.2f against the peer less its "
+                "start-up   RSS ours / peer %6.3f\n",
+                median(pair.ours) / median(pair.peer),
+                median(pair.ours) / (median(pair.peer) - peerStartUp),
+                double(pair.oursKb) / pair.peerKb);
 }
 
 bool makeFiles(const std::filesystem::path& folder, const std::string& name, std::uint32_t width,
@@ -260,7 +282,13 @@ int main(int argc, char** argv) {
     std::printf("MG3 file %.1f MB", std::filesystem::file_size(mg3) / 1e6);
     if (havePeer)
         std::printf(", JPEG 2000 file %.1f MB", std::filesystem::file_size(j2k) / 1e6);
-    std::printf("\n\n");
+    std::printf("\n");
+    if (havePeer) {
+        const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
+        peerStartUp = overhead.startUp;
+        pwbench::printOpjOverhead(overhead);
+    }
+    std::printf("\n");
     std::fflush(stdout);
     const double mpix = double(side) * side / 1e6;
 
@@ -284,7 +312,7 @@ int main(int argc, char** argv) {
                              std::to_string(x + region) + "," + std::to_string(y + region);
     Pair part;
     alternate(
-        part, [&] { return decodeRegion(mg3, x, y, region); },
+        part, [&] { return decodeRegion(mg3, x, y, region, raw + ".ours.ppm"); },
         {"opj_decompress", "-threads", "1", "-d", area, "-i", j2k, "-o", raw + ".ppm"}, havePeer);
     report("(c) 1024 x 1024 region, level 0 (-d)", part, region * double(region) / 1e6, havePeer);
     std::fflush(stdout);

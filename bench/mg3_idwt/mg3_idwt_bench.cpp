@@ -4,15 +4,19 @@
 // whole strip by strip on one thread (entropy decoding, colour, inverse
 // wavelet, sample storing), alternating with opj_decompress -threads 1 on a
 // JPEG 2000 file of the same pixels made by opj_compress (reversible 5/3,
-// 5 levels, 64 x 64 code-blocks, RGB component transform). The peer's time
-// is a whole program run: start-up, reading its file and writing its raw
-// output included. Then the reconstruction alone (every sub-block empty, so
-// no entropy decoding) beside memcpy of the pyramid's coefficients.
+// 5 levels, 64 x 64 code-blocks, RGB component transform). Ours decodes
+// from a stream already in memory and writes its pixels to a raw file as
+// the peer does; the peer's time is a whole program run (start-up, reading
+// its file from the page cache, writing its raw output), shown as it is and
+// less its start-up, measured apart. Then the reconstruction alone (every
+// sub-block empty, so no entropy decoding) beside memcpy of the pyramid's
+// coefficients.
 #include "child_measure.h"
 #include "coefficient_pyramid.h"
 #include "decode_driver.h"
 #include "mg3_decode_base.h"
 #include "mg3_plane_store.h"
+#include "opj_overhead.h"
 #include "planeset_fixture.h"
 #include "pyramid_store.h"
 #include "rgb_tiff.h"
@@ -144,7 +148,16 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
         start = Clock::now();
         const auto decoded = decodeWhole(*opened.info, opened.store(), side);
+        std::FILE* out = std::fopen(raw.c_str(), "wb");
+        const bool written = out && std::fwrite(decoded.bytes.data(), 1, decoded.bytes.size(),
+                                                out) == decoded.bytes.size();
+        if (out)
+            std::fclose(out);
         ours.push_back(since(start));
+        if (!written) {
+            std::printf("cannot write %s\n", raw.c_str());
+            return 1;
+        }
         if (decoded.status != 0) {
             std::printf("decode failed: %d\n", decoded.status);
             return 1;
@@ -164,13 +177,18 @@ int main(int argc, char** argv) {
         }
     }
     const double mpix = double(side) * side / 1e6;
-    std::printf("whole decode, one thread (median of %d)\n", kRuns);
+    std::printf("whole decode, one thread, output written to a raw file (median of %d)\n", kRuns);
     std::printf("  ours            %7.3f s  %6.1f Mpixel/s\n", median(ours), mpix / median(ours));
     if (havePeer) {
+        const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
+        const double decoding = median(peer) - overhead.startUp;
         std::printf("  opj_decompress  %7.3f s  %6.1f Mpixel/s\n", median(peer),
                     mpix / median(peer));
-        std::printf("  ours / peer     %7.2f (below 1: ours faster)\n",
-                    median(ours) / median(peer));
+        std::printf("    less start-up %7.3f s  %6.1f Mpixel/s\n", decoding, mpix / decoding);
+        pwbench::printOpjOverhead(overhead);
+        std::printf("  ours / peer     %7.2f, %.2f against the peer less start-up (below 1: ours "
+                    "faster)\n",
+                    median(ours) / median(peer), median(ours) / decoding);
     }
 
     // Reconstruction alone against memcpy of the coefficients it rebuilds.

@@ -1,17 +1,21 @@
 // Converts a single-strip G4 bitonal image to tiled G4 and an RGB image to
-// tiled PackBits, with this library, gdal_translate and tiffcp, each in a
-// child process; prints wall time and peak resident size of each.
+// tiled PackBits, with this library, gdal_translate (with its default block
+// cache, 5 % of memory, and with GDAL_CACHEMAX=64) and tiffcp, each in a
+// child process, taking turns; prints median wall time and peak resident
+// size of each.
 //
-//   px80_convert_bench [bitonal side (20000)] [RGB side (10000)]
+//   px80_convert_bench [bitonal side (20000)] [RGB side (10000)] [runs (3)]
 
 #include "child_measure.h"
 #include "px80.h"
 #include "px_attributes.h"
 #include "rgb_tiff.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +89,8 @@ int convertWithPx80(const std::string& in, const std::string& out, const char* e
     return result;
 }
 
+int runs = 3;
+
 void report(const char* what, const pwbench::ChildMeasure& m, const std::string& out) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(out, ec);
@@ -99,21 +105,41 @@ void report(const char* what, const pwbench::ChildMeasure& m, const std::string&
 
 void compare(const std::string& dir, const std::string& in, const char* encoding,
              const char* gdalCompress, const char* tiffcpCompress) {
-    const std::string out = dir + "/out.tif";
-    report("px80", pwbench::measureInChild([&] { return convertWithPx80(in, out, encoding) == 1; }),
-           out);
-    report("gdal_translate (same options)",
-           pwbench::measureProgram({"gdal_translate", "-q", "-co", "TILED=YES", "-co",
-                                    "BLOCKXSIZE=128", "-co", "BLOCKYSIZE=128", "-co",
-                                    std::string("COMPRESS=") + gdalCompress, in, out},
-                                   true),
-           out);
+    const std::string ours = dir + "/ours.tif", gdal = dir + "/gdal.tif",
+                      gdal64 = dir + "/gdal64.tif", tiffcp = dir + "/tiffcp.tif";
+    const auto gdalArgs = [&](const std::string& out) {
+        return std::vector<std::string>{"gdal_translate",
+                                        "-q",
+                                        "-co",
+                                        "TILED=YES",
+                                        "-co",
+                                        "BLOCKXSIZE=128",
+                                        "-co",
+                                        "BLOCKYSIZE=128",
+                                        "-co",
+                                        std::string("COMPRESS=") + gdalCompress,
+                                        in,
+                                        out};
+    };
+    std::vector<std::string> smallCache = gdalArgs(gdal64);
+    smallCache.insert(smallCache.begin(), {"env", "GDAL_CACHEMAX=64"});
     // tiffcp's own allocation limit (256 MiB) would refuse the large cases.
-    report("tiffcp",
-           pwbench::measureProgram(
-               {"tiffcp", "-m", "0", "-c", tiffcpCompress, "-t", "-w", "128", "-l", "128", in, out},
-               true),
-           out);
+    const std::vector<std::string> tiffcpArgs = {
+        "tiffcp", "-m", "0", "-c", tiffcpCompress, "-t", "-w", "128", "-l", "128", in, tiffcp};
+    const auto m = pwbench::medianMeasuresTakingTurns(
+        {[&] {
+             return pwbench::measureInChild(
+                 [&] { return convertWithPx80(in, ours, encoding) == 1; });
+         },
+         [&] { return pwbench::measureProgram(gdalArgs(gdal), true); },
+         [&] { return pwbench::measureProgram(smallCache, true); },
+         [&] { return pwbench::measureProgram(tiffcpArgs, true); }},
+        runs);
+    std::printf("  median of %d\n", runs);
+    report("px80", m[0], ours);
+    report("gdal_translate, default cache", m[1], gdal);
+    report("gdal_translate, GDAL_CACHEMAX=64", m[2], gdal64);
+    report("tiffcp", m[3], tiffcp);
 }
 
 } // namespace
@@ -121,6 +147,8 @@ void compare(const std::string& dir, const std::string& in, const char* encoding
 int main(int argc, char** argv) {
     const uint32_t bitonalSide = argc > 1 ? uint32_t(std::atoi(argv[1])) : 20000;
     const uint32_t rgbSide = argc > 2 ? uint32_t(std::atoi(argv[2])) : 10000;
+    if (argc > 3)
+        runs = std::max(1, std::atoi(argv[3]));
     const TempFolder folder("px80bench", "/tmp");
     const std::string& dir = folder.path();
     TIFFSetWarningHandler(nullptr);

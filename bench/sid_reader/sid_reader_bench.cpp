@@ -6,11 +6,14 @@
 // overhead is the difference), the region decodes per tile row (counted
 // through the same reader code linked here), and opj_decompress -threads 1
 // of a JPEG 2000 file of the same pixels (reversible, 5 levels, 64 x 64
-// code-blocks; -r 3 for the 1024 width), a whole program run.
+// code-blocks; -r 3 for the 1024 width), a whole program run that writes
+// its output: shown as it is and less its start-up and the writing of its
+// output, both measured apart, since the tiles go nowhere.
 #include "analyzer_module.h"
 #include "child_measure.h"
 #include "file_px_stream.h"
 #include "mg3_file_writer.h"
+#include "opj_overhead.h"
 #include "px_attributes.h"
 #include "qm_mrsidNavigator.h"
 #include "qm_sceneBuffer.h"
@@ -269,9 +272,15 @@ int main(int argc, char** argv) {
                     100 * (median(tiles) / median(whole) - 1),
                     100 * (best(tiles) / best(whole) - 1));
         if (!peer.empty()) {
+            const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(
+                folder.string(), uint64_t(run.width) * uint64_t(run.height) * 3);
+            const double less = overhead.startUp + overhead.writing;
             std::printf("  opj_decompress -threads 1  %7.3f s %7.3f s\n", median(peer), best(peer));
+            pwbench::printOpjOverhead(overhead);
             std::printf("  tiles / opj_decompress     %7.2f   %7.2f   (below 1: ours faster)\n",
                         median(tiles) / median(peer), best(tiles) / best(peer));
+            std::printf("  the same, less its start-up and writing %7.2f   %7.2f\n",
+                        median(tiles) / (median(peer) - less), best(tiles) / (best(peer) - less));
         }
         std::printf("\n");
     }

@@ -10,6 +10,8 @@
 namespace pwbench {
 
 ChildMeasure measureInChild(const std::function<bool()>& work) {
+    // What is buffered is the parent's to print, not the child's as well.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0)
@@ -42,10 +44,10 @@ ChildMeasure measureProgram(std::vector<std::string> args, bool hideErrors) {
 
 void printMeasure(const char* what, const ChildMeasure& m) {
     if (m.ok)
-        std::printf("  %-16s %8.2f s  peak RSS %8.1f MB\n", what, m.seconds,
+        std::printf("  %-32s %8.2f s  peak RSS %8.1f MB\n", what, m.seconds,
                     double(m.peakKb) / 1024);
     else
-        std::printf("  %-16s failed or not installed\n", what);
+        std::printf("  %-32s failed or not installed\n", what);
 }
 
 } // namespace pwbench

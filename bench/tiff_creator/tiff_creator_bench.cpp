@@ -1,9 +1,12 @@
 // Converts a batch of georeferenced PNG, JPEG and TIFF images (1 to 10
 // Mpx) into tiled (128) PackBits TIFFs with world files, the way the TIFF
-// creator does, and the same with a shell loop of gdal_translate; each runs
-// in a child process. Prints wall time and peak resident size of each.
+// creator does, beside GDAL doing the same in one process (GDALTranslate
+// over every image, when GDAL's development files were found) and beside a
+// shell loop that starts gdal_translate once per image (its figure holds
+// that many process start-ups, shown apart); each runs in a child process,
+// taking turns. Prints median wall time and peak resident size of each.
 //
-//   tiff_creator_bench [images (200)] [work folder (/tmp)]
+//   tiff_creator_bench [images (200)] [work folder (/tmp)] [runs (3)]
 
 #include "child_measure.h"
 #include "file_bytes.h"
@@ -14,14 +17,21 @@
 #include "raster_image.h"
 #include "rgb_tiff.h"
 #include "shell_command.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 #include "tiff_creation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef PW_HAVE_GDAL
+#include <gdal.h>
+#include <gdal_utils.h>
+#endif
 
 namespace {
 
@@ -57,6 +67,21 @@ bool makeRgb(const std::string& path, uint32_t side, unsigned seed) {
     });
 }
 
+// Every output the batch should have written is there.
+bool allWritten(const std::vector<std::string>& inputs, const std::string& folder) {
+    for (const std::string& input : inputs) {
+        const std::string out =
+            folder + "/" + std::filesystem::path(input).stem().string() + ".tif";
+        if (!std::filesystem::exists(out))
+            return false;
+    }
+    return true;
+}
+
+const char* const kGdalOptions[] = {"-co", "TILED=YES",      "-co",  "BLOCKXSIZE=128",
+                                    "-co", "BLOCKYSIZE=128", "-co",  "COMPRESS=PACKBITS",
+                                    "-co", "TFW=YES",        nullptr};
+
 bool convert(const std::vector<std::string>& inputs, const std::string& folder) {
     pxSetModuleFolder(PW_PLUGIN_DIR);
     pxEnter(0x800000, 0, 1);
@@ -71,23 +96,40 @@ bool convert(const std::vector<std::string>& inputs, const std::string& folder) 
         ConvertImagesToFolder(image, inputs, {true, false}, services);
     }
     pxRep->leave();
-    for (const std::string& input : inputs) {
-        const std::string out =
-            folder + "/" + std::filesystem::path(input).stem().string() + ".tif";
-        if (!std::filesystem::exists(out))
-            return false;
-    }
-    return true;
+    return allWritten(inputs, folder);
 }
+
+#ifdef PW_HAVE_GDAL
+// The same batch through GDAL's library in this (child) process.
+bool convertWithGdal(const std::vector<std::string>& inputs, const std::string& folder) {
+    GDALAllRegister();
+    GDALTranslateOptions* options =
+        GDALTranslateOptionsNew(const_cast<char**>(kGdalOptions), nullptr);
+    bool ok = options != nullptr;
+    for (size_t i = 0; ok && i < inputs.size(); ++i) {
+        GDALDatasetH source = GDALOpen(inputs[i].c_str(), GA_ReadOnly);
+        const std::string out =
+            folder + "/" + std::filesystem::path(inputs[i]).stem().string() + ".tif";
+        GDALDatasetH written =
+            source ? GDALTranslate(out.c_str(), source, options, nullptr) : nullptr;
+        ok = written != nullptr;
+        if (written)
+            GDALClose(written);
+        if (source)
+            GDALClose(source);
+    }
+    GDALTranslateOptionsFree(options);
+    return ok && allWritten(inputs, folder);
+}
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 200;
     const TempFolder folder("tiffcreatorbench", argc > 2 ? argv[2] : "/tmp");
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::filesystem::create_directories(folder.path("in"));
-    std::filesystem::create_directories(folder.path("ours"));
-    std::filesystem::create_directories(folder.path("gdal"));
     if (!haveTools({"gdal_translate"})) {
         std::printf("gdal_translate is not installed\n");
         return 1;
@@ -124,16 +166,57 @@ int main(int argc, char** argv) {
     std::printf("%d images, %.0f Mpx in all -> tiled (128) PackBits TIFF + .tfw\n", count,
                 megapixels);
 
-    pwbench::printMeasure(
-        "ours", pwbench::measureInChild([&] { return convert(inputs, folder.path("ours")); }));
-    std::string loop = "for f in " + shellQuoted(folder.path("in")) + "/*.tif " +
-                       shellQuoted(folder.path("in")) + "/*.png " + shellQuoted(folder.path("in")) +
-                       "/*.jpg; do b=$(basename \"$f\"); "
-                       "gdal_translate -q -co TILED=YES -co BLOCKXSIZE=128 -co BLOCKYSIZE=128 "
-                       "-co COMPRESS=PACKBITS -co TFW=YES \"$f\" " +
-                       shellQuoted(folder.path("gdal")) + "/\"${b%.*}.tif\" || exit 1; done";
-    pwbench::printMeasure("gdal_translate", pwbench::measureProgram({"sh", "-c", loop}, false));
-    for (const char* what : {"ours", "gdal"}) {
+    std::string options;
+    for (const char* const* o = kGdalOptions; *o; ++o)
+        options += std::string(" ") + *o;
+    const std::string loop =
+        "for f in " + shellQuoted(folder.path("in")) + "/*.tif " + shellQuoted(folder.path("in")) +
+        "/*.png " + shellQuoted(folder.path("in")) +
+        "/*.jpg; do b=$(basename \"$f\"); gdal_translate -q" + options + " \"$f\" " +
+        shellQuoted(folder.path("gdal")) + "/\"${b%.*}.tif\" || exit 1; done";
+    // Each run writes into an empty folder, as the first one does.
+    const auto emptied = [&](const char* name) {
+        std::filesystem::remove_all(folder.path(name));
+        std::filesystem::create_directories(folder.path(name));
+        return folder.path(name);
+    };
+    std::vector<std::function<pwbench::ChildMeasure()>> sides = {
+        [&] {
+            const std::string out = emptied("ours");
+            return pwbench::measureInChild([&] { return convert(inputs, out); });
+        },
+        [&] {
+            emptied("gdal");
+            return pwbench::measureProgram({"sh", "-c", loop}, false);
+        }};
+#ifdef PW_HAVE_GDAL
+    sides.push_back([&] {
+        const std::string out = emptied("gdal_library");
+        return pwbench::measureInChild([&] { return convertWithGdal(inputs, out); });
+    });
+#endif
+    const auto m = pwbench::medianMeasuresTakingTurns(sides, runs);
+    std::printf("  median of %d\n", runs);
+    pwbench::printMeasure("ours", m[0]);
+#ifdef PW_HAVE_GDAL
+    pwbench::printMeasure("GDALTranslate, one process", m[2]);
+    if (m[0].ok && m[2].ok)
+        std::printf("  time GDAL (one process) / ours: %.2f\n", m[2].seconds / m[0].seconds);
+#else
+    std::printf("  GDAL's development files were absent when this was built: no one-process "
+                "GDAL figure\n");
+#endif
+    const auto startUp = pwbench::medianMeasuresTakingTurns(
+        {[] {
+            return pwbench::measureProgram({"gdal_translate", "--version"}, true);
+        }},
+        5);
+    pwbench::printMeasure("gdal_translate loop", m[1]);
+    std::printf("  (the loop starts gdal_translate %d times: %.2f s of start-up at %.3f s each)\n",
+                count, count * startUp[0].seconds, startUp[0].seconds);
+    for (const char* what : {"ours", "gdal", "gdal_library"}) {
+        if (!std::filesystem::exists(folder.path(what)))
+            continue;
         int worldFiles = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path(what)))
             worldFiles += entry.path().extension() == ".tfw";

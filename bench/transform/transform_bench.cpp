@@ -1,14 +1,24 @@
-// Throughput of the colour transformers, each beside memcpy of the same
-// source bytes from the same run (and littleCMS for CMYK to RGB):
+// Throughput of the colour transformers in the same run, sides taking
+// turns, medians: each conversion as the decoders use it (its row routine
+// where it has one), the same member walking pixel by pixel (the general
+// path), and memcpy of the same source bytes; the output bytes of the first
+// two are compared:
 //  (a) float band-separated YIQ planes to 4-band 8-bit RGB (generation-2
 //      decode output into a reader's tile),
-//  (b) 8-bit RGB to 8-bit RGB (the default conversion),
-//  (c) 8-bit CMYK to RGB through CIE Lab on noise, where every pixel is a
-//      new colour, and (d) on map-like content, where colours repeat.
+//  (b) 8-bit RGB to 8-bit RGB (the default conversion, as generation-3
+//      decodes fill a scene), (c) the same into 4-band RGB (a reader's
+//      tile), (d) with a source window (a fixed 8-bit map);
+//  (e) 8-bit CMYK to RGB through CIE Lab on noise, where every pixel is a
+//      new colour, and (f) on map-like content, where colours repeat, both
+//      beside littleCMS as well.
 //
 //   transform_bench [megapixels]     (default 4)
 
+#include "taking_turns.h"
+
 #include "qm_cmykTables.h"
+#include "qm_colorConversions.h"
+#include "qm_colorTransformerMember.h"
 #include "qm_colorTransformerRegistry.h"
 
 #ifdef PW_HAVE_LCMS2
@@ -16,8 +26,8 @@
 #endif
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,18 +39,10 @@ using namespace Quillmark;
 namespace {
 
 constexpr int32_t width = 2048;
-constexpr int repeats = 5;
+constexpr int runs = 7;
 
-// Best of a few runs, in megapixels per second.
-double megapixelsPerSecond(int64_t pixels, const std::function<void()>& run) {
-    double best = 0;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        best = std::max(best, double(pixels) / 1e6 / seconds.count());
-    }
-    return best;
+double megapixelsPerSecond(int64_t pixels, double seconds) {
+    return double(pixels) / 1e6 / seconds;
 }
 
 std::vector<uint8_t> noise(size_t bytes) {
@@ -53,17 +55,15 @@ std::vector<uint8_t> noise(size_t bytes) {
     return data;
 }
 
-void report(const char* what, double ours, const char* peer, double theirs) {
-    std::printf("  %-44s %9.1f Mpx/s   %-10s %9.1f Mpx/s\n", what, ours, peer, theirs);
-}
-
-void memcpyPeer(const char* what, int64_t pixels, const void* source, size_t bytes,
-                const std::function<void()>& ours) {
-    std::vector<uint8_t> copy(bytes);
-    const double copied =
-        megapixelsPerSecond(pixels, [&] { std::memcpy(copy.data(), source, bytes); });
-    report(what, megapixelsPerSecond(pixels, ours), "memcpy", copied);
-}
+struct Buffers {
+    const void* source;
+    int64_t sourceStride;
+    PixelLayout sourceLayout;
+    size_t sourceBytes;
+    int64_t destinationStride;
+    PixelLayout destinationLayout;
+    size_t destinationBytes;
+};
 
 std::unique_ptr<ColorTransformer> transformer(const PixelLayout& destination,
                                               const PixelLayout& source) {
@@ -73,6 +73,32 @@ std::unique_ptr<ColorTransformer> transformer(const PixelLayout& destination,
         std::exit(1);
     }
     return t;
+}
+
+// The registry's transformer (as the scene buffer uses it), the same
+// conversion walking pixel by pixel and memcpy, taking turns.
+template <typename Pair>
+void rowsBesidePixelWalk(const char* what, int32_t height, const Buffers& b,
+                         float sourceWindow = FLT_MAX) {
+    const int64_t pixels = int64_t(width) * height;
+    const Dimensions size(width, height);
+    std::vector<uint8_t> rows(b.destinationBytes), walked(b.destinationBytes), copy(b.sourceBytes);
+    auto ours = transformer(b.destinationLayout, b.sourceLayout);
+    ColorTransformerMember<Pair> general;
+    for (ColorTransformer* t : {ours.get(), static_cast<ColorTransformer*>(&general)}) {
+        t->setSource(b.source, size, b.sourceStride, b.sourceLayout);
+        t->setDestination(t == ours.get() ? rows.data() : walked.data(), size, b.destinationStride,
+                          b.destinationLayout);
+        t->setSourceWindow(sourceWindow);
+    }
+    const std::vector<double> seconds = pwbench::medianSecondsTakingTurns(
+        {[&] { ours->transform(); }, [&] { general.transformEachPixel(); },
+         [&] { std::memcpy(copy.data(), b.source, b.sourceBytes); }},
+        runs);
+    std::printf("  %-40s %9.1f %11.1f %9.1f   %5.1fx  %s\n", what,
+                megapixelsPerSecond(pixels, seconds[0]), megapixelsPerSecond(pixels, seconds[1]),
+                megapixelsPerSecond(pixels, seconds[2]), seconds[1] / seconds[0],
+                rows == walked ? "yes" : "NO");
 }
 
 void yiqPlanesToRgbx(int32_t height) {
@@ -89,24 +115,28 @@ void yiqPlanesToRgbx(int32_t height) {
     PixelLayout destination(PixelLayout::pixelInterleaved, ColorSpace(ColorSpace::rgb),
                             SampleType::uint8);
     destination.setBandCount(4);
-    std::vector<uint8_t> out(size_t(pixels) * 4);
-    auto t = transformer(destination, source);
-    t->setSource(planes.data(), Dimensions(width, height), width * 4, source);
-    t->setDestination(out.data(), Dimensions(width, height), width * 4, destination);
-    memcpyPeer("(a) float YIQ planes -> 4-band RGB", pixels, planes.data(), planes.size() * 4,
-               [&] { t->transform(); });
+    rowsBesidePixelWalk<YiqToRgbPair<float>>("(a) float YIQ planes -> 4-band RGB", height,
+                                             {planes.data(), width * 4, source, planes.size() * 4,
+                                              width * 4, destination, size_t(pixels) * 4});
 }
 
 void rgbToRgb(int32_t height) {
     const int64_t pixels = int64_t(width) * height;
     const std::vector<uint8_t> source = noise(size_t(pixels) * 3);
-    std::vector<uint8_t> out(source.size());
     const PixelLayout rgb;
-    auto t = transformer(rgb, rgb);
-    t->setSource(source.data(), Dimensions(width, height), width * 3, rgb);
-    t->setDestination(out.data(), Dimensions(width, height), width * 3, rgb);
-    memcpyPeer("(b) 8-bit RGB -> RGB (default)", pixels, source.data(), source.size(),
-               [&] { t->transform(); });
+    PixelLayout rgbx = rgb;
+    rgbx.setBandCount(4);
+    const Buffers same{source.data(), width * 3, rgb, source.size(), width * 3, rgb, source.size()};
+    rowsBesidePixelWalk<DefaultPair<uint8_t>>("(b) 8-bit RGB -> RGB (default)", height, same);
+    rowsBesidePixelWalk<DefaultPair<uint8_t>>(
+        "(c) 8-bit RGB -> 4-band RGB", height,
+        {source.data(), width * 3, rgb, source.size(), width * 4, rgbx, size_t(pixels) * 4});
+    rowsBesidePixelWalk<DefaultPair<uint8_t>>("(d) 8-bit RGB -> RGB, source window 100", height,
+                                              same, 100);
+}
+
+void report(const char* what, double ours, const char* peer, double theirs) {
+    std::printf("  %-40s %9.1f Mpx/s   %-10s %9.1f Mpx/s\n", what, ours, peer, theirs);
 }
 
 #ifdef PW_HAVE_LCMS2
@@ -166,24 +196,32 @@ std::vector<uint8_t> mapLikeCmyk(int32_t height) {
 
 void cmykToRgb(const char* what, const std::vector<uint8_t>& source, int32_t height) {
     const int64_t pixels = int64_t(width) * height;
-    std::vector<uint8_t> out(size_t(pixels) * 3);
+    std::vector<uint8_t> out(size_t(pixels) * 3), copy(source.size());
     const PixelLayout cmyk(PixelLayout::pixelInterleaved, ColorSpace(ColorSpace::cmyk),
                            SampleType::uint8);
     const PixelLayout rgb;
     auto t = transformer(rgb, cmyk);
     t->setSource(source.data(), Dimensions(width, height), width * 4, cmyk);
     t->setDestination(out.data(), Dimensions(width, height), width * 3, rgb);
-    memcpyPeer(what, pixels, source.data(), source.size(), [&] { t->transform(); });
+    std::vector<std::function<void()>> sides = {
+        [&] { t->transform(); }, [&] { std::memcpy(copy.data(), source.data(), source.size()); }};
 #ifdef PW_HAVE_LCMS2
     cmsHTRANSFORM peer = littleCmsCmykToRgb();
-    if (!peer) {
+    if (peer)
+        sides.push_back(
+            [&] { cmsDoTransform(peer, source.data(), out.data(), cmsUInt32Number(pixels)); });
+#endif
+    const std::vector<double> seconds = pwbench::medianSecondsTakingTurns(sides, runs);
+    report(what, megapixelsPerSecond(pixels, seconds[0]), "memcpy",
+           megapixelsPerSecond(pixels, seconds[1]));
+#ifdef PW_HAVE_LCMS2
+    if (peer) {
+        report("", megapixelsPerSecond(pixels, seconds[0]), "littleCMS",
+               megapixelsPerSecond(pixels, seconds[2]));
+        cmsDeleteTransform(peer);
+    } else {
         std::puts("      littleCMS: transform not available");
-        return;
     }
-    const double theirs = megapixelsPerSecond(
-        pixels, [&] { cmsDoTransform(peer, source.data(), out.data(), cmsUInt32Number(pixels)); });
-    report("", megapixelsPerSecond(pixels, [&] { t->transform(); }), "littleCMS", theirs);
-    cmsDeleteTransform(peer);
 #else
     std::puts("      littleCMS: not installed (liblcms2-dev)");
 #endif
@@ -203,11 +241,14 @@ int main(int argc, char** argv) {
     }
     const int32_t height = int32_t(int64_t(megapixels) * 1000000 / width);
     registerColorTransformers();
-    std::printf("colour transformers, %d x %d pixels, best of %d\n", width, height, repeats);
+    std::printf("colour transformers, %d x %d pixels, median of %d runs taking turns\n", width,
+                height, runs);
+    std::printf("  %-40s %9s %11s %9s   %6s %s\n", "Mpx/s", "ours", "pixel walk", "memcpy", "gain",
+                "same bytes");
     yiqPlanesToRgbx(height);
     rgbToRgb(height);
-    cmykToRgb("(c) 8-bit CMYK -> RGB through Lab, noise", noise(size_t(width) * height * 4),
+    cmykToRgb("(e) 8-bit CMYK -> RGB through Lab, noise", noise(size_t(width) * height * 4),
               height);
-    cmykToRgb("(d) 8-bit CMYK -> RGB through Lab, map-like", mapLikeCmyk(height), height);
+    cmykToRgb("(f) 8-bit CMYK -> RGB through Lab, map-like", mapLikeCmyk(height), height);
     return 0;
 }

@@ -13,6 +13,12 @@
 class ImageSource;
 class TiffOutput;
 
+// Write mode, set: pointer to a pw::FileCommit (platform/files) that lives
+// until write() returns. The target is then replaced as one step of that
+// commit, together with the files the caller put in it (an image and its
+// world file), rather than on its own. Null: on its own again.
+constexpr int pxOutputCommit = 16960;
+
 // One opened image file. Made by pxFileDescConstructor2; reference-counted.
 //
 // Read mode (0): the format is found by content when no format name is

@@ -1,5 +1,6 @@
 #include "pxf.h"
 
+#include "bit_picker.h"
 #include "px_attributes.h"
 #include "px_no_throw.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -65,6 +67,8 @@ public:
         xs_ = mapAxis(out.width, in.size.width, fx, average);
         fy_ = fy;
         average_ = average;
+        if (!average && format_.pixelType.code() == 1)
+            bits_.emplace(xs_.first);
         row_.resize(in.rowBytes());
         if (average)
             sums_.resize(size_t(out.width) * format_.samples());
@@ -102,16 +106,11 @@ private:
     bool nearestRow(int32_t y, uint8_t* dst) {
         if (!sourceRow(sourceRows(y).first))
             return false;
-        const int32_t width = format_.size.width;
-        if (format_.pixelType.code() == 1) {
-            std::memset(dst, 0, format_.rowBytes());
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t s = xs_.first[x];
-                if (row_[s / 8] & (0x80 >> (s % 8)))
-                    dst[x / 8] |= uint8_t(0x80 >> (x % 8));
-            }
+        if (bits_) {
+            bits_->pick(row_.data(), dst);
             return true;
         }
+        const int32_t width = format_.size.width;
         const int n = format_.samples();
         for (int32_t x = 0; x < width; ++x)
             std::memcpy(dst + int64_t(x) * n, &row_[int64_t(xs_.first[x]) * n], size_t(n));
@@ -144,6 +143,7 @@ private:
     AxisMap xs_;
     double fy_ = 1;
     bool average_ = false;
+    std::optional<BitPicker> bits_; // one-bit rows, nearest pixel
     std::vector<uint8_t> row_;
     std::vector<uint64_t> sums_;
     int32_t loaded_ = -1;

@@ -1,8 +1,10 @@
 #include "tiff_output.h"
 
 #include "cs_space.h"
+#include "file_commit.h"
 #include "image_source.h"
 #include "px_attributes.h"
+#include "px_file_desc.h"
 #include "px_no_throw.h"
 #include "safe_file_writer.h"
 #include "tiff_handle.h"
@@ -168,6 +170,10 @@ int TiffOutput::setAttribute(int id, const void* value) {
             return 0;
         (id == TileWidth ? tileWidth_ : tileLength_) = v;
         return 1;
+    case pxOutputCommit:
+        commit_ = static_cast<pw::FileCommit*>(
+            const_cast<void*>(static_cast<const PxAttributeValue*>(value)->pointer));
+        return 1;
     default:
         return 0;
     }
@@ -216,7 +222,7 @@ int TiffOutput::writeTo(pw::SafeFileWriter& file, PxfRep& source, CsLock& lock) 
     const int fd = ::dup(file.fd());
     if (fd < 0)
         return 0;
-    TiffPtr tif = openTiffFdQuietly(fd, file.tempPath().c_str(), mode);
+    TiffPtr tif = openTiffFdQuietly(fd, file.targetPath().c_str(), mode);
     if (!tif) {
         ::close(fd);
         return 0;
@@ -230,5 +236,8 @@ int TiffOutput::writeTo(pw::SafeFileWriter& file, PxfRep& source, CsLock& lock) 
         return 0;
     // The pixels are out; the flush and rename need no shared state.
     lock.leave();
-    return file.commit() ? 1 : 0;
+    pw::FileCommit alone;
+    pw::FileCommit& commit = commit_ ? *commit_ : alone;
+    commit.add(file);
+    return commit.commit() ? 1 : 0;
 }

@@ -7,8 +7,9 @@
 #include <string>
 
 namespace pw {
+class FileCommit;
 class SafeFileWriter;
-}
+} // namespace pw
 
 // A TIFF file to be written: plain strips or tiles, uncompressed,
 // PackBits or CCITT G4 (one-bit data only). Until write() succeeds only a
@@ -25,7 +26,7 @@ public:
     int setEncoding(const char* name);
     const char* encodingName() const;
     // Orientation (0 is taken as 1), TileWidth and TileLength (0 for strips,
-    // else a multiple of 16).
+    // else a multiple of 16), pxOutputCommit.
     int setAttribute(int id, const void* value);
     int getAttribute(int id, void* value) const;
     // Writes every pixel of the filter, pulling it in bands of 128 rows (a
@@ -42,4 +43,5 @@ private:
     int compression_;
     int orientation_ = 1;
     int tileWidth_ = 0, tileLength_ = 0;
+    pw::FileCommit* commit_ = nullptr;
 };

@@ -63,10 +63,17 @@ std::optional<uint64_t> mostDecodedBytes(uint16_t compression, uint64_t stored, 
     return __builtin_mul_overflow(stored, ratio, &most) ? UINT64_MAX : most;
 }
 
+// Uncompressed rows are read from the file as they are asked for. When the
+// rows asked lately leave more than kSkippedBytesWorthASeek between them
+// (as sub-sampling does on wide rows), each row is read alone; else reads
+// run on over up to kReadBytes of the strip or tile, as a decoder would.
+constexpr uint64_t kSkippedBytesWorthASeek = 16 << 10;
+constexpr uint64_t kReadBytes = 256 << 10;
+
 class TiffSource final : public ImageSource {
 public:
-    explicit TiffSource(TiffPtr tif, uint64_t fileSize)
-        : tif_(std::move(tif)), fileSize_(fileSize) {}
+    TiffSource(std::unique_ptr<TiffDamage> damage, TiffPtr tif, uint64_t fileSize)
+        : damage_(std::move(damage)), tif_(std::move(tif)), fileSize_(fileSize) {}
 
     bool init();
 
@@ -80,14 +87,26 @@ private:
     bool mapLayout();
     bool checkStriles() const;
     bool fileRow(uint32_t y, uint8_t*& row);
-    bool loadTileRow(uint32_t tileRow);
+    bool decodedStripRow(uint32_t y, uint8_t* row);
+    bool storedStripRow(uint32_t y, uint8_t*& row);
+    // Rows [first, ...) of a tile row into tileRows_: all of them for
+    // compressed tiles (first 0), some from `first` on for stored ones.
+    bool loadTileRows(uint32_t tileRow, uint32_t first);
+    // How many rows of rowBytes each to read from a strip or tile at once,
+    // at most `left`, by the rows asked lately.
+    uint32_t rowsPerRead(uint64_t rowBytes, uint32_t left) const;
+    // `bytes` stored bytes from offset, through libtiff's own file access.
+    bool readStored(uint64_t offset, uint64_t bytes, uint8_t* out) const;
     // Rows of the tiles in a tile row that lie in the image: a damaged
     // header's tile length costs no more than the image's rows.
     uint32_t tileRowsUsed(uint32_t tileRow) const;
     // Whether the tile's stored bytes can decode to its first `rows` rows.
     bool tileFitsItsData(uint32_t index, uint32_t rows) const;
     void toLayout(const uint8_t* fileRow, uint8_t* out) const;
+    // A libtiff decode, true when it succeeded without damage reports.
+    template <class Decode> bool decodedCleanly(Decode&& decode);
 
+    std::unique_ptr<TiffDamage> damage_; // outlives tif_, which reports to it
     TiffPtr tif_;
     uint64_t fileSize_;
     const char* encoding_ = "";
@@ -97,11 +116,16 @@ private:
     bool tiled_ = false;
     uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
     uint64_t fileRowBytes_ = 0;
+    bool stored_ = false; // uncompressed, bits in the file's own order
     std::vector<uint8_t> row_;
     std::vector<uint8_t> tile_;
-    std::vector<uint8_t> tileRows_; // one row of tiles, fileRowBytes_ a row
+    std::vector<uint8_t> tileRows_; // rows of one row of tiles, fileRowBytes_ a row
     int64_t tileRowLoaded_ = -1;
-    int64_t nextStripRow_ = -1; // the row libtiff decodes next in its strip
+    uint32_t tileRowsFrom_ = 0, tileRowsTo_ = 0; // its rows held in tileRows_
+    int64_t nextStripRow_ = -1;                  // the row libtiff decodes next in its strip
+    int64_t heldFrom_ = -1, heldTo_ = -1;        // image rows of stored strip data in row_
+    // The last row asked and the step to it (0: no row asked before).
+    int64_t lastAsked_ = -1, stride_ = 0;
     std::unique_ptr<TiffLzwDecoder> lzw_;
 };
 
@@ -195,6 +219,7 @@ bool TiffSource::init() {
     TIFF* tif = tif_.get();
     encoding_ = tiffEncodingName(compression_, predictor_);
     tiled_ = TIFFIsTiled(tif);
+    stored_ = compression_ == COMPRESSION_NONE && fillOrder_ != FILLORDER_LSB2MSB;
     // Bands of 128 rows of the output layout, and the file's own row.
     if (!pxBudgetedBytes(std::max(format_.rowBytes(), fileRowBytes_), kPxTileSide))
         return false;
@@ -262,27 +287,58 @@ bool TiffSource::tileFitsItsData(uint32_t index, uint32_t rows) const {
     return !err && (!most || tileRowBytes * rows <= *most);
 }
 
-bool TiffSource::loadTileRow(uint32_t tileRow) {
+uint32_t TiffSource::rowsPerRead(uint64_t rowBytes, uint32_t left) const {
+    if (stride_ == 0 || uint64_t(stride_ - 1) * rowBytes >= kSkippedBytesWorthASeek)
+        return 1;
+    return uint32_t(std::clamp<uint64_t>(kReadBytes / rowBytes, 1, left));
+}
+
+bool TiffSource::readStored(uint64_t offset, uint64_t bytes, uint8_t* out) const {
+    TIFF* tif = tif_.get();
+    const thandle_t file = TIFFClientdata(tif);
+    if (TIFFGetSeekProc(tif)(file, toff_t(offset), SEEK_SET) != toff_t(offset))
+        return false;
+    while (bytes > 0) {
+        const tmsize_t part = tmsize_t(std::min<uint64_t>(bytes, 1u << 30));
+        if (TIFFGetReadProc(tif)(file, out, part) != part)
+            return false;
+        out += part;
+        bytes -= uint64_t(part);
+    }
+    return true;
+}
+
+bool TiffSource::loadTileRows(uint32_t tileRow, uint32_t first) {
     tileRowLoaded_ = -1;
     const uint64_t tileRowBytes = uint64_t(tileWidth_) * bps_ * spp_ / 8;
     const uint32_t across = (uint32_t(format_.size.width) + tileWidth_ - 1) / tileWidth_;
-    const uint32_t rows = tileRowsUsed(tileRow);
+    const uint32_t used = tileRowsUsed(tileRow);
     std::vector<uint32_t> indices(across);
     for (uint32_t tx = 0; tx < across; ++tx) {
         indices[tx] = TIFFComputeTile(tif_.get(), tx * tileWidth_, tileRow * tileLength_, 0, 0);
-        if (!tileFitsItsData(indices[tx], rows))
+        if (!tileFitsItsData(indices[tx], used))
             return false;
     }
-    // Only the tiles' rows inside the image are decoded.
+    // Only the tiles' rows inside the image are decoded; stored rows from
+    // `first` on, as many as are worth reading.
+    if (!stored_)
+        first = 0;
+    const uint32_t rows = stored_ ? rowsPerRead(tileRowBytes, used - first) : used;
     tile_.resize(tileRowBytes * rows);
     tileRows_.resize(fileRowBytes_ * rows);
     for (uint32_t tx = 0; tx < across; ++tx) {
         const uint32_t index = indices[tx];
         bool ok;
-        if (lzw_)
+        if (stored_)
+            ok = readStored(TIFFGetStrileOffset(tif_.get(), index) + first * tileRowBytes,
+                            tile_.size(), tile_.data());
+        else if (lzw_)
             ok = lzw_->tile(index, tileWidth_, rows, tile_.data());
         else
-            ok = TIFFReadEncodedTile(tif_.get(), index, tile_.data(), tmsize_t(tile_.size())) >= 0;
+            ok = decodedCleanly([&] {
+                return TIFFReadEncodedTile(tif_.get(), index, tile_.data(),
+                                           tmsize_t(tile_.size())) >= 0;
+            });
         if (!ok)
             return false;
         const uint64_t at = tx * tileRowBytes;
@@ -291,18 +347,55 @@ bool TiffSource::loadTileRow(uint32_t tileRow) {
             std::memcpy(&tileRows_[r * fileRowBytes_ + at], &tile_[r * tileRowBytes], n);
     }
     tileRowLoaded_ = tileRow;
+    tileRowsFrom_ = first;
+    tileRowsTo_ = first + rows;
+    return true;
+}
+
+bool TiffSource::storedStripRow(uint32_t y, uint8_t*& row) {
+    if (int64_t(y) < heldFrom_ || int64_t(y) >= heldTo_) {
+        heldFrom_ = heldTo_ = -1;
+        const uint32_t strip = y / rowsPerStrip_, first = y % rowsPerStrip_;
+        int err = 0;
+        const uint64_t stored = TIFFGetStrileByteCountWithErr(tif_.get(), strip, &err);
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_.get(), strip, &err);
+        // Rows past the strip's stored bytes do not read, as in libtiff.
+        const uint64_t whole = stored / fileRowBytes_;
+        const uint64_t inStrip = std::min<uint64_t>(
+            rowsPerStrip_, uint64_t(format_.size.height) - uint64_t(strip) * rowsPerStrip_);
+        if (err || whole <= first)
+            return false;
+        const uint32_t rows =
+            rowsPerRead(fileRowBytes_, uint32_t(std::min(whole, inStrip) - first));
+        row_.resize(fileRowBytes_ * rows);
+        if (!readStored(offset + first * fileRowBytes_, row_.size(), row_.data()))
+            return false;
+        heldFrom_ = y;
+        heldTo_ = int64_t(y) + rows;
+    }
+    row = &row_[(y - uint64_t(heldFrom_)) * fileRowBytes_];
     return true;
 }
 
 bool TiffSource::fileRow(uint32_t y, uint8_t*& row) {
+    stride_ = lastAsked_ < 0 ? 0 : int64_t(y) > lastAsked_ ? int64_t(y) - lastAsked_ : 1;
+    lastAsked_ = y;
     if (tiled_) {
-        const uint32_t tileRow = y / tileLength_;
-        if (tileRowLoaded_ != tileRow && !loadTileRow(tileRow))
+        const uint32_t tileRow = y / tileLength_, inTile = y % tileLength_;
+        const bool held =
+            tileRowLoaded_ == tileRow && inTile >= tileRowsFrom_ && inTile < tileRowsTo_;
+        if (!held && !loadTileRows(tileRow, inTile))
             return false;
-        row = &tileRows_[(y % tileLength_) * fileRowBytes_];
+        row = &tileRows_[(inTile - tileRowsFrom_) * fileRowBytes_];
         return true;
     }
+    if (stored_)
+        return storedStripRow(y, row);
     row = row_.data();
+    return decodedStripRow(y, row);
+}
+
+bool TiffSource::decodedStripRow(uint32_t y, uint8_t* row) {
     if (lzw_)
         return lzw_->stripRow(y, uint32_t(format_.size.width), rowsPerStrip_, row);
     // Most codecs (CCITT, PackBits, Deflate) cannot skip rows: the rows of
@@ -316,10 +409,15 @@ bool TiffSource::fileRow(uint32_t y, uint8_t*& row) {
                    : stripStart;
     nextStripRow_ = -1;
     for (uint32_t r = from; r <= y; ++r)
-        if (TIFFReadScanline(tif_.get(), row, r, 0) != 1)
+        if (!decodedCleanly([&] { return TIFFReadScanline(tif_.get(), row, r, 0) == 1; }))
             return false;
     nextStripRow_ = int64_t(y) + 1;
     return true;
+}
+
+template <class Decode> bool TiffSource::decodedCleanly(Decode&& decode) {
+    const uint64_t before = damage_->reports;
+    return decode() && damage_->reports == before;
 }
 
 void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {
@@ -382,9 +480,10 @@ const char* tiffEncodingName(int compression, bool predictor) {
 }
 
 std::shared_ptr<ImageSource> openTiffSource(const std::string& path) {
-    TiffPtr tif = openTiffQuietly(path.c_str(), "rm");
+    auto damage = std::make_unique<TiffDamage>();
+    TiffPtr tif = openTiffQuietly(path.c_str(), "rm", damage.get());
     if (!tif)
         return nullptr;
-    auto source = std::make_shared<TiffSource>(std::move(tif), fileSizeOf(path));
+    auto source = std::make_shared<TiffSource>(std::move(damage), std::move(tif), fileSizeOf(path));
     return source->init() ? source : nullptr;
 }

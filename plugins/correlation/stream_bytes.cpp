@@ -1,6 +1,7 @@
 #include "stream_bytes.h"
 
 #include "px_stream.h"
+#include "safe_file_writer.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +11,7 @@ namespace correlation {
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 30;
+constexpr size_t kCopyChunk = size_t{1} << 20;
 
 uint64_t streamSize(PxStream& stream) {
     const int64_t size = stream.size();
@@ -48,19 +50,18 @@ std::optional<std::vector<uint8_t>> readBytesAt(PxStream& stream, uint64_t offse
     return bytes;
 }
 
-bool writeAt(PxStream& stream, uint64_t offset, const void* bytes, size_t count) {
-    if (offset > static_cast<uint64_t>(INT64_MAX))
+bool rewriteFile(PxStream& stream, const std::string& path, uint64_t keep,
+                 const std::vector<uint8_t>& tail) {
+    if (path.empty() || !insideFile(stream, 0, keep))
         return false;
-    stream.seek(static_cast<int64_t>(offset), 0);
-    const auto* in = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const size_t step = std::min(count, kChunk);
-        if (stream.write(in, static_cast<int>(step)) != static_cast<int>(step))
+    pw::SafeFileWriter file(path);
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(keep, kCopyChunk)));
+    for (uint64_t at = 0; at < keep && file.ok(); at += chunk.size()) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(chunk.size(), keep - at));
+        if (!readAt(stream, at, chunk.data(), count) || !file.write(chunk.data(), count))
             return false;
-        in += step;
-        count -= step;
     }
-    return true;
+    return file.write(tail.data(), tail.size()) && file.commit();
 }
 
 } // namespace correlation

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class PxStream;
@@ -22,7 +23,13 @@ std::optional<std::vector<uint8_t>> readBytesAt(PxStream& stream, uint64_t offse
 // True when [offset, offset + count) lies inside the file.
 bool insideFile(PxStream& stream, uint64_t offset, uint64_t count);
 
-// Writes all bytes at `offset`; false when fewer were written.
-bool writeAt(PxStream& stream, uint64_t offset, const void* bytes, size_t count);
+// Replaces the file at path, whose contents the stream reads, by its first
+// `keep` bytes followed by `tail`: the bytes kept are copied into a new file
+// beside it, which takes the old one's place only once complete (the safe
+// writer's rules: permissions kept, a link followed, nothing left behind).
+// Until then the old file stays exactly as it was, also when the disk fills
+// or the process dies; false then.
+bool rewriteFile(PxStream& stream, const std::string& path, uint64_t keep,
+                 const std::vector<uint8_t>& tail);
 
 } // namespace correlation

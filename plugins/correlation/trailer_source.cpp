@@ -288,22 +288,13 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
         return false;
     entries.push_back(written);
 
-    uint8_t oldTrailer[kTrailerSize];
-    if (!readAt(*stream, trailerAt, oldTrailer, kTrailerSize))
-        return false;
     std::vector<uint8_t> bytes = encodeUnnamedShortRecord(kRlcRecordMark, record, file.imagePath());
     const auto trailerBytes = encodeTrailer(entries);
     bytes.insert(bytes.end(), trailerBytes.begin(), trailerBytes.end());
-    if (writeAt(*stream, recordAtOffset, bytes.data(), bytes.size()))
-        return true;
-    // A write that stopped short (a full disk) may leave the file ending in
-    // neither trailer: end it in the old one again, over bytes the file
-    // already holds, so that no more room is needed.
-    const int64_t now = stream->size();
-    const uint64_t end =
-        now > static_cast<int64_t>(fileSize) ? static_cast<uint64_t>(now) : fileSize;
-    writeAt(*stream, end - kTrailerSize, oldTrailer, kTrailerSize);
-    return false;
+    // The new file, its image data and other records copied, replaces the
+    // old one only when complete: at every moment one of the two trailers
+    // is what the file ends in.
+    return rewriteFile(*stream, file.streamPath(), recordAtOffset, bytes);
 }
 
 } // namespace correlation

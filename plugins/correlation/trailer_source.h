@@ -57,7 +57,9 @@ public:
     // never touched: the old record is patched in place only when it sits
     // right before the trailer and nothing else lies in its bytes; otherwise
     // the record and a new trailer are appended. Every other entry is kept.
-    // A file without a readable trailer is not written.
+    // A file without a readable trailer is not written. The changed file is
+    // written as a whole beside the old one, which it replaces only when
+    // complete: a failed or interrupted write leaves the old bytes.
     bool write(CorrelationFile& file, const CorrelationRecord& record) const override;
 };
 

@@ -84,9 +84,11 @@ public:
     // coordinates); the part of the block outside the region is left out.
     // Throws Exception "No transformer registered." when the registry has
     // no transformer from the block's layout to the scene's, and the
-    // transformer's exceptions unchanged.
-    void importSamples(const void* samples, const Dimensions& block, int64_t sourceRowStride,
-                       const PixelLayout& sourceLayout, const SupportPoint& position);
+    // transformer's exceptions unchanged. A scene that takes some samples
+    // without a transformer overrides it.
+    virtual void importSamples(const void* samples, const Dimensions& block,
+                               int64_t sourceRowStride, const PixelLayout& sourceLayout,
+                               const SupportPoint& position);
     void nextStrip();
     void endDecode();
 

@@ -13,6 +13,7 @@
 
 #include "qm_cmykLab.h"
 #include "qm_colorPairHelper.h"
+#include "qm_eightBitSampleMap.h"
 #include "qm_yiqMatrix.h"
 
 #include <algorithm>
@@ -194,6 +195,41 @@ public:
         d[destination_[2]] = this->scaleSample(rgb.b);
     }
 
+    // Float planes (band-separated, as generation-2 decodes give them):
+    // the same arithmetic a run of pixels at a time, so that the compiler
+    // can do it for several pixels at once; other layouts pixel by pixel.
+    void prepareRows() requires std::is_floating_point_v<Sample> {}
+    void convertRow(const Sample* s, ptrdiff_t sourceStep, uint8_t* d, ptrdiff_t destinationStep,
+                    int64_t columns) const requires std::is_floating_point_v<Sample> {
+        if (sourceStep != 1) {
+            for (int64_t i = 0; i < columns; ++i)
+                convert(s + i * sourceStep, d + i * destinationStep);
+            return;
+        }
+        const Sample* y = s + source_[0];
+        const Sample* i = s + source_[1];
+        const Sample* q = s + source_[2];
+        const ptrdiff_t red = destination_[0], green = destination_[1], blue = destination_[2];
+        constexpr int64_t run = 64;
+        uint8_t r[run], g[run], b[run];
+        for (int64_t first = 0; first < columns; first += run) {
+            const int64_t count = std::min(run, columns - first);
+            for (int64_t k = 0; k < count; ++k) {
+                const Conversion::Rgb rgb =
+                    Conversion::rgbOfYiq(y[first + k], i[first + k], q[first + k]);
+                r[k] = this->scaleSample(rgb.r);
+                g[k] = this->scaleSample(rgb.g);
+                b[k] = this->scaleSample(rgb.b);
+            }
+            uint8_t* out = d + first * destinationStep;
+            for (int64_t k = 0; k < count; ++k, out += destinationStep) {
+                out[red] = r[k];
+                out[green] = g[k];
+                out[blue] = b[k];
+            }
+        }
+    }
+
 private:
     std::array<ptrdiff_t, 4> destination_{};
     std::array<ptrdiff_t, 4> source_{};
@@ -363,10 +399,19 @@ public:
             d[destination_[i]] = this->scaleSample(s[source_[i]]);
     }
 
+    // 8-bit samples: each band through the same 256-entry map.
+    void prepareRows() requires std::is_same_v<Sample, uint8_t> { map_.update(*this); }
+    void convertRow(const Sample* s, ptrdiff_t sourceStep, uint8_t* d, ptrdiff_t destinationStep,
+                    int64_t columns) const requires std::is_same_v<Sample, uint8_t> {
+        map_.convertRow(s, sourceStep, source_.data(), d, destinationStep, destination_.data(),
+                        bands_, columns);
+    }
+
 private:
     size_t bands_ = 0;
     std::array<ptrdiff_t, 4> destination_{};
     std::array<ptrdiff_t, 4> source_{};
+    EightBitSampleMap map_;
 };
 
 } // namespace Quillmark

@@ -141,15 +141,15 @@ public:
     // A computed value mapped from the source range into the destination.
     uint8_t scaleSample(double value) const {
         if constexpr (isFloat) {
+            // Selects rather than branches, so that rows of samples can be
+            // done several at a time.
             const float v = float(value);
             const float c =
                 std::isnan(v) ? sourceMaximum : std::clamp(v, sourceMinimum, sourceMaximum);
             const float g = (c - sourceMinimum) * scale + float(destinationMinimum) + offset;
-            if (!(g <= float(destinationMaximum)))
-                return destinationMaximum;
-            if (g < float(destinationMinimum))
-                return destinationMinimum;
-            return uint8_t(g);
+            const float top = float(destinationMaximum), bottom = float(destinationMinimum);
+            const float within = g < bottom ? bottom : g;
+            return uint8_t(g <= top ? within : top); // NaN too gives the maximum
         } else {
             const double c =
                 std::isnan(value)

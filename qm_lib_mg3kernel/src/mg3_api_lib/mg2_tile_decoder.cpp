@@ -1,6 +1,7 @@
 #include "mg2_tile_decoder.h"
 
 #include "mg2_image.h"
+#include "mg2_tile_scene.h"
 #include "mg3_status.h"
 #include "qm_SubStream.h"
 #include "qm_exception.h"
@@ -23,7 +24,9 @@ MG2TileDecoder::MG2TileDecoder(Stream& stream, std::int64_t start, std::int64_t 
     stream_->open(nullptr, nullptr, nullptr);
     stream_->seek64(0, seekFromBeginning);
     image_ = std::make_unique<MG2Image>(*stream_, 0);
-    if (image_->sampleType() == SampleType::float32 || image_->sampleType() == SampleType::float64)
+    if (image_->sampleType() == SampleType::float32 ||
+        image_->sampleType() == SampleType::float64 ||
+        !MG2TileScene::takes(image_->colorSpace(), image_->pixelLayout().bytesPerSample()))
         throw DataFormatException(lookupMessage(Message::invalidDataFormat));
     regionDecoder_ = image_->createRegionDecoder();
     levels_ = std::uint8_t(image_->getNumLevels());
@@ -104,7 +107,7 @@ int MG2TileDecoder::decodeNextStrip(MG3Rectangle& strip, const std::uint8_t*& sa
                        bytesPerSample_ == 2 ? SampleType::uint16 : SampleType::uint8);
     layout.setBandCount(bands_);
     layout.setBitsPerSample(image_->pixelLayout().bitsPerSample());
-    SceneBuffer scene(layout, stripBuffer_.data(), std::int64_t(stripBuffer_.size()));
+    MG2TileScene scene(layout, stripBuffer_.data(), std::int64_t(stripBuffer_.size()));
     scene.setRegionSize(Dimensions(strip.x1 - strip.x0 + 1, std::int32_t(rows)));
     scene.beginDecode();
     try {

@@ -16,7 +16,7 @@ class SubStream;
 // A composite tile that is a whole generation-2 file embedded in a range
 // packet, decoded strip by strip with the generation-2 region decoder.
 // Samples come in the tile image's own colour space (RGB for RGB tiles,
-// whose file stores YIQ) and sample type.
+// whose file stores YIQ) and sample type, 16-bit ones too (MG2TileScene).
 class MG2TileDecoder final : public MG3Decoder {
 public:
     static constexpr std::int32_t kStripHeight = 32;
@@ -25,7 +25,8 @@ public:
     // decoder, so that every tile reads through its own). Throws
     // IOException kind 3 when the stream gives no duplicate, and the
     // exceptions of the generation-2 image; DataFormatException for float
-    // samples, which composites do not hold.
+    // samples, which composites do not hold, and for 16-bit CMYK, which
+    // nothing here turns back from the YIQK the file stores.
     MG2TileDecoder(Stream& stream, std::int64_t start, std::int64_t end);
     ~MG2TileDecoder() override;
 

@@ -243,10 +243,8 @@ int MG3DecoderTool::beginDecode() {
     MG3StripDecoder::Configuration config;
     config.cmyk = cmyk_;
     config.cmykTransform16 = cmykTransform16_;
-    config.sampleMin = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(image.sampleMin(), std::numeric_limits<std::int32_t>::max()));
-    config.sampleMax = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(image.sampleMax(), std::numeric_limits<std::int32_t>::max()));
+    config.sampleMin = image.signedSampleMin();
+    config.sampleMax = image.signedSampleMax();
     config.dataType = image.dataType();
     config.inputBands = image.bands();
     config.outputBands = image.bands();

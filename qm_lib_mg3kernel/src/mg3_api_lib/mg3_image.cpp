@@ -1,6 +1,7 @@
 #include "mg3_image.h"
 
 #include "mg3_container.h"
+#include "mg3_image_plane_source.h"
 #include "mg3_image_reader.h"
 #include "mg3_metadata_reader.h"
 #include "mg3_region_decoder.h"
@@ -67,6 +68,7 @@ void MG3Image::build() {
     imageReader_ =
         std::make_unique<MG3DatabaseImageReader>(*container_, 0, container_->isComposite());
     check(imageReader_->open());
+    checkStoredPlanes();
     metadataHandle_ = std::make_unique<MG3MetadataHandle>(imageReader_->source());
     width_ = imageReader_->width();
     height_ = imageReader_->height();
@@ -75,6 +77,37 @@ void MG3Image::build() {
     readGeoreference();
     readLookupTableFromMetadata();
     readDefaultPixel();
+}
+
+namespace {
+
+bool rectangleInside(const MG3ImageInfo& info) {
+    const MG3Rectangle& r = info.rectangle();
+    return r.x0 >= 0 && r.y0 >= 0 && r.x0 <= r.x1 && r.y0 <= r.y1 &&
+           static_cast<uint32_t>(r.x1) < info.width() &&
+           static_cast<uint32_t>(r.y1) < info.height();
+}
+
+} // namespace
+
+// Sizes are checked against what the file stores before anything is read at
+// them: the plane set must account for every token of every sub-block the
+// header's size and levels imply, within its packet, and the part of the
+// image presented must lie inside it. An image without a plane set, or of a
+// coding no decoder here reads, can never be decoded and opens as before;
+// so does one over a stream that gives no second stream to scan it with.
+void MG3Image::checkStoredPlanes() {
+    const MG3ImageInfo& info = imageReader_->imageInfo();
+    if (container_->isComposite() || info.codingMode() != 0)
+        return;
+    MG3ImagePlaneSource planes(*imageReader_);
+    const int status = planes.open();
+    if (!planes.foundPlaneset() || status == MG3Status::badPosition)
+        return;
+    if (status == MG3Status::noMemory)
+        throwStatus(status);
+    if (status != MG3Status::ok || (info.hasRectangle() && !rectangleInside(info)))
+        throwStatus(MG3Status::unsupportedStream);
 }
 
 void MG3Image::readSampleTypeAndColorSpace() {
@@ -105,7 +138,8 @@ void MG3Image::readDynamicRange() {
     const MG3ImageInfo& info = imageReader_->imageInfo();
     const uint32_t window = info.sampleMax() - info.sampleMin() + 1;
     dynamicRangeWindow_ = double(window);
-    dynamicRangeLevel_ = (double(info.sampleMin()) + double(info.sampleMax())) / 2;
+    // The range is signed, as decoding reads it.
+    dynamicRangeLevel_ = (double(info.signedSampleMin()) + double(info.signedSampleMax())) / 2;
 }
 
 void MG3Image::readGeoreference() {

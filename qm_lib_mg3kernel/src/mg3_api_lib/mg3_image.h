@@ -29,7 +29,9 @@ public:
     // exception of the failing status (throwStatus) or of the metadata
     // reader. Refused with the exception of 2006: samples other than
     // unsigned 8 or 16 bits, unknown colour types and colour types whose
-    // band count is not the image's (multispectral images take any).
+    // band count is not the image's (multispectral images take any), and a
+    // single image whose plane set does not hold the sub-blocks its size
+    // implies.
     explicit MG3Image(Stream& stream);
     ~MG3Image() override;
 
@@ -52,6 +54,7 @@ public:
 
 private:
     void build();
+    void checkStoredPlanes();
     void readSampleTypeAndColorSpace();
     void readDynamicRange();
     void readGeoreference();

@@ -23,7 +23,8 @@ public:
     OwningPlaneStore(std::unique_ptr<ByteStream> stream, const MG3ImageInfo& info,
                      const MG3SubblockDirectory& directory, const MG3PlanesetPacket& packet)
         : stream_(std::move(stream)),
-          store_(info, directory, std::make_unique<MG3PlanesetReader>(info, packet, *stream_),
+          store_(info, directory,
+                 std::make_unique<MG3PlanesetReader>(info, packet, *stream_, packet.bodyEnd()),
                  std::make_unique<MG3PlaneCache>(info)) {}
 
     int hasToken(const MG3PlaneAddress& address, bool& present) override {
@@ -61,10 +62,12 @@ int MG3ImagePlaneSource::open() {
             return status;
         constexpr std::uint32_t any = MG3PacketHeader::kWildcard;
         MG3PacketObject* found = nullptr;
-        if (const int status = container.findOne(MG3PacketHeader(MG3PlanesetPacket::kType, any, any,
-                                                                 reader_->imageNumber(), 255, 255),
-                                                 found);
-            status != 0)
+        const int status = container.findOne(
+            MG3PacketHeader(MG3PlanesetPacket::kType, any, any, reader_->imageNumber(), 255, 255),
+            found);
+        // A packet whose body cannot be read is there all the same.
+        foundPlaneset_ = status != 0 || found != nullptr;
+        if (status != 0)
             return status;
         packet_ = dynamic_cast<MG3PlanesetPacket*>(found);
         if (packet_ == nullptr)
@@ -75,7 +78,8 @@ int MG3ImagePlaneSource::open() {
         if (!stream)
             return MG3Status::badPosition;
         auto directory = std::make_unique<MG3SubblockDirectory>(*info);
-        MG3PlanesetReader scanner(*info, *packet_, *stream);
+        // Nothing past the packet's body belongs to its tokens.
+        MG3PlanesetReader scanner(*info, *packet_, *stream, packet_->bodyEnd());
         if (const int status = scanner.scan(*directory); status != 0)
             return status;
         info_ = std::move(info);

@@ -29,6 +29,9 @@ public:
     // stream to read it from, the database's and the scan's statuses.
     int open();
     bool isOpen() const { return directory_ != nullptr; }
+    // Whether open found the image's plane-set packet (whatever its scan
+    // then gave).
+    bool foundPlaneset() const { return foundPlaneset_; }
 
     MG3DatabaseImageReader& imageReader() const { return *reader_; }
     // Valid once opened: the image's info with the plane-set packet's format.
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<MG3ImageInfo> info_;
     std::unique_ptr<MG3SubblockDirectory> directory_;
     bool opened_ = false;
+    bool foundPlaneset_ = false;
 };
 
 } // namespace Quillmark

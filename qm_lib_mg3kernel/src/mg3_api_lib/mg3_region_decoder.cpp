@@ -211,8 +211,8 @@ void MG3RegionDecoder::decode(SceneBuffer& scene) {
     if (!decoder_ || imageInfo_ == nullptr)
         throwStatus(MG3Status::wrongState);
     clippedRegion_ = SupportRectangle();
-    const float minimum = static_cast<float>(imageInfo_->sampleMin());
-    const float maximum = static_cast<float>(imageInfo_->sampleMax());
+    const float minimum = static_cast<float>(imageInfo_->signedSampleMin());
+    const float maximum = static_cast<float>(imageInfo_->signedSampleMax());
     if (scene.sourceWindow() == FLT_MAX)
         scene.setSourceWindow(maximum - minimum + 1);
     if (scene.sourceLevel() == 0)

@@ -32,8 +32,7 @@ MG3ColorTransform::MG3ColorTransform(const MG3ImageInfo& info) : code(info.trans
     if (code == 19 || code == 20) {
         skipChroma = code == 20;
         code = 1;
-        shift = levelShiftFor(static_cast<std::int32_t>(info.sampleMin()),
-                              static_cast<std::int32_t>(info.sampleMax()));
+        shift = levelShiftFor(info.signedSampleMin(), info.signedSampleMax());
     }
     needsTransform = code != 1;
 }

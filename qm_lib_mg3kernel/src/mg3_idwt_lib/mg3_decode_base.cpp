@@ -12,10 +12,24 @@
 namespace Quillmark {
 
 MG3BlockRowCache::MG3BlockRowCache(unsigned subbandCount, std::uint16_t bands)
-    : rows_(subbandCount) {
+    : rows_(subbandCount), coded_(subbandCount) {
     for (MG3BlockRow& row : rows_)
         row.samples.resize(bands);
 }
+
+namespace {
+
+// What decoding one sub-block takes: its samples, the decoder's
+// coefficients (both for every band) and one band's flags with their
+// border.
+std::uint64_t workingBytes(const MG3SubblockGeometry& g, std::uint16_t bands) {
+    const std::uint64_t area = std::uint64_t{g.blockWidth} * g.blockHeight;
+    const std::uint64_t flags =
+        (std::uint64_t{g.blockWidth} + 4) * (std::uint64_t{g.blockHeight} + 4);
+    return (2 * area * bands + flags) * sizeof(std::int32_t);
+}
+
+} // namespace
 
 DecodeBase::DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store, MG3ProgressAdapter* progress,
                        MG3InterruptAdapter* interrupt)
@@ -50,10 +64,18 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
     const std::size_t width = std::size_t{last} - first + 1;
     if (!held.holds(row, first, last)) {
         const std::uint32_t blockSize = info_.blockSize();
-        const std::uint32_t y0 = row - row % blockSize;
+        const std::uint32_t blockTop = row - row % blockSize;
+        const std::uint32_t blockBottom =
+            std::min<std::uint64_t>(std::uint64_t{blockTop} + blockSize - 1, geometry.height - 1);
+        // A block row no taller than a window is held whole; a taller one a
+        // window at a time.
+        const bool whole = blockBottom - blockTop < MG3BlockRow::kWindowRows;
+        const std::uint32_t y0 =
+            whole ? blockTop : row - (row - blockTop) % MG3BlockRow::kWindowRows;
         const std::uint32_t y1 =
-            std::min<std::uint64_t>(std::uint64_t{y0} + blockSize - 1, geometry.height - 1);
-        // Nothing is held until the whole block row is decoded.
+            whole ? blockBottom
+                  : std::min<std::uint32_t>(y0 + (MG3BlockRow::kWindowRows - 1), blockBottom);
+        // Nothing is held until the whole window is decoded.
         held.x0 = first;
         held.x1 = last;
         held.y0 = 1;
@@ -67,7 +89,9 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
         }
         const MG3Rectangle rect{static_cast<std::int32_t>(first), static_cast<std::int32_t>(y0),
                                 static_cast<std::int32_t>(last), static_cast<std::int32_t>(y1)};
-        if (const int status = decodeRect(planes.data(), subband, rect); status != MG3Status::ok)
+        const int status = whole ? decodeRect(planes.data(), subband, rect)
+                                 : windowRows(planes.data(), subband, first, last, y0, y1);
+        if (status != MG3Status::ok)
             return status;
         if (subband == 0 && shift_ != 0)
             addLevelShift(shift_, colour_.skipChroma, planes.data(), bands_, 1, count);
@@ -79,6 +103,40 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
     const std::size_t offset = (row - held.y0) * width;
     for (std::uint16_t b = 0; b < bands_; ++b)
         rows[b] = held.samples[b].data() + offset;
+    return MG3Status::ok;
+}
+
+int DecodeBase::decodedSubblock(unsigned subband, std::uint32_t index, const MG3SubblockGeometry& g,
+                                bool keep, const std::int32_t*& samples) {
+    samples = decoded_.find(subband, index);
+    if (samples != nullptr)
+        return MG3Status::ok;
+    MG3SubblockDecoder decoder(g, bands_);
+    if (const int status = decoder.gatherTokens(store_, tokens_); status != MG3Status::ok)
+        return status;
+    const bool coded =
+        std::any_of(tokens_.begin(), tokens_.end(), [](const MG3PlaneTokenList& list) {
+            return list.firstPresent() != MG3PlaneTokenList::kNone;
+        });
+    if (!coded)
+        return MG3Status::ok;
+    // A coded sub-block is decoded whole, however little of it is needed:
+    // one that a damaged header makes huge is refused before any of it is
+    // allocated.
+    if (workingBytes(g, bands_) > kWorkingBytes)
+        return MG3Status::noMemory;
+    const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
+    // Sub-blocks too large to keep are decoded for this request only.
+    std::int32_t* into = keep ? decoded_.stage(area * bands_) : nullptr;
+    if (into == nullptr) {
+        block_.resize(area * bands_);
+        into = block_.data();
+    }
+    std::vector<std::int32_t*> outputs(bands_);
+    for (std::uint16_t b = 0; b < bands_; ++b)
+        outputs[b] = into + area * b;
+    decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
+    samples = into == block_.data() ? into : decoded_.commit(subband, index);
     return MG3Status::ok;
 }
 
@@ -94,8 +152,9 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
         return MG3Status::notFound;
     const std::int64_t blockSize = info_.blockSize();
     const std::int64_t stride = std::int64_t{rect.x1} - rect.x0 + 1;
-    const bool acrossWholeRows = rect.x0 == 0 && stride == std::int64_t{geometry.width};
-    std::vector<std::int32_t*> outputs(bands_);
+    // Rectangles across the whole subband keep no sub-blocks: a pass over
+    // whole rows meets each sub-block once.
+    const bool keep = !(rect.x0 == 0 && stride == std::int64_t{geometry.width});
     for (std::int64_t br = rect.y0 / blockSize; br <= rect.y1 / blockSize; ++br) {
         for (std::int64_t bc = rect.x0 / blockSize; bc <= rect.x1 / blockSize; ++bc) {
             const std::uint32_t index = info_.blockIndex(subband, static_cast<std::uint32_t>(br),
@@ -108,31 +167,10 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
             const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
             const std::int64_t y1 = std::min<std::int64_t>(by0 + g.blockHeight - 1, rect.y1);
             const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
-            const std::int32_t* samples = decoded_.find(subband, index);
-            if (samples == nullptr) {
-                MG3SubblockDecoder decoder(g, bands_);
-                if (const int status = decoder.gatherTokens(store_, tokens_);
-                    status != MG3Status::ok)
-                    return status;
-                const bool coded =
-                    std::any_of(tokens_.begin(), tokens_.end(), [](const MG3PlaneTokenList& list) {
-                        return list.firstPresent() != MG3PlaneTokenList::kNone;
-                    });
-                if (coded) {
-                    // Sub-blocks too large to keep are decoded for this rectangle
-                    // only, and so are those of rectangles across the whole
-                    // subband: a pass over whole rows meets each sub-block once.
-                    std::int32_t* into = acrossWholeRows ? nullptr : decoded_.stage(area * bands_);
-                    if (into == nullptr) {
-                        block_.resize(area * bands_);
-                        into = block_.data();
-                    }
-                    for (std::uint16_t b = 0; b < bands_; ++b)
-                        outputs[b] = into + area * b;
-                    decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
-                    samples = into == block_.data() ? into : decoded_.commit(subband, index);
-                }
-            }
+            const std::int32_t* samples = nullptr;
+            if (const int status = decodedSubblock(subband, index, g, keep, samples);
+                status != MG3Status::ok)
+                return status;
             for (std::uint16_t b = 0; b < bands_; ++b)
                 for (std::int64_t y = y0; y <= y1; ++y) {
                     std::int32_t* out = rows[b] + (y - rect.y0) * stride + (x0 - rect.x0);
@@ -149,6 +187,72 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
                 if (const int status = interrupt_->check(); status != MG3Status::ok)
                     return status;
         }
+    }
+    return MG3Status::ok;
+}
+
+int DecodeBase::holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std::uint32_t blockRow,
+                                  std::uint32_t first, std::uint32_t last) {
+    if (held.blockRow == blockRow && held.first == first && held.last == last)
+        return MG3Status::ok;
+    held.blockRow = ~std::uint32_t{0};
+    held.parts.clear();
+    const std::uint32_t blockSize = info_.blockSize();
+    const bool keep = !(first == 0 && last + 1 == info_.subband(subband).width);
+    for (std::uint32_t bc = first / blockSize; bc <= last / blockSize; ++bc) {
+        const std::uint32_t index = info_.blockIndex(subband, blockRow, bc);
+        const MG3SubblockGeometry g = makeSubblockGeometry(info_, subband, index);
+        const std::int32_t* samples = nullptr;
+        if (const int status = decodedSubblock(subband, index, g, keep, samples);
+            status != MG3Status::ok)
+            return status;
+        if (samples != nullptr) {
+            // Only the columns asked for are held, for every row of the block.
+            const std::uint32_t bx0 = bc * blockSize;
+            MG3CodedBlockRow::Part part;
+            part.x0 = std::max(bx0, first);
+            part.x1 = std::min(bx0 + (g.blockWidth - 1), last);
+            part.y0 = blockRow * blockSize;
+            part.height = g.blockHeight;
+            const std::size_t width = part.x1 - part.x0 + 1;
+            const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
+            part.samples.resize(width * g.blockHeight * bands_);
+            std::int32_t* out = part.samples.data();
+            for (std::uint16_t b = 0; b < bands_; ++b)
+                for (std::uint32_t y = 0; y < g.blockHeight; ++y, out += width)
+                    std::copy_n(samples + area * b + std::size_t{y} * g.blockWidth +
+                                    (part.x0 - bx0),
+                                width, out);
+            held.parts.push_back(std::move(part));
+        }
+        if (interrupt_ != nullptr)
+            if (const int status = interrupt_->check(); status != MG3Status::ok)
+                return status;
+    }
+    held.blockRow = blockRow;
+    held.first = first;
+    held.last = last;
+    return MG3Status::ok;
+}
+
+int DecodeBase::windowRows(std::int32_t* const* rows, unsigned subband, std::uint32_t first,
+                           std::uint32_t last, std::uint32_t y0, std::uint32_t y1) {
+    MG3CodedBlockRow& held = cache_->coded(subband);
+    const std::uint32_t blockRow = y0 / info_.blockSize();
+    if (const int status = holdCodedBlockRow(held, subband, blockRow, first, last);
+        status != MG3Status::ok)
+        return status;
+    const std::size_t stride = std::size_t{last} - first + 1;
+    const std::size_t count = stride * (y1 - y0 + 1);
+    for (std::uint16_t b = 0; b < bands_; ++b)
+        std::fill_n(rows[b], count, 0);
+    for (const MG3CodedBlockRow::Part& part : held.parts) {
+        const std::size_t width = part.x1 - part.x0 + 1;
+        for (std::uint16_t b = 0; b < bands_; ++b)
+            for (std::uint32_t y = y0; y <= y1; ++y)
+                std::copy_n(part.samples.data() +
+                                (std::size_t{b} * part.height + (y - part.y0)) * width,
+                            width, rows[b] + (y - y0) * stride + (part.x0 - first));
     }
     return MG3Status::ok;
 }

@@ -14,10 +14,14 @@ namespace Quillmark {
 class MG3InterruptAdapter;
 class MG3PlaneStore;
 class MG3ProgressAdapter;
+struct MG3SubblockGeometry;
 
-// The block row of one subband held for the synthesis: rows y0..y1 and
-// columns x0..x1 of the subband, one buffer per band (row stride x1 - x0 + 1).
+// Rows y0..y1 and columns x0..x1 of one subband held for the synthesis, one
+// buffer per band (row stride x1 - x0 + 1): a whole block row, or for blocks
+// taller than kWindowRows a window of that many rows of one.
 struct MG3BlockRow {
+    static constexpr std::uint32_t kWindowRows = 64;
+
     std::uint32_t x0 = 1, x1 = 0;
     std::uint32_t y0 = 1, y1 = 0; // empty: nothing held
     std::vector<std::vector<std::int32_t>> samples;
@@ -27,6 +31,21 @@ struct MG3BlockRow {
     }
 };
 
+// The coded sub-blocks of one block row taller than a window, each cut to
+// the columns the rows are asked for, while the windows move down through
+// it: each is decoded once. Sub-blocks without coded planes take no room.
+struct MG3CodedBlockRow {
+    struct Part {
+        std::uint32_t x0 = 0, x1 = 0;      // subband columns held
+        std::uint32_t y0 = 0, height = 0;  // the block's subband rows
+        std::vector<std::int32_t> samples; // per band, rows of x1 - x0 + 1
+    };
+
+    std::uint32_t blockRow = ~std::uint32_t{0}; // none
+    std::uint32_t first = 1, last = 0;
+    std::vector<Part> parts; // by column
+};
+
 // One block row per subband: the synthesis reads every subband row after
 // row, so each block row is decoded once per column range.
 class MG3BlockRowCache {
@@ -34,18 +53,26 @@ public:
     MG3BlockRowCache(unsigned subbandCount, std::uint16_t bands);
 
     MG3BlockRow& row(unsigned subband) { return rows_[subband]; }
+    MG3CodedBlockRow& coded(unsigned subband) { return coded_[subband]; }
 
 private:
     std::vector<MG3BlockRow> rows_;
+    std::vector<MG3CodedBlockRow> coded_;
 };
 
 // Serves rows of subband samples: decodes the sub-blocks that hold them,
 // adds the level shift to the lowest subband and runs the inverse colour
-// transform over every decoded block row.
+// transform over every decoded block row (or window of one). Only the rows
+// a strip needs are held, whatever the block size; a coded sub-block is
+// decoded whole, and refused with 2012 before anything is allocated when
+// that would take more than kWorkingBytes.
 class DecodeBase {
 public:
     // Decoded sub-blocks kept for later rectangles of the same image.
     static constexpr std::size_t kKeptSubblockBytes = std::size_t{16} << 20;
+    // The most one sub-block's decode may take: its samples, the decoder's
+    // coefficients and flags.
+    static constexpr std::uint64_t kWorkingBytes = std::uint64_t{256} << 20;
 
     // info and store must outlive the object; the adapters are not owned.
     DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store,
@@ -67,7 +94,8 @@ public:
 
     // rows[band] points at columns first..last of the subband's row, valid
     // until the next call for that subband. A subband beyond the image's
-    // gives status 0 and null pointers; rows or columns outside it 2009.
+    // gives status 0 and null pointers; rows or columns outside it 2009; a
+    // coded sub-block beyond the working budget 2012.
     int getRows(const std::int32_t** rows, unsigned subband, std::uint32_t row, std::uint32_t first,
                 std::uint32_t last);
 
@@ -79,6 +107,18 @@ public:
     int decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect);
 
 private:
+    // The samples of sub-block index of subband, all bands, row stride its
+    // width (valid until the next call), or null without coded planes. keep:
+    // the sub-block may be kept for later rectangles.
+    int decodedSubblock(unsigned subband, std::uint32_t index, const MG3SubblockGeometry& g,
+                        bool keep, const std::int32_t*& samples);
+    // Rows y0..y1 of a block row taller than a window, columns first..last,
+    // from its coded sub-blocks (decoded once per block row) and zeros.
+    int windowRows(std::int32_t* const* rows, unsigned subband, std::uint32_t first,
+                   std::uint32_t last, std::uint32_t y0, std::uint32_t y1);
+    int holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std::uint32_t blockRow,
+                          std::uint32_t first, std::uint32_t last);
+
     const MG3ImageInfo& info_;
     MG3PlaneStore& store_;
     MG3ProgressAdapter* progress_;

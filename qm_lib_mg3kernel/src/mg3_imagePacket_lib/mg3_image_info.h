@@ -66,6 +66,10 @@ public:
     std::int32_t dataType() const { return fields_.dataType; }
     std::uint32_t sampleMin() const { return fields_.sampleMin; }
     std::uint32_t sampleMax() const { return fields_.sampleMax; }
+    // The sample range as decoding reads it: the stored words are signed
+    // (a minimum of 0xFFFFFF80 is -128).
+    std::int32_t signedSampleMin() const { return static_cast<std::int32_t>(fields_.sampleMin); }
+    std::int32_t signedSampleMax() const { return static_cast<std::int32_t>(fields_.sampleMax); }
     std::int32_t colourType() const { return fields_.colourType; }
     std::int32_t auxiliaryByte() const { return fields_.auxiliaryByte; }
     std::int32_t transformType() const { return fields_.transformType; }

@@ -19,10 +19,11 @@ std::unique_ptr<MG3PacketObject> MG3PlanesetPacket::clone() const {
     copy->planesetValue_ = planesetValue_;
     copy->dataOffset_ = dataOffset_;
     copy->headerPosition_ = headerPosition_;
+    copy->bodyEnd_ = bodyEnd_;
     return copy;
 }
 
-int MG3PlanesetPacketReader::read(MG3StreamIO& io, std::uint64_t) {
+int MG3PlanesetPacketReader::read(MG3StreamIO& io, std::uint64_t bodyLength) {
     // The second option byte chooses the width of the data offset.
     if (packet_.optionByte1() != 0 || packet_.optionByte2() > 1)
         return MG3Status::unsupportedStream;
@@ -31,6 +32,10 @@ int MG3PlanesetPacketReader::read(MG3StreamIO& io, std::uint64_t) {
         return MG3Status::readFailure;
     packet_.headerPosition_ =
         static_cast<std::uint64_t>(bodyStart) - packet_.header().headerLength();
+    // The database has checked that the body lies inside the stream.
+    packet_.bodyEnd_ = bodyLength == MG3PacketHeader::kLengthToEnd
+                           ? MG3PlanesetPacket::kEndUnknown
+                           : static_cast<std::uint64_t>(bodyStart) + bodyLength;
     if (!io.readUInt8(packet_.orderingFlags_) || !io.readUInt8(packet_.kind_) ||
         !io.readUInt64(packet_.planesetValue_))
         return MG3Status::readFailure;

@@ -21,6 +21,10 @@ public:
     std::int64_t dataOffset() const { return dataOffset_; }
     // Stream position of the packet's own header.
     std::uint64_t headerPosition() const { return headerPosition_; }
+    // Stream position just past the body: every token lies before it.
+    // kEndUnknown for a body that runs to the end of the stream.
+    static constexpr std::uint64_t kEndUnknown = ~std::uint64_t{0};
+    std::uint64_t bodyEnd() const { return bodyEnd_; }
 
     bool equals(const MG3Packet& other) const override;
     std::unique_ptr<MG3PacketObject> clone() const override;
@@ -33,6 +37,7 @@ private:
     std::uint64_t planesetValue_ = 0;
     std::int64_t dataOffset_ = 0;
     std::uint64_t headerPosition_ = 0;
+    std::uint64_t bodyEnd_ = kEndUnknown;
 };
 
 class MG3PlanesetPacketReader final : public MG3PacketReader {

@@ -45,7 +45,9 @@ protected:
     virtual bool decodePlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
 
 private:
-    void decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
+    // False when the plane's bytes ran out long before its coefficients:
+    // the plane is damaged, and its decoding stops there.
+    bool decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
     void decodeRawPlane(const MG3PlaneToken& token);
     void reconstruct(unsigned band);
 

@@ -20,6 +20,7 @@
 #include "scripted_message_boxes.h"
 #include "shell_command.h"
 #include "text_fixtures.h"
+#include "write_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ namespace {
 
 using pw::ui::Answer;
 
+constexpr int kCannotRead = 127;
 constexpr int kCannotCreate = 128;
 constexpr int kNoCataloguePath = 129;
 constexpr int kNoMergeDestination = 131;
@@ -43,6 +45,7 @@ constexpr int kCatalogueExists = 134;
 constexpr int kMergeContinue = 135;
 constexpr int kNoSubSampleDestination = 137;
 constexpr int kSubSampleContinue = 139;
+constexpr int kNothingWritten = 144;
 constexpr int kCancelledText = 0; // a box without a string id: the text is made
 
 const ::testing::Environment* const kGeoModule =
@@ -640,6 +643,84 @@ TEST_F(CatalogueToolsTest, AnOutputThatCannotBeCreatedShows128Then139) {
     EXPECT_EQ(subSample(2, choices()), ToolOutcome::Cancelled);
 }
 
+// A run in which every output fails writes no catalogue: it says so, the
+// dialog stays open, and the old catalogue of that name (Yes to 134) stays
+// byte for byte. Both tools, whichever way the outputs fail.
+TEST_F(CatalogueToolsTest, ARunThatWritesNoOutputWritesNoCatalogue) {
+    const Sheet a = bitonalSheet("a", 24, 16, {0, 0, 1}, 11);
+    const Sheet b = bitonalSheet("b", 24, 16, {100, 0, 1}, 12);
+    catalogueOf({a.path, b.path});
+    const std::string old =
+        dir_.write("new/made.ric", "\"a.tif\",0.000000,0.000000,24.000000,16.000000\r\n"
+                                   "\"b.tif\",100.000000,0.000000,124.000000,16.000000\r\n");
+    const std::string oldBytes = readFileBytes(old);
+    const int recent = recent_.GetSize();
+    const struct {
+        const char* name;
+        int continueString;
+        std::function<ToolOutcome()> run;
+    } tools[] = {
+        {"sub-sampler", kSubSampleContinue, [&] { return subSample(2, choices()); }},
+        {"merger", kMergeContinue, [&] { return merge(1, choices()); }},
+    };
+    for (const bool unwritable : {false, true}) {
+        std::optional<write_faults::UnwritableFolder> locked;
+        if (unwritable) {
+            // Where the file system cannot lock a folder, the other way
+            // stands for it.
+            locked.emplace(dir_.path("out"));
+            if (!locked->made())
+                continue;
+        } else {
+            // Folders stand where the outputs would go.
+            std::filesystem::create_directories(dir_.path("out/a.tif"));
+            std::filesystem::create_directories(dir_.path("out/b.tif"));
+        }
+        for (const auto& tool : tools) {
+            const std::string where =
+                std::string(tool.name) + (unwritable ? ", unwritable folder" : ", folders");
+            if (!unwritable)
+                question_.answers = {FileExistsQuestion::Yes, FileExistsQuestion::Yes};
+            messages_.expect(kCatalogueExists, Answer::Yes)
+                .expect(kCannotCreate)
+                .expect(tool.continueString, Answer::Yes)
+                .expect(kCannotCreate)
+                .expect(tool.continueString, Answer::Yes)
+                .expect(kNothingWritten);
+            EXPECT_EQ(tool.run(), ToolOutcome::NothingWritten) << where;
+            EXPECT_EQ(messages_.shown().back().text,
+                      "No output file was written. The Raster Image Catalog File " +
+                          dir_.path("new/made.ric") + " was not written.")
+                << where;
+            EXPECT_EQ(readFileBytes(old), oldBytes) << where;
+            EXPECT_EQ(dir_.names(), (std::vector<std::string>{"in", "new", "out"})) << where;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("new")), {}), 1)
+                << where;
+            EXPECT_EQ(recent_.GetSize(), recent) << where;
+        }
+        std::filesystem::remove_all(dir_.path("out/a.tif"));
+        std::filesystem::remove_all(dir_.path("out/b.tif"));
+    }
+}
+
+// An image whose pixels cannot be read (a G4 sheet with bytes zeroed, which
+// libtiff decodes on from) fails its output as any read failure does, and
+// the user is told which input it was (127) before "Continue?".
+TEST_F(CatalogueToolsTest, AnImageThatCannotBeReadIsNamedAndLeftOut) {
+    const Sheet good = bitonalSheet("good", 24, 16, {0, 0, 1}, 13);
+    const Sheet bad = bitonalSheet("bad", 800, 48, {1000, 0, 1}, 14);
+    ASSERT_TRUE(damageStripBytes(bad.path, 100, 400));
+    catalogueOf({good.path, bad.path});
+    messages_.expect(kCannotRead).expect(kSubSampleContinue, Answer::Yes);
+    ASSERT_EQ(subSample(2, choices()), ToolOutcome::Written);
+    ASSERT_EQ(messages_.shown().size(), 2u);
+    EXPECT_EQ(messages_.shown()[0].text, "Unable to read input file: " + bad.path);
+    const auto made = readBack(dir_.path("new/made.ric"));
+    ASSERT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(made->GetAt(0)->GetStoredPath(), "good.tif");
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("out/bad.tif")));
+}
+
 // ---- Bitonal merger --------------------------------------------------------
 
 // A sheet's pixel is black whatever its storage.
@@ -954,6 +1035,27 @@ TEST_F(MergerTest, CancelDuringTheLastImageWritesNoCatalogueAndNoPartialImage) {
         EXPECT_EQ(names, expected) << "no s8 and no temporary file";
         EXPECT_EQ(mergeLog_.open, 0);
     }
+}
+
+// A partner whose pixels cannot be read fails the merged output, and the
+// message names the partner, not the image being merged.
+TEST_F(MergerTest, APartnerThatCannotBeReadIsNamed) {
+    const Sheet upper = bitonalSheet("upper", 800, 48, {0, 40, 1}, 15);
+    const Sheet lower = bitonalSheet("lower", 800, 48, {0, 0, 1}, 16);
+    // The lower sheet's top rows, which the upper one overlaps, are damaged.
+    ASSERT_TRUE(damageStripBytes(lower.path, 100, 400));
+    catalogueOf({upper.path, lower.path});
+    messages_.expect(kCannotRead)
+        .expect(kMergeContinue, Answer::Yes)
+        .expect(kCannotRead)
+        .expect(kMergeContinue, Answer::Yes)
+        .expect(kNothingWritten);
+    EXPECT_EQ(merge(1, choices()), ToolOutcome::NothingWritten);
+    ASSERT_EQ(messages_.shown().size(), 5u);
+    for (size_t i : {size_t{0}, size_t{2}})
+        EXPECT_EQ(messages_.shown()[i].text, "Unable to read input file: " + lower.path);
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("out/upper.tif")));
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("new/made.ric")));
 }
 
 TEST_F(MergerTest, AnOutputThatCannotBeCreatedShows128Then135) {

@@ -1,6 +1,7 @@
 #include "file_bytes.h"
 #include "raster_catalogue.h"
 #include "temp_folder.h"
+#include "write_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <locale>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,6 +416,42 @@ TEST_F(RicWriteTest, AFailedWriteReportsFailureAndLeavesTheOldFileAsItWas) {
     EXPECT_EQ(readFileBytes(ric), old);
     EXPECT_EQ(readFileBytes(sdl), old);
     EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file may stay behind";
+}
+
+// Killed where a file-size limit is reached in the middle of a save, the
+// catalogue and SDL writers leave the old files as they were and nothing
+// else.
+TEST_F(RicWriteTest, AKilledSaveLeavesTheOldFileAndNoTemporary) {
+    for (int i = 0; i < 2000; ++i)
+        Add("/maps/tile_" + std::to_string(i) + ".tif", {i * 10.0, 0, i * 10.0 + 10, 10});
+    const std::string old = "\"/maps/old.tif\",1.000000,2.000000,3.000000,4.000000\r\n";
+    const std::string ric = folder_.write("cat.ric", old);
+    const std::string sdl = folder_.write("cat.sdl", old);
+    using namespace write_faults;
+    EXPECT_TRUE(withFileSizeLimit(8192, AtLimit::Die, [&] {
+                    return catalogue_.WriteCatalogue(ric);
+                }).killedBy(SIGXFSZ));
+    EXPECT_TRUE(withFileSizeLimit(8192, AtLimit::Die, [&] {
+                    return catalogue_.WriteSdl(sdl);
+                }).killedBy(SIGXFSZ));
+    EXPECT_EQ(readFileBytes(ric), old);
+    EXPECT_EQ(readFileBytes(sdl), old);
+    EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file may stay behind";
+}
+
+// A catalogue opened through a symbolic link (cat.ric -> shared/real.ric)
+// and saved: the catalogue the link names gets the entries, and the link
+// stays a link.
+TEST_F(RicWriteTest, ASaveThroughALinkWritesTheCatalogueItNames) {
+    Add("/maps/a.tif", {1, 2, 3, 4});
+    const std::string real = folder_.write("shared/real.ric", "\"/maps/old.tif\",0,0,1,1\r\n");
+    const std::string link = folder_.path("cat.ric");
+    ASSERT_EQ(::symlink("shared/real.ric", link.c_str()), 0);
+    ASSERT_TRUE(catalogue_.WriteCatalogue(link));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link became a plain file";
+    EXPECT_EQ(readFileBytes(real), "\"/maps/a.tif\",1.000000,2.000000,3.000000,4.000000\r\n");
 }
 
 // Runs a test body with the global C and C++ locale set to German, where

@@ -1,6 +1,6 @@
 // An image whose pixels cannot be had because an allocation fails under
-// the module that serves them: the TIFF creator reports the output like
-// any other that could not be written, and leaves no file behind.
+// the module that serves them: the TIFF creator reports the input as one
+// that could not be read, like any other, and leaves no file behind.
 
 #include "image_test_support.h"
 #include "raster_image.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kCannotCreate = 128;
+constexpr int kCannotRead = 127;
 
 TEST(FailedReadOutputTest, AnAllocationFailureInTheModuleIsAReportedFailedOutput) {
     TempFolder dir("pwfailedread");
@@ -35,8 +35,9 @@ TEST(FailedReadOutputTest, AnAllocationFailureInTheModuleIsAReportedFailedOutput
     picked.accepted = true;
     picked.paths = {dir.path("out/image.tif")};
     dialogs.answer(picked);
-    messages.expect(kCannotCreate);
-    TiffCreationServices services{messages, dialogs, folders, question, nullptr, [](bool) {}};
+    messages.expect(kCannotRead);
+    TiffCreationServices services{messages, dialogs,     folders, question,
+                                  nullptr,  [](bool) {}, nullptr, {}};
     EXPECT_EQ(SaveImageAsTiff(image, {}, services), "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("out")));
 }

@@ -7,21 +7,26 @@
 #include "raster_image.h"
 #include "scripted_message_boxes.h"
 #include "world_file_output.h"
+#include "write_faults.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 using pw::ui::testing::ScriptedMessageBoxes;
 
 constexpr double kPi = 3.141592653589793;
+constexpr int kCannotReadInput = 127;
 constexpr int kCannotCreateOutput = 128;
 
 // Six lines as C's "%37.14f" prints them, for comparison.
@@ -44,10 +49,15 @@ TiffFacts readBack(const std::string& path) {
 class ImageOutputTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        session_ = std::make_unique<ModuleSession>(
-            std::initializer_list<std::string>{productModule("qvcorrw")});
+        session_ = std::make_unique<ModuleSession>(std::initializer_list<std::string>{
+            productModule("qvcorrw"), productModule("pxlzwdec80")});
+        // As the program does: LZW data decodes through the loaded codec.
+        lzw_ = pxRep->loadModule("pxlzwdec80.dll", 1);
     }
-    static void TearDownTestSuite() { session_.reset(); }
+    static void TearDownTestSuite() {
+        pxRep->unloadModule(lzw_);
+        session_.reset();
+    }
 
     std::string tiff(const std::string& name, uint32_t width, uint32_t height,
                      uint16_t samples = 1) {
@@ -81,6 +91,7 @@ protected:
 
 private:
     static inline std::unique_ptr<ModuleSession> session_;
+    static inline PxModule* lzw_ = nullptr;
 };
 
 TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
@@ -337,8 +348,186 @@ TEST_F(ImageOutputTest, InputIsOpenedFromThePathWhenNeeded) {
 
     CRasterImage missing;
     missing.SetPath(dir_.path("missing.tif"));
+    messages_.expect(kCannotReadInput);
     EXPECT_FALSE(missing.ConvertAndWrite(1.0, dir_.path("none.tif"), 0, false, false, messages_));
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown().back().text,
+              "Unable to read input file: " + dir_.path("missing.tif"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path("none.tif")));
+}
+
+// ---- Replacing a user's files ----------------------------------------------
+
+// The image and its world file replace the old ones together: when one of
+// them cannot take its place, the call fails and both old files stay.
+TEST_F(ImageOutputTest, AnImageAndItsWorldFileAreReplacedTogether) {
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 16, 16));
+    const char* const inTheWay[] = {"out.tfw", "out.tif"};
+    for (const char* folder : inTheWay) {
+        const std::string where = std::string("a folder where ") + folder + " goes";
+        std::filesystem::create_directories(dir_.path("case"));
+        const std::string out = dir_.path("case/out.tif");
+        writeFileBytes(out, "old image");
+        writeFileBytes(dir_.path("case/out.tfw"), "old world");
+        std::filesystem::remove(dir_.path(std::string("case/") + folder));
+        std::filesystem::create_directory(dir_.path(std::string("case/") + folder));
+        EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_)) << where;
+        for (const char* name : inTheWay) {
+            if (name != folder) {
+                EXPECT_EQ(readFileBytes(dir_.path(std::string("case/") + name)),
+                          name == std::string("out.tif") ? "old image" : "old world")
+                    << where;
+            }
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("case")), {}), 2)
+            << where << ": a temporary file stays";
+        std::filesystem::remove_all(dir_.path("case"));
+    }
+}
+
+// A disk with room for the new image only: its world file cannot follow,
+// so neither replaces the old ones. The old image is held open (as a viewer
+// would), so the room its replacement frees does not come back.
+TEST_F(ImageOutputTest, ADiskWithRoomForTheImageOnlyChangesNeitherFile) {
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 64, 64));
+    const std::string measured = dir_.path("measured.tif");
+    ASSERT_TRUE(raster.ConvertAndWrite(1.0, measured, 0, false, true, messages_));
+    const uint64_t page = 4096;
+    const uint64_t imagePages = (std::filesystem::file_size(measured) + page - 1) / page;
+
+    write_faults::SmallDisk disk(dir_.path("disk"), 64 * page);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system of its own: " << disk.why();
+    const std::string out = disk.path() + "/out.tif";
+    writeFileBytes(out, "old image");
+    writeFileBytes(disk.path() + "/out.tfw", "old world");
+    const int held = ::open(out.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_GT(disk.freeBytes(), imagePages * page);
+    writeFileBytes(disk.path() + "/filler", std::string(disk.freeBytes() - imagePages * page, 'f'));
+    ASSERT_EQ(disk.freeBytes(), imagePages * page);
+
+    EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+    ::close(held);
+    EXPECT_EQ(readFileBytes(out), "old image");
+    EXPECT_EQ(readFileBytes(disk.path() + "/out.tfw"), "old world");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 3);
+}
+
+// An image without georeferencing that replaces a georeferenced one takes
+// the old world file (either letter case) with it: left beside the new
+// image it would place it where the old one lay. A new output leaves a
+// world file of its name alone, as it belongs to no file replaced.
+TEST_F(ImageOutputTest, WithoutGeoreferencingTheReplacedImagesWorldFileGoes) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    const std::string out = dir_.path("out.tif");
+    ASSERT_TRUE(placed.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+    writeFileBytes(dir_.path("out.TFW"), "other case");
+    const std::string fresh = dir_.path("fresh.tif");
+    writeFileBytes(dir_.path("fresh.tfw"), "a world file of no image");
+
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    ASSERT_FALSE(plain.IsGeoReferenced());
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, fresh, 0, false, true, messages_));
+    EXPECT_EQ(dir_.names(),
+              (std::vector<std::string>{"fresh.tfw", "fresh.tif", "image.tif", "out.tif"}));
+    CRasterImage written;
+    ASSERT_TRUE(written.OpenImage(out));
+    EXPECT_FALSE(written.IsGeoReferenced());
+}
+
+// Killed in the middle of an image, by kill -9 between two bands of rows or
+// at a file-size limit, the program leaves the old files and nothing else.
+TEST_F(ImageOutputTest, AProcessKilledWhileWritingLeavesNoTemporaryFile) {
+    using namespace write_faults;
+    CRasterImage raster;
+    place(raster, tiff("image.tif", 16, 600));
+    const std::string out = dir_.path("out.tif");
+    writeFileBytes(out, "old image");
+    writeFileBytes(dir_.path("out.tfw"), "old world");
+    const struct {
+        const char* name;
+        std::function<ChildEnd()> run;
+        int signal;
+    } cases[] = {
+        {"kill -9 at the third band",
+         [&] {
+             return inChild([&] {
+                 int bands = 0;
+                 return raster.ConvertAndWrite(1.0, out, 0, false, true, messages_, [&] {
+                     if (++bands == 3)
+                         killSelf();
+                     return false;
+                 });
+             });
+         },
+         SIGKILL},
+        {"file-size limit",
+         [&] {
+             return withFileSizeLimit(4096, AtLimit::Die, [&] {
+                 return raster.ConvertAndWrite(1.0, out, 0, false, true, messages_);
+             });
+         },
+         SIGXFSZ},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.run().killedBy(c.signal)) << c.name;
+        EXPECT_EQ(readFileBytes(out), "old image") << c.name;
+        EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), "old world") << c.name;
+        EXPECT_EQ(dir_.names(), (std::vector<std::string>{"image.tif", "out.tfw", "out.tif"}))
+            << c.name;
+    }
+}
+
+// An input whose pixels cannot be read fails the output like any read
+// failure: nothing is written, and the user is told which input could not
+// be read (127) rather than that the output could not be created.
+TEST_F(ImageOutputTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
+    TiffSpec g4;
+    g4.width = 800;
+    g4.height = 600;
+    g4.bitsPerSample = 1;
+    g4.photometric = PHOTOMETRIC_MINISWHITE;
+    g4.compression = COMPRESSION_CCITTFAX4;
+    TiffSpec lzw;
+    lzw.width = lzw.height = 256;
+    lzw.compression = COMPRESSION_LZW;
+    lzw.tileWidth = lzw.tileLength = 128;
+    const struct {
+        const char* name;
+        TiffSpec spec;
+        uint8_t damage;
+    } cases[] = {
+        {"G4 with 2000 bytes zeroed", g4, 0},
+        {"LZW tiles with codes beyond the table", lzw, 0xFF},
+    };
+    for (const auto& c : cases) {
+        const std::string in = writePatternTiff(dir_, "corrupt.tif", c.spec);
+        ASSERT_TRUE(damageStripBytes(in, 500, 2000, c.damage)) << c.name;
+        CRasterImage raster;
+        place(raster, in);
+        for (const double factor : {1.0, 2.0}) {
+            const std::string out = dir_.path("out.tif");
+            writeFileBytes(out, "old image");
+            writeFileBytes(dir_.path("out.tfw"), "old world");
+            messages_.expect(kCannotReadInput);
+            const size_t shown = messages_.shown().size();
+            EXPECT_FALSE(raster.ConvertAndWrite(factor, out, 128, false, false, messages_))
+                << c.name;
+            ASSERT_EQ(messages_.shown().size(), shown + 1) << c.name;
+            EXPECT_EQ(messages_.shown().back().text, "Unable to read input file: " + in) << c.name;
+            EXPECT_EQ(readFileBytes(out), "old image") << c.name;
+            EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), "old world") << c.name;
+            EXPECT_EQ(dir_.names(), (std::vector<std::string>{"corrupt.tif", "out.tfw", "out.tif"}))
+                << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ using pw::ui::testing::ScriptedFileDialogs;
 using pw::ui::testing::ScriptedFolderPicker;
 using pw::ui::testing::ScriptedMessageBoxes;
 
+constexpr int kCannotRead = 127;
 constexpr int kCannotCreate = 128;
 constexpr int kSameFolder = 140;
 constexpr int kInputFile = 141;
@@ -133,6 +134,14 @@ protected:
 private:
     static inline std::unique_ptr<ModuleSession> session_;
 };
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Same size, samples and decoded rows as the source, and GDAL places it
 // where the source lies.
@@ -246,6 +255,38 @@ TEST_F(TiffCreationTest, SaveThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
 }
 
+// A source whose pixels cannot be read (a G4 image with 2000 bytes zeroed,
+// which libtiff decodes on from) is named to the user (127): a save says
+// nothing of completing, writes nothing, and a batch goes on with the rest.
+TEST_F(TiffCreationTest, AnInputThatCannotBeReadIsNamedAndNothingIsSaved) {
+    TiffSpec g4;
+    g4.width = 800;
+    g4.height = 600;
+    g4.bitsPerSample = 1;
+    g4.photometric = PHOTOMETRIC_MINISWHITE;
+    g4.compression = COMPRESSION_CCITTFAX4;
+    const std::string corrupt = writePatternTiff(dir_, "in/corrupt.tif", g4);
+    ASSERT_TRUE(damageStripBytes(corrupt, 500, 2000));
+    const std::string unreadable = "Unable to read input file: " + corrupt;
+
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(corrupt));
+    dialogs_.answer(picked(dir_.path("out/saved.tif")));
+    messages_.expect(kCannotRead);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text, unreadable);
+
+    const std::vector<std::string> inputs = {corrupt, source("b.tif")};
+    folders_.answer(dir_.path("out"));
+    messages_.expect(kCannotRead);
+    ConvertImagesToFolder(image, inputs, {}, s);
+    ASSERT_EQ(messages_.shown().size(), 2u);
+    EXPECT_EQ(messages_.shown()[1].text, unreadable);
+    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"b.tfw", "b.tif"}));
+}
+
 TEST_F(TiffCreationTest, BatchWritesEveryFileWithItsWorldFile) {
     const std::vector<std::string> inputs = {source("a.tif", 3), source("b.tif"),
                                              source("c.tif", 3, "elsewhere")};
@@ -345,14 +386,6 @@ TEST_F(TiffCreationTest, NoToContinueEndsTheBatch) {
     ConvertImagesToFolder(image, inputs, {}, s);
     EXPECT_FALSE(catalogue::PathExists(dir_.path("out/b.tif")));
     EXPECT_EQ(progress_.open, 0);
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST_F(TiffCreationTest, CancelStopsTheBatchAndKeepsOnlyCompleteOutputs) {

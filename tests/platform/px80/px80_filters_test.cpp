@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NearestScale,
     ::testing::Values(ScaleCase{8, 1, 301, 200, 2}, ScaleCase{8, 3, 250, 97, 3},
                       ScaleCase{1, 1, 301, 150, 4}, ScaleCase{1, 1, 77, 40, 2.5},
-                      ScaleCase{8, 1, 500, 333, 7.3}, ScaleCase{8, 1, 3, 3, 10}));
+                      ScaleCase{8, 1, 500, 333, 7.3}, ScaleCase{8, 1, 3, 3, 10},
+                      // One-bit rows at edge widths and factors.
+                      ScaleCase{1, 1, 65, 9, 1}, ScaleCase{1, 1, 63, 5, 2},
+                      ScaleCase{1, 1, 9, 3, 8}, ScaleCase{1, 1, 1000, 3, 9},
+                      ScaleCase{1, 1, 130, 4, 1.3}, ScaleCase{1, 1, 1, 1, 3}));
 
 TEST_F(FilterTest, AverageScaleOfGreyAndRgb) {
     for (uint16_t spp : {uint16_t(1), uint16_t(3)}) {

@@ -73,6 +73,13 @@ TEST_P(TiffReadTable, DecodesExactlyWhatLibtiffWrote) {
         EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin() + y * rowBytes))
             << "row " << y;
     }
+    // Every n-th row, as sub-sampling asks for them.
+    for (int32_t step : {2, 3, 7, 40})
+        for (int32_t y = step / 2; y < 150; y += step) {
+            ASSERT_TRUE(filter.rep()->readRows(y, 1, row.data())) << "row " << y;
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), expected.begin() + y * rowBytes))
+                << "row " << y << " step " << step;
+        }
     if (c.type == 1) {
         EXPECT_EQ(filter.format().photometric, c.photometric);
     }
@@ -102,6 +109,9 @@ const ReadCase kReadCases[] = {
     {"Palette4Tiled", 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 16, 0, 2, 2},
     {"Palette8", 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2, 2},
     {"RgbSingleStrip", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, 0, 3, 4},
+    {"RgbStrips", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 0, 9, 3, 4},
+    {"RgbTiled", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 64, 0, 3, 4},
+    {"GreyTiledTallerThanTheImage", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 256, 0, 2, 3},
     {"RgbTiledDeflate", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 48, 0, 3, 4},
     {"RgbAlphaPackBits", 8, 4, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 0, 33, 4, 4},
 };
@@ -172,6 +182,69 @@ TEST(TiffRead, EncodingNamesAndOrientation) {
         ASSERT_EQ(file.getAttribute(Orientation, &slot), 1);
         EXPECT_EQ(slot.integer, 4);
     }
+}
+
+// Damage a decoder meets part way through a strip: libtiff reports it (an
+// error, or a warning as the CCITT, PackBits and JPEG decoders give, which
+// then make up the rest of the row) and decodes on. The read fails rather
+// than hand on made-up pixels; the same file undamaged reads.
+TEST(TiffRead, DamagedDataFailsTheRead) {
+    TempFolder dir;
+    PxSession session(dir.path());
+    const struct {
+        const char* name;
+        uint16_t bits, samples, photometric, compression;
+        uint64_t at, count;
+    } cases[] = {
+        {"G4, early", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 500, 2000},
+        {"G4, late", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 20000, 2000},
+        {"G3", 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3, 3000, 2000},
+        {"PackBits", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_PACKBITS, 3001, 2000},
+        {"JPEG", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 3000, 2000},
+    };
+    for (const auto& c : cases) {
+        TiffSpec spec;
+        spec.width = 800;
+        spec.height = 600;
+        spec.bitsPerSample = c.bits;
+        spec.samplesPerPixel = c.samples;
+        spec.photometric = c.photometric;
+        spec.compression = c.compression;
+        const std::string path = dir.path("damaged.tif");
+        ASSERT_TRUE(writeTestTiff(path, spec, patternRows(spec, 3))) << c.name;
+        {
+            PxFileDesc file(path.c_str(), nullptr, 0);
+            ASSERT_FALSE(readAllRows(file.getFilter(pxSizeFull)).empty()) << c.name;
+        }
+        ASSERT_TRUE(damageStripBytes(path, c.at, c.count)) << c.name;
+        PxFileDesc file(path.c_str(), nullptr, 0);
+        ASSERT_TRUE(file.isValid()) << c.name;
+        EXPECT_TRUE(readAllRows(file.getFilter(pxSizeFull)).empty()) << c.name;
+    }
+}
+
+// A warning about a file whose pixels are sound (a tag libtiff does not
+// know) changes nothing.
+TEST(TiffRead, WarningsAboutSoundFilesStaySilent) {
+    TempFolder dir;
+    PxSession session(dir.path());
+    TiffSpec spec;
+    spec.width = 64;
+    spec.height = 32;
+    spec.orientation = 1;
+    const std::vector<uint8_t> rows = patternRows(spec, 5);
+    const std::string path = dir.path("tagged.tif");
+    ASSERT_TRUE(writeTestTiff(path, spec, rows));
+    // The orientation entry (tag 274, one short of 1) becomes tag 65000.
+    std::string bytes = readFileBytes(path);
+    const size_t at = bytes.find(std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = char(0xE8);
+    bytes[at + 1] = char(0xFD);
+    writeFileBytes(path, bytes);
+    PxFileDesc file(path.c_str(), nullptr, 0);
+    ASSERT_TRUE(file.isValid());
+    EXPECT_EQ(readAllRows(file.getFilter(pxSizeFull)), rows);
 }
 
 // Files this library refuses cleanly for now: not valid, no crash.

@@ -3,6 +3,7 @@
 #include "module_symbols.h"
 #include "px_attributes.h"
 #include "text_fixtures.h"
+#include "write_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,36 @@ TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {
     ASSERT_EQ(gone.setFormat("TIFF"), 1);
     ASSERT_EQ(gone.setPath(folder_.path("missing/image.tif")), 1);
     EXPECT_EQ(gone.write(recordFor("World File")), 0);
+}
+
+// Killed where a file-size limit is reached in the middle of a write, the
+// world-file and resource-file writers leave the old file as it was and
+// no temporary file.
+TEST_F(CorrelationModuleTest, AKilledWriteLeavesTheOldFileAndNothingElse) {
+    const struct {
+        const char* source;
+        const char* file;
+        int32_t imageKind;
+    } cases[] = {
+        {"World File", "image.tfw", 0},
+        {"Resource File", "image.res", 1},
+        {"Resource File", "image.res", 2},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder_.path(c.file);
+        auto s = session();
+        CorrelationRecord record = recordFor(c.source);
+        record.imageKind = c.imageKind;
+        ASSERT_EQ(s->write(record), 1) << c.source;
+        const std::string old = readFileBytes(path);
+        record.originX = 12345;
+        const write_faults::ChildEnd end = write_faults::withFileSizeLimit(
+            100, write_faults::AtLimit::Die, [&] { return s->write(record) == 1; });
+        EXPECT_TRUE(end.killedBy(SIGXFSZ)) << c.source << " " << c.imageKind;
+        EXPECT_EQ(readFileBytes(path), old) << c.source << " " << c.imageKind;
+        EXPECT_EQ(folder_.entryCount(), 2u) << c.source << ": a temporary file stays";
+        std::remove(path.c_str());
+    }
 }
 
 } // namespace

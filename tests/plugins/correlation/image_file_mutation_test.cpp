@@ -3,17 +3,20 @@
 // under ASan and UBSan), and what the writers produce stays sound.
 
 #include "correlation_file.h"
+#include "file_px_stream.h"
 #include "geospot_source.h"
 #include "memory_px_stream.h"
 #include "resource_file_format.h"
 #include "resource_file_writer.h"
 #include "stored_record_writer.h"
+#include "temp_folder.h"
 #include "tiff_writer.h"
 #include "trailer_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -46,10 +49,20 @@ std::vector<uint8_t> mutated(const std::vector<uint8_t>& original, std::mt19937&
     return bytes;
 }
 
-// One correlation object over bytes in memory, driven as a client does.
+// One correlation object, driven as a client does: over bytes in memory,
+// or over a file opened for writing (writes replace the file).
 struct Object {
     Object(std::vector<uint8_t> bytes, const char* format)
-        : stream(std::move(bytes), "/nonexistent/image.img"), file(&stream) {
+        : memory(std::make_unique<MemoryPxStream>(std::move(bytes), "/nonexistent/image.img")),
+          file(memory.get()) {
+        prepare(format);
+    }
+    Object(const std::string& path, const char* format)
+        : onDisk(std::make_unique<FilePxStream>(path)), file(onDisk.get()) {
+        onDisk->open(1);
+        prepare(format);
+    }
+    void prepare(const char* format) {
         set(CorrelationImageFormat, format);
         set(CorrelationImagePath, &path);
     }
@@ -81,7 +94,8 @@ struct Object {
     }
 
     std::string path = "/nonexistent/image.img";
-    MemoryPxStream stream;
+    std::unique_ptr<MemoryPxStream> memory;
+    std::unique_ptr<FilePxStream> onDisk;
     correlation::CorrelationFile file;
 };
 
@@ -107,37 +121,11 @@ std::vector<uint8_t> trailerSeed() {
     return b.bytes();
 }
 
-// The disk fills up while a record and trailer are appended: the write
-// fails and the file, longer now, still ends in the old trailer.
-TEST(ImageFileMutations, AShortAppendEndsTheFileWithTheOldTrailer) {
-    TrailerImageBuilder b(600);
-    ShortBodyFields body;
-    body.originX = 1234;
-    b.add(2, 1, unnamedShortRecordBytes(0x4949, 50, 100, body, ByteOrder::Little));
-    b.add(4, 1, shortBodyBytes(body, ByteOrder::Little)); // the record is not last: append
-    const std::vector<uint8_t> bytes = b.bytes();
-    for (size_t room : {size_t{0}, size_t{1}, size_t{100}, size_t{208}, size_t{300}, size_t{344},
-                        size_t{400}, size_t{551}}) {
-        Object writer(bytes, "RLC");
-        writer.stream.limitSize(bytes.size() + room);
-        CorrelationRecord record;
-        record.sourceName = "Image File";
-        record.originX = 99;
-        EXPECT_EQ(writer.set(CorrelationRecordData, &record), 0) << room;
-        const std::vector<uint8_t>& now = writer.stream.bytes();
-        ASSERT_EQ(now.size(), bytes.size() + room);
-        EXPECT_TRUE(std::equal(bytes.end() - 344, bytes.end(), now.end() - 344)) << room;
-        Object reader(now, "RLC");
-        CorrelationRecord back;
-        back.sourceName = "Image File";
-        ASSERT_EQ(reader.get(CorrelationRecordData, &back), 1) << room;
-        EXPECT_EQ(back.originX, 1234) << room;
-    }
-}
-
 TEST(ImageFileMutations, Trailers) {
     std::mt19937 random(21);
     const std::vector<uint8_t> seed = trailerSeed();
+    const TempFolder folder("corr_mutation");
+    const std::string image = folder.path("image.rlc");
     for (int round = 0; round < kRounds; ++round) {
         std::vector<uint8_t> bytes = mutated(seed, random);
         // Keep the signature often enough that the directory is reached.
@@ -150,15 +138,17 @@ TEST(ImageFileMutations, Trailers) {
         CorrelationRecord before;
         before.sourceName = "Image File";
         const bool readable = Object(bytes, "RLC").get(CorrelationRecordData, &before) == 1;
-        Object writer(bytes, "RLC");
+        writeBytesFile(image, bytes);
         CorrelationRecord record;
         record.sourceName = "Image File";
         record.originX = round;
-        if (writer.set(CorrelationRecordData, &record) != 1) {
-            ASSERT_EQ(writer.stream.bytes(), bytes) << "a refused write changes nothing";
+        const int written = Object(image, "RLC").set(CorrelationRecordData, &record);
+        const std::vector<uint8_t> now = readBytesFile(image);
+        ASSERT_EQ(folder.entryCount(), 1u) << "a temporary file stays behind";
+        if (written != 1) {
+            ASSERT_EQ(now, bytes) << "a refused write changes nothing";
             continue;
         }
-        const std::vector<uint8_t>& now = writer.stream.bytes();
         ASSERT_GE(now.size(), bytes.size());
         const size_t kept = bytes.size() >= 552 ? bytes.size() - 552 : 0;
         ASSERT_TRUE(

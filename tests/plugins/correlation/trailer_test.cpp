@@ -6,11 +6,15 @@
 #include "stored_record_writer.h"
 #include "text_fixtures.h"
 #include "trailer_writer.h"
+#include "write_faults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -754,6 +758,77 @@ TEST_F(TrailerTest, EveryWriteLeavesAReadableTrailer) {
             EXPECT_EQ(back.originX, 800) << where;
         }
     }
+}
+
+// At every moment of a write the file reads as before or as written.
+// Killed wherever the write makes a file grow (a file-size limit that the
+// process dies at), or meeting a full disk there, a write leaves the old
+// bytes exactly, no temporary file, and the old georeference; let through,
+// it leaves the new one. Both ways of writing: the record patched before the
+// trailer, and a record and trailer added at the end.
+TEST_F(TrailerTest, AnInterruptedWriteLeavesTheOldFileExactly) {
+    using namespace write_faults;
+    for (const bool inPlace : {true, false}) {
+        TrailerImageBuilder b(kDataSize);
+        b.add(2, 1, unnamedShort(placement(1000, 2000, 3)));
+        if (!inPlace)
+            b.add(4, 1, shortBodyBytes(placement(5, 5, 5, "kept"), ByteOrder::Little));
+        const std::vector<uint8_t> old = b.bytes();
+        const uint64_t newSize = old.size() + (inPlace ? 0 : 552);
+        std::vector<uint64_t> limits;
+        for (uint64_t limit = 0; limit < newSize; limit += 64)
+            limits.push_back(limit);
+        for (uint64_t near : {old.size() - 552, old.size() - 1, old.size(), old.size() + 1,
+                              old.size() + 208, old.size() + 551})
+            if (near < newSize)
+                limits.push_back(near);
+        for (const uint64_t limit : limits) {
+            for (const AtLimit at : {AtLimit::Die, AtLimit::Fail}) {
+                const std::string where = std::string(inPlace ? "in place" : "appended") +
+                                          ", limit " + std::to_string(limit) +
+                                          (at == AtLimit::Die ? ", killed" : ", disk full");
+                store(old);
+                const ChildEnd end = withFileSizeLimit(
+                    limit, at, [&] { return session("RLC", 1)->write(written(700)) == 1; });
+                if (at == AtLimit::Die)
+                    EXPECT_TRUE(end.killedBy(SIGXFSZ)) << where;
+                else
+                    EXPECT_TRUE(end.returned(false)) << where << ": the failure is reported";
+                ASSERT_EQ(readBytesFile(image_), old) << where;
+                ASSERT_EQ(folder_.entryCount(), 1u) << where << ": a temporary file stays";
+                CorrelationRecord back = wanted();
+                ASSERT_EQ(read("RLC", back), 1) << where;
+                EXPECT_EQ(back.originX, 1000) << where;
+                EXPECT_EQ(back.originY, 2000) << where;
+            }
+        }
+        store(old);
+        const ChildEnd end = withFileSizeLimit(
+            newSize, AtLimit::Die, [&] { return session("RLC", 1)->write(written(700)) == 1; });
+        EXPECT_TRUE(end.returned(true));
+        EXPECT_EQ(readBytesFile(image_).size(), newSize);
+        CorrelationRecord back = wanted();
+        ASSERT_EQ(read("RLC", back), 1);
+        EXPECT_EQ(back.originX, 700);
+    }
+}
+
+// A file reached through a symbolic link is written where the link points;
+// the link stays.
+TEST_F(TrailerTest, AWriteThroughALinkChangesTheLinkedFile) {
+    TrailerImageBuilder b(kDataSize);
+    b.add(2, 1, unnamedShort(placement(1000, 2000, 3)));
+    const std::string real = folder_.path("real.rlc");
+    writeBytesFile(real, b.bytes());
+    ASSERT_EQ(::symlink("real.rlc", image_.c_str()), 0);
+    ASSERT_EQ(session("RLC", 1)->write(written(700)), 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(image_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    CorrelationRecord back = wanted();
+    ASSERT_EQ(read("RLC", back), 1);
+    EXPECT_EQ(back.originX, 700);
+    EXPECT_EQ(folder_.entryCount(), 2u);
 }
 
 // The written trailer and record byte for byte: the words 0x4949, 0xFFFF

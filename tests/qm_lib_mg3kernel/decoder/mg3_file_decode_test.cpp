@@ -246,6 +246,10 @@ TEST_F(MG3FileDecode, LargeAndOddSizes) {
         {"300 x 7", 300, 7, 1, mg3test::kColourGrey, 8, 1, 1, 64, {}},
         {"5 x 300", 5, 300, 3, mg3test::kColourRgb, 8, 10, 1, 16, {}},
         {"257 x 129", 257, 129, 3, mg3test::kColourRgb, 8, 10, 6, 64, {}},
+        // Blocks taller than the rows held at once: their rows come a
+        // window at a time.
+        {"blocks of 128", 300, 270, 1, mg3test::kColourGrey, 8, 1, 2, 128, {}},
+        {"blocks of 200, RGB", 410, 405, 3, mg3test::kColourRgb, 8, 10, 1, 200, {}},
     };
     for (const Case& c : cases) {
         checkCase(c, random, 2, false);

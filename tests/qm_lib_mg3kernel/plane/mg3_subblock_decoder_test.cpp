@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <tuple>
@@ -245,6 +246,20 @@ TEST(MG3SubblockDecoder, RawPlanePastItsBytesReadsZeros) {
     tokens[9] = PlaneTokenSpec{true, {}};
     const auto decoded = decode(blockGeometry(width, height, 0, 1), tokenLists({tokens}));
     EXPECT_EQ(decoded[0][40], mg3test::reconstructed(1 << 24, 9, 40));
+}
+
+TEST(MG3SubblockDecoder, ArithmeticPlanesEndingFarBeforeTheirBlockStopDecoding) {
+    // Planes coded for a 16 x 16 block, read as the planes of a 256 x 256
+    // one (as a header claiming far more than its bytes code makes them):
+    // each plane's bytes run out within the first rows, and past a little
+    // fill the plane and the band's later ones are not decoded on.
+    std::mt19937 random(12);
+    const std::vector<std::int32_t> small = randomCoefficients(random, 16 * 16);
+    const BandTokens tokens =
+        mg3test::encodeBand(small, 16, 16, 0, {0, 15, 0, 15}, mg3test::firstPlaneOf(small), 31);
+    const auto decoded = decode(blockGeometry(256, 256, 0, 1), tokenLists({tokens}));
+    const auto lastRows = decoded[0].end() - 64 * 256;
+    EXPECT_TRUE(std::all_of(lastRows, decoded[0].end(), [](std::int32_t v) { return v == 0; }));
 }
 
 // A store that hands out prepared tokens and counts requests.

@@ -8,7 +8,8 @@
 #include <vector>
 
 // A PxStream over bytes in memory, for running many damaged inputs
-// quickly. Writes change the bytes and may extend them.
+// quickly. It writes nothing: the plug-in's writers replace files, and a
+// stream in memory names none.
 class MemoryPxStream final : public PxStream {
 public:
     MemoryPxStream(std::vector<uint8_t> bytes, std::string path)
@@ -24,12 +25,9 @@ public:
     int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
     const char* path() override { return path_.c_str(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
-    // The disk fills up: writes stop short at this many bytes of file.
-    void limitSize(size_t limit) { limit_ = limit; }
 
 private:
     std::vector<uint8_t> bytes_;
     std::string path_;
     int64_t at_ = 0;
-    size_t limit_ = SIZE_MAX;
 };

@@ -1,5 +1,6 @@
 #include "tiff_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -156,4 +157,25 @@ bool readTestTiff(const std::string& path, TiffFacts& f) {
                 std::memcpy(&f.rows[(ty + r) * rowBytes + at], &tile[r * tileRow], n);
         }
     return true;
+}
+
+bool damageStripBytes(const std::string& path, uint64_t at, uint64_t count, uint8_t value) {
+    uint64_t offset = 0, length = 0;
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "r");
+        if (!t)
+            return false;
+        offset = TIFFGetStrileOffset(t, 0);
+        length = TIFFGetStrileByteCount(t, 0);
+        TIFFClose(t);
+    }
+    if (at + count > length)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return false;
+    const std::vector<uint8_t> bytes(count, value);
+    const bool written = std::fseek(file, long(offset + at), SEEK_SET) == 0 &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }

@@ -41,5 +41,10 @@ struct TiffFacts {
 };
 bool readTestTiff(const std::string& path, TiffFacts& facts);
 
+// Overwrites count bytes of the file's first strip or tile with `value`,
+// from `at` bytes into it: damage that a decoder meets part way. False when
+// the strip is shorter or the file cannot be changed.
+bool damageStripBytes(const std::string& path, uint64_t at, uint64_t count, uint8_t value = 0);
+
 // The palette colour writeTestTiff stores for entry i.
 void testPaletteColour(unsigned i, uint8_t rgb[3]);
