@@ -9,6 +9,7 @@
 #include "allocation_counter.h"
 #include "image_test_support.h"
 #include "mg2_hostile_files.h"
+#include "mg3_hostile_files.h"
 #include "raster_image.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ BandReads readBands(const Pxf& filter) {
 
 struct HostileFile {
     std::string name;
-    mg2test::Bytes bytes;
+    std::vector<uint8_t> bytes;
     Opens opens;
     // Bands read whole at full size and at an eighth (of three each).
     int fullBands, eighthBands;
@@ -120,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Opens::No, 0, 0, 1 * kMB},
         HostileFile{"Recordless150ByLargest", mg2test::recordlessFile(150, kLargest).bytes,
                     Opens::Yes, 3, 3, 4 * kMB}),
+    [](const testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
+
+// A 24 x 20 grey image whose stored range is (-128, 127).
+std::vector<uint8_t> signedRangeFile() {
+    mg3test::Plane pixels(24, 20);
+    for (std::uint32_t y = 0; y < pixels.height; ++y)
+        for (std::uint32_t x = 0; x < pixels.width; ++x)
+            pixels.at(x, y) = std::int32_t((x * 11 + y * 7) % 256);
+    return mg3test::writeImageFile(mg3test::signedRangeImage(pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generation3, HostileSidThroughTheProgram,
+    testing::Values(
+        // The plane set and sub-block index cover 200 x 150: refused.
+        HostileFile{"WidthByteDamagedCoded", mg3test::damagedWidthFile(0xD1, true), Opens::No, 0, 0,
+                    1 * kMB},
+        HostileFile{"WidthByteDamagedNothingCoded", mg3test::damagedWidthFile(0xD1, false),
+                    Opens::No, 0, 0, 1 * kMB},
+        // Sub-blocks of 65535 samples without coded planes.
+        HostileFile{"HugeBlocksNothingCoded10000", mg3test::hugeBlocksEmptyFile(10000), Opens::Yes,
+                    3, 3, 16 * kMB},
+        HostileFile{"HugeBlocksNothingCoded40000", mg3test::hugeBlocksEmptyFile(40000), Opens::Yes,
+                    3, 3, 64 * kMB},
+        // Coded sub-blocks of 5000 to 20000 on a side: beyond the decoder's
+        // working budget, every decode is refused.
+        HostileFile{"HugeBlocksCoded10000", mg3test::hugeBlocksCodedFile(10000), Opens::Yes, 0, 0,
+                    16 * kMB},
+        HostileFile{"HugeBlocksCoded40000", mg3test::hugeBlocksCodedFile(40000), Opens::Yes, 0, 0,
+                    32 * kMB},
+        HostileFile{"SignedRangeMinimum", signedRangeFile(), Opens::Yes, 3, 3, 1 * kMB}),
     [](const testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 
 } // namespace
