@@ -1,9 +1,15 @@
 // Seed files of the decoding fuzzer, made with the test-side file writer:
 // small grey, RGB, CMYK and 16-bit images, one presenting a rectangle of a
-// reduced level, and a composite of two tiles.
+// reduced level, and a composite of two tiles; and the hostile files of the
+// test-side writers: a damaged width byte (coded and not), 65535-sample
+// sub-blocks with and without coded planes under claims of 10000 to 40000
+// on a side, and a signed sample range.
 
 #include "mg3_file_writer.h"
+#include "mg3_hostile_files.h"
 #include "seed_folder.h"
+
+#include <string>
 
 namespace {
 
@@ -53,5 +59,12 @@ int main(int argc, char** argv) {
         mosaic.tiles.push_back({image(16, 12, 1, 8, 1), 12, 10});
         seeds.write("composite", writeCompositeFile(mosaic));
     }
+    seeds.write("width_damaged_coded", damagedWidthFile(0xD1, true));
+    seeds.write("width_damaged_empty", damagedWidthFile(0xD1, false));
+    for (const std::uint32_t side : {10000u, 20000u, 40000u}) {
+        seeds.write("huge_blocks_empty_" + std::to_string(side), hugeBlocksEmptyFile(side));
+        seeds.write("huge_blocks_coded_" + std::to_string(side), hugeBlocksCodedFile(side));
+    }
+    seeds.write("signed_range", writeImageFile(signedRangeImage(pattern(24, 20, 1, 255)[0])));
     return 0;
 }

@@ -3,7 +3,9 @@
 // TIFF through the codec module, MrSID through the reader module) and
 // reading its pixels in bands, as the program does: at full size the bands
 // at the bottom, the middle and the top, then on from the top while the
-// decoded bytes stay small; the same at an eighth of the width.
+// decoded bytes stay small; the same at an eighth of the width (its rows
+// counted at what they take from the source). Rows too wide to decode
+// quickly are not read.
 
 #include "px80.h"
 #include "px_attributes.h"
@@ -18,7 +20,11 @@ namespace {
 
 // Decoded bytes one input may produce; enough for every seed many times
 // over, small enough that a run stays fast.
-constexpr uint64_t kMaxDecodedBytes = uint64_t{64} << 20;
+constexpr uint64_t kMaxDecodedBytes = uint64_t{2} << 20;
+// A band costs a module a whole row of its tiles (128 rows): wider rows
+// than this many bytes are not read here, as their rows of tiles take
+// seconds to decode under the fuzzer's instrumentation.
+constexpr uint64_t kMaxTileRowBytes = uint64_t{512} << 10;
 constexpr int32_t kBandRows = 16;
 
 const pwfuzz::ScratchFolder& scratch() {
@@ -26,27 +32,31 @@ const pwfuzz::ScratchFolder& scratch() {
     return folder;
 }
 
-// Rows read at the offsets a preview and a conversion start from; the read
-// stops at the first failure, as the program's does.
-void readPixels(PxfRep& rep) {
+// Rows read at the offsets a preview and a conversion start from, then on
+// from the top while the rows read stay within `decoded` bytes; the read
+// stops at the first failure, as the program's does. Each row takes
+// `sourceWidths` times its bytes from the source.
+void readPixels(PxfRep& rep, uint64_t decoded, uint64_t sourceWidths) {
     const PxFormat& format = rep.format();
     const uint64_t rowBytes = format.rowBytes();
     const int32_t height = format.size.height;
     if (rowBytes == 0 || height <= 0)
         std::abort(); // an opened image always has pixels
+    if (rowBytes > decoded || rowBytes * sourceWidths > kMaxTileRowBytes / kPxTileSide)
+        return;
     const int32_t band =
-        static_cast<int32_t>(std::clamp<uint64_t>(kMaxDecodedBytes / 4 / rowBytes, 1, kBandRows));
+        static_cast<int32_t>(std::clamp<uint64_t>(decoded / 4 / rowBytes, 1, kBandRows));
     std::vector<uint8_t> rows(rowBytes * static_cast<uint64_t>(band));
     const int32_t count = std::min(height, band);
     for (int32_t y : {height - count, (height - count) / 2, 0})
         if (!rep.readRows(y, count, rows.data()))
             return;
-    uint64_t decoded = 0;
-    for (int32_t y = band; y < height && decoded < kMaxDecodedBytes; y += band) {
+    uint64_t read = 0;
+    for (int32_t y = band; y < height && read < decoded; y += band) {
         const int32_t rowsHere = std::min(band, height - y);
         if (!rep.readRows(y, rowsHere, rows.data()))
             return;
-        decoded += rowBytes * static_cast<uint64_t>(rowsHere);
+        read += rowBytes * static_cast<uint64_t>(rowsHere);
     }
 }
 
@@ -87,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Pxf filter = file.getFilter(pxSizeFull);
     if (!filter)
         return 0;
-    readPixels(*filter.rep());
+    readPixels(*filter.rep(), kMaxDecodedBytes, 1);
+    // A row of the eighth takes up to 64 times its bytes from the source.
     const Pxf eighth = newPxfScale(filter, 0.125, 0.125, Pxf::QualityNearest);
     if (eighth)
-        readPixels(*eighth.rep());
+        readPixels(*eighth.rep(), kMaxDecodedBytes / 64, 8);
     return 0;
 }

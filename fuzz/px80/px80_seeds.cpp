@@ -1,11 +1,18 @@
 // Seed images of the imaging-library fuzzer: small TIFF files in every
 // layout and compression the library reads (written with libtiff), PNG and
 // JPEG files (libpng, libjpeg), BMP files laid out byte by byte and MrSID
-// files of both generations from the test-side writers.
+// files of both generations from the test-side writers, among them the
+// damaged and hostile ones: a generation-2 width byte damaged (grey and
+// RGB), single runaway blocks and headers over no records, claiming sizes
+// from 60000 to 2^31 - 1 on a side; a generation-3 width byte damaged,
+// 65535-sample sub-blocks with and without coded planes under claims of
+// 10000 to 40000, and a signed sample range.
 
 #include "image_fixtures.h"
 #include "mg2_encoder.h"
+#include "mg2_hostile_files.h"
 #include "mg3_file_writer.h"
+#include "mg3_hostile_files.h"
 #include "seed_folder.h"
 #include "tiff_fixture.h"
 
@@ -161,6 +168,33 @@ int main(int argc, char** argv) {
                     mg2test::encodeImage(mg2test::photoLikePixels(140, 150, bands, 5), 140, 150,
                                          bands, options)
                         .written.bytes);
+    }
+    seeds.bytes("width-damaged-grey2.sid", mg2test::widthDamagedGreyFile().bytes);
+    seeds.bytes("width-damaged-rgb2.sid", mg2test::widthDamagedRgbFile().bytes);
+    constexpr uint32_t kLargest = mg2test::kLargestSide;
+    const struct {
+        uint32_t width, height;
+    } claims[] = {{60000, 60000},  {200000, 200000}, {kLargest, kLargest},
+                  {150, kLargest}, {kLargest, 150},  {4000, 60000}};
+    for (const auto& [width, height] : claims) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        seeds.bytes("runaway-" + size + "-2.sid", mg2test::runawayBlockFile(width, height).bytes);
+        seeds.bytes("recordless-" + size + "-2.sid", mg2test::recordlessFile(width, height).bytes);
+    }
+    seeds.bytes("width-damaged-coded3.sid", mg3test::damagedWidthFile(0xD1, true));
+    seeds.bytes("width-damaged-empty3.sid", mg3test::damagedWidthFile(0xD1, false));
+    for (const uint32_t side : {10000u, 40000u}) {
+        seeds.bytes("huge-blocks-empty-" + std::to_string(side) + "-3.sid",
+                    mg3test::hugeBlocksEmptyFile(side));
+        seeds.bytes("huge-blocks-coded-" + std::to_string(side) + "-3.sid",
+                    mg3test::hugeBlocksCodedFile(side));
+    }
+    {
+        mg3test::Plane pixels(24, 20);
+        for (uint32_t i = 0; i < pixels.samples.size(); ++i)
+            pixels.samples[i] = int32_t(i * 7 % 256);
+        seeds.bytes("signed-range3.sid",
+                    mg3test::writeImageFile(mg3test::signedRangeImage(pixels)));
     }
     return 0;
 }

@@ -22,9 +22,26 @@ int32_t scaledLength(int32_t n, double f) {
     return std::max<int32_t>(1, int32_t(length));
 }
 
-// Source ranges of each output pixel along one axis: nearest gives one
-// pixel, floor((d + 0.5) * f); average gives [floor(d f), floor((d + 1) f)),
-// at least one pixel.
+// Source range [first, end) of output pixel d along one axis: nearest
+// gives one pixel, floor((d + 0.5) * f); average gives
+// [floor(d f), floor((d + 1) f)), at least one pixel.
+struct AxisRange {
+    int32_t first, end;
+};
+
+AxisRange sourceRange(int32_t d, int32_t inLength, double f, bool average) {
+    const int32_t last = inLength - 1;
+    if (!average) {
+        const auto s = int32_t(std::min<double>(last, std::floor((d + 0.5) * f)));
+        return {s, s + 1};
+    }
+    const auto a = int32_t(std::min<double>(last, std::floor(d * f)));
+    const auto b = int32_t(std::min<double>(inLength, std::floor((d + 1) * f)));
+    return {a, std::max(a + 1, b)};
+}
+
+// The ranges of every output pixel of a row (a row's worth of entries; the
+// ranges of rows are worked out as they are read, whatever the height).
 struct AxisMap {
     std::vector<int32_t> first, end;
 };
@@ -33,18 +50,10 @@ AxisMap mapAxis(int32_t outLength, int32_t inLength, double f, bool average) {
     AxisMap map;
     map.first.resize(size_t(outLength));
     map.end.resize(size_t(outLength));
-    const int32_t last = inLength - 1;
     for (int32_t d = 0; d < outLength; ++d) {
-        if (!average) {
-            const auto s = int32_t(std::min<double>(last, std::floor((d + 0.5) * f)));
-            map.first[d] = s;
-            map.end[d] = s + 1;
-            continue;
-        }
-        const auto a = int32_t(std::min<double>(last, std::floor(d * f)));
-        const auto b = int32_t(std::min<double>(inLength, std::floor((d + 1) * f)));
-        map.first[d] = a;
-        map.end[d] = std::max(a + 1, b);
+        const AxisRange range = sourceRange(d, inLength, f, average);
+        map.first[d] = range.first;
+        map.end[d] = range.end;
     }
     return map;
 }
@@ -56,7 +65,7 @@ public:
         format_.size = out;
         const PxFormat& in = source_->format();
         xs_ = mapAxis(out.width, in.size.width, fx, average);
-        ys_ = mapAxis(out.height, in.size.height, fy, average);
+        fy_ = fy;
         average_ = average;
         if (!average && format_.pixelType.code() == 1)
             bits_.emplace(xs_.first);
@@ -90,8 +99,12 @@ private:
         return true;
     }
 
+    AxisRange sourceRows(int32_t y) const {
+        return sourceRange(y, source_->format().size.height, fy_, average_);
+    }
+
     bool nearestRow(int32_t y, uint8_t* dst) {
-        if (!sourceRow(ys_.first[y]))
+        if (!sourceRow(sourceRows(y).first))
             return false;
         if (bits_) {
             bits_->pick(row_.data(), dst);
@@ -108,7 +121,8 @@ private:
         const int n = format_.samples();
         const int32_t width = format_.size.width;
         std::fill(sums_.begin(), sums_.end(), 0);
-        for (int32_t sy = ys_.first[y]; sy < ys_.end[y]; ++sy) {
+        const AxisRange ys = sourceRows(y);
+        for (int32_t sy = ys.first; sy < ys.end; ++sy) {
             if (!sourceRow(sy))
                 return false;
             for (int32_t x = 0; x < width; ++x)
@@ -116,7 +130,7 @@ private:
                     for (int c = 0; c < n; ++c)
                         sums_[size_t(x) * n + c] += row_[size_t(sx) * n + c];
         }
-        const uint64_t rows = uint64_t(ys_.end[y] - ys_.first[y]);
+        const uint64_t rows = uint64_t(ys.end - ys.first);
         for (int32_t x = 0; x < width; ++x) {
             const uint64_t area = rows * uint64_t(xs_.end[x] - xs_.first[x]);
             for (int c = 0; c < n; ++c)
@@ -126,7 +140,8 @@ private:
     }
 
     std::shared_ptr<PxfRep> source_;
-    AxisMap xs_, ys_;
+    AxisMap xs_;
+    double fy_ = 1;
     bool average_ = false;
     std::optional<BitPicker> bits_; // one-bit rows, nearest pixel
     std::vector<uint8_t> row_;

@@ -236,6 +236,34 @@ TEST(BoundedBuffers, AHugeImageIsSubSampledFromACoarseLevel) {
     EXPECT_TRUE(same);
 }
 
+// A 200 x (2^31 - 1) grey image scaled by 1/8 either way: the scaled rows
+// in the middle and at the bottom come with memory for rows, whatever the
+// height.
+TEST(BoundedBuffers, ATallImageIsScaledWithMemoryForRowsNotForItsHeight) {
+    TempFolder dir;
+    PxSession session(kTestModules);
+    constexpr int32_t kHeight = 0x7FFFFFFF;
+    const std::string path = tileImage(dir, {.width = 200, .height = kHeight, .samples = 1});
+    PxFileDesc file(path.c_str(), nullptr, 0);
+    ASSERT_TRUE(file.isValid());
+    for (const Pxf::Quality quality : {Pxf::QualityNearest, Pxf::QualityAverage}) {
+        const int64_t peak = peakDuring([&] {
+            const Pxf scaled = newPxfScale(file.getFilter(pxSizeFull), 0.125, 0.125, quality);
+            ASSERT_FALSE(scaled.isNull());
+            const PxSize size = scaled.format().size;
+            ASSERT_EQ(size, (PxSize{25, 268435456}));
+            std::vector<uint8_t> rows(25 * 16);
+            for (const int32_t y : {size.height / 2, size.height - 16}) {
+                ASSERT_TRUE(scaled.rep()->readRows(y, 16, rows.data())) << y;
+                if (quality == Pxf::QualityNearest) {
+                    EXPECT_EQ(rows[0], tilePixel(4, int64_t{y} * 8 + 4, 0)) << y;
+                }
+            }
+        });
+        EXPECT_LT(peak, int64_t{8} << 20) << "quality " << quality;
+    }
+}
+
 // Rows that throw std::bad_alloc from row 150 on.
 class ThrowingRows final : public PxfRep {
 public:

@@ -121,7 +121,7 @@ public:
 private:
     int32_t levelSize(int32_t full, int level = -1) const {
         const int l = level < 0 ? level_ : level;
-        return (full + (1 << l) - 1) >> l;
+        return int32_t((int64_t{full} + (int64_t{1} << l) - 1) >> l);
     }
 
     PxStream* stream_;

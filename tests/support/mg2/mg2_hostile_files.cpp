@@ -96,4 +96,11 @@ Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height,
     return writeFile(file);
 }
 
+Mg2Written recordlessFile(std::uint32_t width, std::uint32_t height) {
+    Mg2File file = singleBlockFile(width, height, 2, runawayBandTable());
+    for (Mg2Subband& subband : file.subbands)
+        subband.records.clear();
+    return writeFile(file);
+}
+
 } // namespace mg2test

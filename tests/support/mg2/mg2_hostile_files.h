@@ -55,4 +55,9 @@ Mg2Written runawayBlockFile(std::uint32_t width, std::uint32_t height, std::uint
 Mg2Written runawayBlockFileSpelledOut(std::uint32_t width, std::uint32_t height,
                                       std::uint32_t levels = 1);
 
+// A grey file of two levels that claims width x height over subbands
+// without records: nothing stored, whatever size it claims (up to
+// kLargestSide x kLargestSide).
+Mg2Written recordlessFile(std::uint32_t width, std::uint32_t height);
+
 } // namespace mg2test

@@ -168,18 +168,12 @@ TEST(MG2HostileFiles, ARunawayBlockDecodesWhatTheRegionNeeds) {
 // 2^31 - 1 x 2^31 - 1 over them decodes regions anywhere as what a small
 // file without records gives, holding what the region needs.
 TEST(MG2HostileFiles, AFileWithoutRecordsDecodesWhatTheRegionNeeds) {
-    const auto withoutRecords = [](uint32_t width, uint32_t height) {
-        mg2test::Mg2File file =
-            mg2test::singleBlockFile(width, height, 2, mg2test::runawayBandTable());
-        for (mg2test::Mg2Subband& subband : file.subbands)
-            subband.records.clear();
-        return mg2test::writeFile(file).bytes;
-    };
-    const OpenedImage small(withoutRecords(64, 64));
+    const OpenedImage small(mg2test::recordlessFile(64, 64).bytes);
     ASSERT_FALSE(small.thrown) << small.thrown->text;
     const std::vector<uint8_t> expected = decodeRegion(*small.image, 0, {10, 10, 40, 30});
     ASSERT_EQ(std::count(expected.begin(), expected.end(), expected[0]), 40 * 30);
-    const OpenedImage large(withoutRecords(mg2test::kLargestSide, mg2test::kLargestSide));
+    const OpenedImage large(
+        mg2test::recordlessFile(mg2test::kLargestSide, mg2test::kLargestSide).bytes);
     ASSERT_FALSE(large.thrown) << large.thrown->text;
     const int64_t side = mg2test::kLargestSide;
     for (const Region& r : {Region{0, 0, 40, 30}, Region{side / 2, side / 3, 40, 30},
