@@ -293,12 +293,8 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
     bytes.insert(bytes.end(), trailerBytes.begin(), trailerBytes.end());
     // The new file, its image data and other records copied, replaces the
     // old one only when complete: at every moment one of the two trailers
-    // is what the file ends in. The stream then follows the name to the new
-    // file, so that reads through this object see what was written.
-    if (!rewriteFile(*stream, file.streamPath(), recordAtOffset, bytes))
-        return false;
-    stream->open(0);
-    return true;
+    // is what the file ends in.
+    return rewriteFile(*stream, file.streamPath(), recordAtOffset, bytes);
 }
 
 } // namespace correlation

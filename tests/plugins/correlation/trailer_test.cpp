@@ -948,20 +948,3 @@ TEST_F(TrailerTest, WriteLimited) {
 }
 
 } // namespace
-
-// The correlation object that wrote the record goes on reading the file
-// that now holds it, not the one it replaced.
-TEST_F(TrailerTest, TheWritingSessionReadsItsOwnRecordBack) {
-    TrailerImageBuilder b(kDataSize);
-    b.add(2, 1, unnamedShort(placement(1, 2, 3)));
-    store(b.bytes());
-    const auto writer = session("RLC", 1);
-    for (double x : {452000.5, 452001.5}) {
-        ASSERT_EQ(writer->write(written(x)), 1);
-        CorrelationRecord back = wanted();
-        back.width = 640;
-        back.height = 480;
-        ASSERT_EQ(writer->read(back), 1);
-        EXPECT_EQ(back.originX, x);
-    }
-}
