@@ -1,11 +1,12 @@
 // The georeferencing plug-in through its entry points, as the imaging
-// library drives it: an image in a memory stream, its companion files in a
-// scratch folder, every source listed, read, named and written.
+// library drives it: an image and its companion files in a scratch folder,
+// the image on a file stream (writes replace the files they change), every
+// source listed, read, named and written.
 
 #include "correlation_input.h"
 #include "correlation_protocol.h"
 #include "fuzz_parts.h"
-#include "memory_px_stream.h"
+#include "file_px_stream.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
@@ -152,12 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (size_t part = WorldPart; part < PartCount; ++part)
         scratch().put(std::string("image") + kCompanions[part], parts[part]);
-    // Only the companions are files; the image is the stream.
-    const std::string imagePath = scratch().file("image.img");
+    const std::string imagePath = scratch().put("image.img", parts[ImagePart], true);
 
     std::unique_ptr<PxFileAnalyzer> analyzer(newPxFileAnalyzer());
-    MemoryPxStream stream(std::vector<uint8_t>(parts[ImagePart].begin(), parts[ImagePart].end()),
-                          imagePath);
+    FilePxStream stream(imagePath);
     if (!analyzer || analyzer->identify(&stream, "Correlation") != 2)
         std::abort();
     std::unique_ptr<PxFileReader> reader(analyzer->createReader(&stream));

@@ -29,6 +29,7 @@ int CorrelationFile::open(int mode) {
         [&] {
             if (!stream_ || !stream_->open(mode))
                 return 0;
+            mode_ = mode;
             stream_->seek(0, 0);
             return 1;
         },
@@ -48,6 +49,16 @@ void CorrelationFile::close() {
 std::string CorrelationFile::streamPath() const {
     const char* path = stream_ ? stream_->path() : nullptr;
     return path ? std::string(path) : std::string();
+}
+
+bool CorrelationFile::reopenStream() {
+    if (!stream_)
+        return false;
+    stream_->close();
+    if (!stream_->open(mode_))
+        return false;
+    stream_->seek(0, 0);
+    return true;
 }
 
 bool CorrelationFile::wantsUnnamedEntry(const CorrelationRecord& record) const {

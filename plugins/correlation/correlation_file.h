@@ -31,6 +31,9 @@ public:
     const std::string& imagePath() const { return imagePath_; }
     // The stream's path, from which presence tests and reads find companions.
     std::string streamPath() const;
+    // Opens the stream again as it was opened, on the file now at its path
+    // (after a write replaced that file); false when it cannot be opened.
+    bool reopenStream();
     // The world file found by the presence test or chosen by a write.
     const std::string& worldPath() const { return worldPath_; }
     void setWorldPath(std::string path) { worldPath_ = std::move(path); }
@@ -56,6 +59,7 @@ private:
     int writeLimited(const CorrelationRecord& record) const;
 
     PxStream* stream_;
+    int mode_ = 0;
     std::string formatName_;
     std::string imagePath_;
     std::string worldPath_;

@@ -293,8 +293,11 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
     bytes.insert(bytes.end(), trailerBytes.begin(), trailerBytes.end());
     // The new file, its image data and other records copied, replaces the
     // old one only when complete: at every moment one of the two trailers
-    // is what the file ends in.
-    return rewriteFile(*stream, file.streamPath(), recordAtOffset, bytes);
+    // is what the file ends in. The descriptor then reads the new file.
+    if (!rewriteFile(*stream, file.streamPath(), recordAtOffset, bytes))
+        return false;
+    file.reopenStream();
+    return true;
 }
 
 } // namespace correlation

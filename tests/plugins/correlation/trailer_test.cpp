@@ -577,6 +577,35 @@ TEST_F(TrailerTest, WritesInPlaceWhenTheRecordSitsBeforeTheTrailer) {
               image_);
 }
 
+// A client that writes and then reads, or writes again, on the same
+// descriptor works on the file as written, whichever way it was written.
+TEST_F(TrailerTest, TheDescriptorThatWroteReadsTheNewFile) {
+    const struct {
+        const char* name;
+        bool recordBeforeTrailer; // patched in place, else appended
+    } cases[] = {{"patched", true}, {"appended", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrailerImageBuilder b(kDataSize);
+        b.add(2, 1, unnamedShort(placement(1, 2, 3)));
+        if (!c.recordBeforeTrailer)
+            b.add(5, 3, polygonItems(25, 0, ByteOrder::Little));
+        store(b.bytes());
+        const auto writer = session("RLC", 1);
+        for (double x : {452000.5, 452001.5}) {
+            ASSERT_EQ(writer->write(written(x)), 1);
+            CorrelationRecord back = wanted();
+            back.width = 640;
+            back.height = 480;
+            ASSERT_EQ(writer->read(back), 1);
+            EXPECT_EQ(back.originX, x);
+            CorrelationRecord fresh = back;
+            ASSERT_EQ(read("RLC", fresh), 1);
+            EXPECT_EQ(fresh.originX, x);
+        }
+    }
+}
+
 TEST_F(TrailerTest, AppendsWhenPatchingCouldTouchOtherData) {
     TrailerImageBuilder followed(kDataSize);
     followed.add(2, 1, unnamedShort(placement(1, 2, 3)));
