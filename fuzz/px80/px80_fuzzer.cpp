@@ -4,8 +4,8 @@
 // reading its pixels in bands, as the program does: at full size the bands
 // at the bottom, the middle and the top, then on from the top while the
 // decoded bytes stay small; the same at an eighth of the width (its rows
-// counted at what they take from the source). Rows too wide to decode
-// quickly are not read.
+// counted at what they take from the source). Rows of tiles too wide to
+// decode quickly are not read.
 
 #include "px80.h"
 #include "px_attributes.h"
@@ -18,13 +18,16 @@
 
 namespace {
 
-// Decoded bytes one input may produce; enough for every seed many times
-// over, small enough that a run stays fast.
-constexpr uint64_t kMaxDecodedBytes = uint64_t{2} << 20;
-// A band costs a module a whole row of its tiles (128 rows): wider rows
-// than this many bytes are not read here, as their rows of tiles take
-// seconds to decode under the fuzzer's instrumentation.
-constexpr uint64_t kMaxTileRowBytes = uint64_t{512} << 10;
+// What one input may make the library decode: enough for every seed many
+// times over, small enough that a run stays fast. A band of a tiled image
+// costs a whole row of tiles, and a module's decode slowly under the
+// fuzzer's instrumentation: less of those, and no rows wider than 4 KB.
+struct ReadLimits {
+    uint64_t decodedBytes; // rows read at most
+    uint64_t rowBytes;     // the widest row read (source bytes)
+};
+constexpr ReadLimits kStripLimits{uint64_t{16} << 20, uint64_t{16} << 20};
+constexpr ReadLimits kTileLimits{uint64_t{2} << 20, uint64_t{4} << 10};
 constexpr int32_t kBandRows = 16;
 
 const pwfuzz::ScratchFolder& scratch() {
@@ -33,16 +36,17 @@ const pwfuzz::ScratchFolder& scratch() {
 }
 
 // Rows read at the offsets a preview and a conversion start from, then on
-// from the top while the rows read stay within `decoded` bytes; the read
-// stops at the first failure, as the program's does. Each row takes
-// `sourceWidths` times its bytes from the source.
-void readPixels(PxfRep& rep, uint64_t decoded, uint64_t sourceWidths) {
+// from the top while the rows read stay within the limits; the read stops
+// at the first failure, as the program's does. The rows are `scale` times
+// smaller than the source's each way: each takes scale^2 times its bytes.
+void readPixels(PxfRep& rep, const ReadLimits& limits, uint64_t scale) {
+    const uint64_t decoded = limits.decodedBytes / (scale * scale);
     const PxFormat& format = rep.format();
     const uint64_t rowBytes = format.rowBytes();
     const int32_t height = format.size.height;
     if (rowBytes == 0 || height <= 0)
         std::abort(); // an opened image always has pixels
-    if (rowBytes > decoded || rowBytes * sourceWidths > kMaxTileRowBytes / kPxTileSide)
+    if (rowBytes > decoded || rowBytes * scale > limits.rowBytes)
         return;
     const int32_t band =
         static_cast<int32_t>(std::clamp<uint64_t>(decoded / 4 / rowBytes, 1, kBandRows));
@@ -89,18 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     (void)file.formatName();
     (void)file.encodingName();
+    bool tiled = false;
     for (int id : {ImageWidth, ImageLength, BitsPerSample, SamplesPerPixel, ExtraSamples,
                    Compression, Orientation, TileWidth, TileLength, TransparencyIndex}) {
         PxAttributeValue slot{};
-        file.getAttribute(id, &slot);
+        if (file.getAttribute(id, &slot) == 1 && id == TileWidth)
+            tiled = slot.integer > 0;
     }
     const Pxf filter = file.getFilter(pxSizeFull);
     if (!filter)
         return 0;
-    readPixels(*filter.rep(), kMaxDecodedBytes, 1);
-    // A row of the eighth takes up to 64 times its bytes from the source.
+    const ReadLimits& limits = tiled ? kTileLimits : kStripLimits;
+    readPixels(*filter.rep(), limits, 1);
     const Pxf eighth = newPxfScale(filter, 0.125, 0.125, Pxf::QualityNearest);
     if (eighth)
-        readPixels(*eighth.rep(), kMaxDecodedBytes / 64, 8);
+        readPixels(*eighth.rep(), limits, 8);
     return 0;
 }

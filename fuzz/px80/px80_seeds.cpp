@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     const struct {
         uint32_t width, height;
     } claims[] = {{60000, 60000},  {200000, 200000}, {kLargest, kLargest},
-                  {150, kLargest}, {kLargest, 150},  {4000, 60000}};
+                  {150, kLargest}, {kLargest, 150},  {2000, 60000}};
     for (const auto& [width, height] : claims) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         seeds.bytes("runaway-" + size + "-2.sid", mg2test::runawayBlockFile(width, height).bytes);
