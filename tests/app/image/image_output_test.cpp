@@ -372,6 +372,9 @@ TEST_F(ImageOutputTest, AnImageAndItsWorldFileAreReplacedTogether) {
         writeFileBytes(dir_.path("case/out.tfw"), "old world");
         std::filesystem::remove(dir_.path(std::string("case/") + folder));
         std::filesystem::create_directory(dir_.path(std::string("case/") + folder));
+        // No output file can be made where a folder stands.
+        if (folder == std::string("out.tif"))
+            messages_.expect(kCannotCreateOutput);
         EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_)) << where;
         for (const char* name : inTheWay) {
             if (name != folder) {
@@ -440,6 +443,88 @@ TEST_F(ImageOutputTest, WithoutGeoreferencingTheReplacedImagesWorldFileGoes) {
     CRasterImage written;
     ASSERT_TRUE(written.OpenImage(out));
     EXPECT_FALSE(written.IsGeoReferenced());
+}
+
+// The images that take an output's world file for theirs: TIFF images of
+// the same name before the extension, by content or by name (GDAL goes by
+// the name), beside the file the output path names once links are followed.
+TEST_F(ImageOutputTest, TheImagesThatReadAnOutputsWorldFile) {
+    for (const char* name : {"x.tiff", "x.TIF", "x", "x.dat", "X.tiff", "x.a.tif", "xx.tif"})
+        tiff(name, 4, 4);
+    writeFileBytes(dir_.path("x.TIFF"), "named as a TIFF");
+    writeFileBytes(dir_.path("x.png"), "no image");
+    std::filesystem::create_directory(dir_.path("x.tif.d"));
+    std::filesystem::create_directory(dir_.path("x.folder"));
+    const std::vector<std::string> readers = {dir_.path("x"), dir_.path("x.TIF"),
+                                              dir_.path("x.TIFF"), dir_.path("x.dat"),
+                                              dir_.path("x.tiff")};
+    const std::string out = dir_.path("x.tif");
+    for (const bool outputExists : {false, true}) {
+        if (outputExists)
+            tiff("x.tif", 4, 4);
+        const SiblingReaders found = TiffWorldFileReaders(out);
+        EXPECT_EQ(found.images, readers);
+        EXPECT_EQ(found.shown, dir_.path("x")) << "no world file yet";
+    }
+    writeFileBytes(dir_.path("x.TFW"), "world");
+    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.TFW"));
+    writeFileBytes(dir_.path("x.tfw"), "world");
+    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.tfw"));
+    EXPECT_TRUE(TiffWorldFileReaders(dir_.path("xx.tif")).images.empty());
+    EXPECT_TRUE(TiffWorldFileReaders(dir_.path("y.tif")).images.empty());
+
+    // Through a link, the world file and its readers are those beside the
+    // file linked to.
+    std::filesystem::create_directory(dir_.path("view"));
+    std::filesystem::create_symlink(out, dir_.path("view/x.tif"));
+    tiff("view/x.tiff", 4, 4);
+    EXPECT_EQ(TiffWorldFileName(dir_.path("view/x.tif")), dir_.path("x.tfw"));
+    EXPECT_EQ(TiffWorldFileReaders(dir_.path("view/x.tif")).images, readers);
+}
+
+// A world file that another image beside the output reads is its
+// placement too: an output never removes it, and a replaced output's stale
+// world file in the other letter case goes only when no other image reads
+// it. The placements are read back by the georeferencing module and GDAL.
+TEST_F(ImageOutputTest, AWorldFileAnotherImageReadsIsNeverRemoved) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    const auto placementOf = [](const std::string& path) {
+        CRasterImage image;
+        EXPECT_TRUE(image.OpenImage(path)) << path;
+        return image.IsGeoReferenced() ? image.GetFootprint().GetBoundingBox() : CBoundingBox();
+    };
+
+    // a.tiff reads a.tfw, which an unplaced output replacing a.tif leaves.
+    const std::string a = dir_.path("a.tif");
+    const std::string other = tiff("a.tiff", 8, 8);
+    ASSERT_TRUE(placed.ConvertAndWrite(1.0, a, 0, false, true, messages_));
+    const CBoundingBox box = placementOf(other);
+    ASSERT_EQ(box.minX, 100);
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, a, 0, false, true, messages_));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path("a.tfw")));
+    const CBoundingBox kept = placementOf(other);
+    EXPECT_EQ(kept.minX, box.minX);
+    EXPECT_EQ(kept.maxY, box.maxY);
+    if (const auto gdal = gdalFootprint(other, 8, 8))
+        expectSameFootprint(*gdal, placedFootprint(8, 8, 0), 1e-9, "GDAL, a.tiff");
+
+    // A stale out.TFW beside a replaced placed output goes; beside one that
+    // another image reads, it stays.
+    for (const bool otherReader : {false, true}) {
+        const std::string where = otherReader ? "with out.tiff" : "alone";
+        const std::string out = dir_.path("out.tif");
+        ASSERT_TRUE(placed.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+        if (otherReader)
+            tiff("out.tiff", 8, 8);
+        writeFileBytes(dir_.path("out.TFW"), "stale");
+        ASSERT_TRUE(placed.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+        EXPECT_EQ(std::filesystem::exists(dir_.path("out.TFW")), otherReader) << where;
+        EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), readFileBytes(dir_.path("a.tfw"))) << where;
+    }
 }
 
 // Killed in the middle of an image, by kill -9 between two bands of rows or
