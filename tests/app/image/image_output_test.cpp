@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -315,16 +316,25 @@ TEST_F(ImageOutputTest, NoWorldFileAfterACancelledWrite) {
     EXPECT_TRUE(raster.OutputDescriptor().isNull());
 }
 
+// No output file can be made in a missing folder, nor where a folder or a
+// FIFO stands (which stays as it is).
 TEST_F(ImageOutputTest, OutputThatCannotBeCreatedIsReportedAndWritesNothing) {
-    const std::string out = dir_.path("missing/out.tif");
     CRasterImage raster;
     place(raster, tiff("image.tif", 8, 8));
-    messages_.expect(kCannotCreateOutput);
-    EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_));
-    ASSERT_EQ(messages_.shown().size(), 1u);
-    EXPECT_EQ(messages_.shown()[0].text, "Unable to create output file: " + out);
-    EXPECT_EQ(messages_.shown()[0].owner, nullptr);
-    EXPECT_EQ(dir_.names().size(), 1u);
+    std::filesystem::create_directory(dir_.path("folder.tif"));
+    ASSERT_EQ(::mkfifo(dir_.path("fifo.tif").c_str(), 0600), 0);
+    const std::vector<std::string> before = dir_.names();
+    for (const char* name : {"missing/out.tif", "folder.tif", "fifo.tif"}) {
+        const std::string out = dir_.path(name);
+        messages_.expect(kCannotCreateOutput);
+        EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_)) << name;
+        ASSERT_FALSE(messages_.shown().empty());
+        EXPECT_EQ(messages_.shown().back().text, "Unable to create output file: " + out);
+        EXPECT_EQ(messages_.shown().back().owner, nullptr);
+        EXPECT_EQ(dir_.names(), before) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_.path("fifo.tif")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.path("folder.tif")));
 }
 
 TEST_F(ImageOutputTest, FailedCreateKeepsThePreviousOutput) {
@@ -525,6 +535,46 @@ TEST_F(ImageOutputTest, AWorldFileAnotherImageReadsIsNeverRemoved) {
         EXPECT_EQ(std::filesystem::exists(dir_.path("out.TFW")), otherReader) << where;
         EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), readFileBytes(dir_.path("a.tfw"))) << where;
     }
+}
+
+// Saved through a link, the image and its world file stay together beside
+// the file the link names: the new world file replaces the old one there,
+// and an unplaced output takes it away; nothing lands beside the link.
+TEST_F(ImageOutputTest, ThroughALinkTheWorldFileGoesBesideTheLinkedFile) {
+    const std::string source = tiff("image.tif", 8, 8);
+    std::filesystem::create_directory(dir_.path("real"));
+    std::filesystem::create_directory(dir_.path("view"));
+    const std::string real = dir_.path("real/out.tif");
+    const std::string link = dir_.path("view/out.tif");
+    writeFileBytes(real, "old image");
+    writeFileBytes(dir_.path("real/out.tfw"), "old world");
+    std::filesystem::create_symlink("../real/out.tif", link);
+    const auto namesIn = [&](const char* folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path(folder)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    CRasterImage placed;
+    place(placed, source);
+    ASSERT_TRUE(placed.ConvertAndWrite(1.0, link, 0, false, true, messages_));
+    EXPECT_EQ(namesIn("real"), (std::vector<std::string>{"out.tfw", "out.tif"}));
+    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
+    CRasterImage written;
+    ASSERT_TRUE(written.OpenImage(real));
+    EXPECT_TRUE(written.IsGeoReferenced());
+    EXPECT_EQ(written.GetOriginX(), 100);
+    EXPECT_EQ(written.GetOriginY(), 200);
+
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_));
+    EXPECT_EQ(namesIn("real"), std::vector<std::string>{"out.tif"});
+    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
+    ASSERT_TRUE(written.OpenImage(real));
+    EXPECT_FALSE(written.IsGeoReferenced());
 }
 
 // Killed in the middle of an image, by kill -9 between two bands of rows or
