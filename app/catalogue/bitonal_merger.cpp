@@ -2,7 +2,6 @@
 
 #include "bitonal_merge.h"
 #include "raster_image.h"
-#include "tiff_creation.h"
 
 #include "string_table.h"
 
@@ -57,11 +56,10 @@ public:
     bool PumpMessages() override { return progress_->PumpMessages(); }
     OutputResult Write(CRasterImage& image, const std::string& outputPath,
                        const CatalogueToolChoices& choices) override {
-        const bool ok = WriteOutputReported(
-            outputPath, services_.messages, [&](pw::ui::MessageBoxes& messages) {
-                return image.MergeBitonal(outputPath, kTileSize, choices.uncompressed,
-                                          foregroundIndex_, *progress_, messages);
-            });
+        // A failure is reported once, by the batch (135), unless the output
+        // could not be created (128) or an input not read (127) first.
+        const bool ok = image.MergeBitonal(outputPath, kTileSize, choices.uncompressed,
+                                           foregroundIndex_, *progress_, services_.messages);
         if (progress_->Cancelled())
             return OutputResult::Cancelled;
         return ok ? OutputResult::Written : OutputResult::Failed;

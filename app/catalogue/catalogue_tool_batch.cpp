@@ -8,6 +8,7 @@
 #include "raster_image.h"
 #include "recent_catalogues.h"
 #include "tiff_creation.h"
+#include "world_file_output.h"
 
 #include "ascii_case.h"
 #include "folder_accept.h"
@@ -150,7 +151,7 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         std::string output = image.GetPath();
         bool cancel = false;
         if (!MakeUniqueOutputName(imagePaths, name, output, choices.destinationFolder, flags,
-                                  cancel, made, services.question)) {
+                                  cancel, made, services.question, TiffWorldFileReaders)) {
             if (cancel)
                 return cancelled();
             continue;
@@ -158,19 +159,17 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         tool.Named(output);
         if (tool.PumpMessages())
             return cancelled();
-        OutputResult result = tool.Write(image, output, choices);
-        std::unique_ptr<CRasterCatalogueEntry> entry;
-        if (result == OutputResult::Written) {
-            entry = std::make_unique<CRasterCatalogueEntry>();
-            bool relative = false;
-            entry->SetStoredPath(
-                StoredPathInStyle(choices.entryStyle, choices.newCataloguePath, output, relative));
-            entry->relative = relative;
-            entry->SetFullPath(output);
-            entry->SetBox(tool.EntryBox(int(i), image));
-            if (!IsStorableEntry(*entry))
-                result = OutputResult::Failed; // a name the catalogue file cannot hold
-        }
+        auto entry = std::make_unique<CRasterCatalogueEntry>();
+        bool relative = false;
+        entry->SetStoredPath(
+            StoredPathInStyle(choices.entryStyle, choices.newCataloguePath, output, relative));
+        entry->relative = relative;
+        entry->SetFullPath(output);
+        entry->SetBox(tool.EntryBox(int(i), image));
+        // An output the new catalogue could not hold (IsStorableEntry) is not
+        // written at all.
+        const OutputResult result =
+            IsStorableEntry(*entry) ? tool.Write(image, output, choices) : OutputResult::Failed;
         if (result == OutputResult::Cancelled)
             return cancelled();
         if (result == OutputResult::Failed) {

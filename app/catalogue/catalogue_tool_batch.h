@@ -94,9 +94,14 @@ bool CheckToolChoices(CatalogueToolChoices& choices, const CatalogueTool& tool,
 // finds and opens every image (into images), asks before replacing an
 // existing new catalogue (134; the old file stays until the new one is
 // complete), writes one ".tif" output per image into the destination folder
-// named by MakeUniqueOutputName with the batch's own flags, and then the new
-// catalogue of the outputs, which goes into the recent list. A run that
-// wrote no output writes no catalogue and says so.
+// named by MakeUniqueOutputName with the batch's own flags (a name whose
+// world file another image reads counts as taken), and then the new
+// catalogue of the outputs, which goes into the recent list. An output whose
+// entry the catalogue could not hold is not written and fails as one that
+// could not be written does. A failed output is reported once, by the
+// tool's "Continue?" (after 128 or 127 when the output could not be
+// created or its input not read). A run that wrote no output writes no
+// catalogue and says so.
 ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
                              const std::string& searchPath, CatalogueToolServices& services,
                              std::vector<std::unique_ptr<CRasterImage>>& images);

@@ -4,16 +4,17 @@
 #include "path_names.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// The output would replace a file that the batch reads or has written.
-bool IsTakenByBatch(const std::string& output, const std::string& input,
+// The file is one that the batch reads or has written.
+bool IsTakenByBatch(const std::string& file, const std::string& input,
                     std::span<const std::string> imagePaths, const CRasterCatalogue& newCatalogue) {
-    if (IsSameFile(output, input))
+    if (IsSameFile(file, input))
         return true;
     const auto same = [&](const std::string& path) {
-        return !path.empty() && IsSameFile(output, path);
+        return !path.empty() && IsSameFile(file, path);
     };
     if (std::any_of(imagePaths.begin(), imagePaths.end(), same))
         return true;
@@ -24,13 +25,13 @@ bool IsTakenByBatch(const std::string& output, const std::string& input,
     return false;
 }
 
-// The first "base_n.tif", n >= 2, at which nothing exists.
+// The first "base_n.tif", n >= 2, whose name is free.
 bool RenameToFreeName(const std::string& folder, const std::string& base, std::string& name,
-                      std::string& path) {
+                      std::string& path, const SiblingReaderLookup& siblingReaders) {
     for (unsigned long long n = 2;; ++n) {
         std::string candidate = base + "_" + std::to_string(n) + ".tif";
         std::string candidatePath = catalogue::JoinPath(folder, candidate);
-        if (!catalogue::PathExists(candidatePath)) {
+        if (!FindOutputClash(candidatePath, siblingReaders)) {
             name = std::move(candidate);
             path = std::move(candidatePath);
             return true;
@@ -40,10 +41,29 @@ bool RenameToFreeName(const std::string& folder, const std::string& base, std::s
 
 } // namespace
 
+std::optional<OutputClash> FindOutputClash(const std::string& path,
+                                           const SiblingReaderLookup& siblingReaders) {
+    OutputClash clash;
+    if (catalogue::PathExists(path)) {
+        clash.shown = path;
+        clash.files.push_back(path);
+    }
+    if (siblingReaders) {
+        SiblingReaders readers = siblingReaders(path);
+        if (clash.shown.empty())
+            clash.shown = std::move(readers.shown);
+        std::move(readers.images.begin(), readers.images.end(), std::back_inserter(clash.files));
+    }
+    if (clash.files.empty())
+        return std::nullopt;
+    return clash;
+}
+
 bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& name,
                           std::string& path, const std::string& outputFolder,
                           OutputBatchFlags& flags, bool& cancel,
-                          const CRasterCatalogue& newCatalogue, FileExistsQuestion& question) {
+                          const CRasterCatalogue& newCatalogue, FileExistsQuestion& question,
+                          const SiblingReaderLookup& siblingReaders) {
     cancel = false;
     name.clear();
     const std::string input = path;
@@ -55,11 +75,16 @@ bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& 
         name = plainName;
         return true;
     };
-    const auto rename = [&] { return RenameToFreeName(outputFolder, base, name, path); };
+    const auto rename = [&] {
+        return RenameToFreeName(outputFolder, base, name, path, siblingReaders);
+    };
 
-    if (!catalogue::PathExists(path))
+    const std::optional<OutputClash> clash = FindOutputClash(path, siblingReaders);
+    if (!clash)
         return keep();
-    if (IsTakenByBatch(path, input, imagePaths, newCatalogue))
+    if (std::any_of(clash->files.begin(), clash->files.end(), [&](const std::string& file) {
+            return IsTakenByBatch(file, input, imagePaths, newCatalogue);
+        }))
         return rename();
     if (flags.overwriteAll)
         return keep();
@@ -67,7 +92,7 @@ bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& 
         return rename();
     if (flags.skipAll)
         return false;
-    switch (question.Ask(path)) {
+    switch (question.Ask(clash->shown)) {
     case FileExistsQuestion::Yes:
         return keep();
     case FileExistsQuestion::YesToAll:

@@ -1,5 +1,7 @@
 #include "path_names.h"
 
+#include "sibling_names.h"
+
 #include <sys/stat.h>
 
 namespace catalogue {
@@ -41,13 +43,7 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 std::string WithExtension(std::string_view path, std::string_view extension) {
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    const size_t end = dot == std::string_view::npos || dot < nameStart ? path.size() : dot;
-    std::string named(path.substr(0, end));
-    named += extension;
-    return named;
+    return pw::withoutExtension(path) + std::string(extension);
 }
 
 std::string_view StoredFileName(std::string_view storedPath) {

@@ -44,13 +44,12 @@ public:
     OutputResult Write(CRasterImage& image, const std::string& outputPath,
                        const CatalogueToolChoices& choices) override {
         // A write the cancel button stops leaves no output and is no failure.
-        const bool written = WriteOutputReported(
-            outputPath, services_.messages, [&](pw::ui::MessageBoxes& messages) {
-                return image.ConvertAndWrite(factor_, outputPath, kTileSize, false,
-                                             choices.uncompressed, messages,
-                                             [this] { return PumpMessages(); }) ||
-                       cancelled_;
-            });
+        // A failure is reported once, by the batch (139), unless the output
+        // could not be created (128) or the input not read (127) first.
+        const bool written =
+            image.ConvertAndWrite(factor_, outputPath, kTileSize, false, choices.uncompressed,
+                                  services_.messages, [this] { return PumpMessages(); }) ||
+            cancelled_;
         if (cancelled_)
             return OutputResult::Cancelled;
         return written ? OutputResult::Written : OutputResult::Failed;

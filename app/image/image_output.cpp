@@ -10,7 +10,9 @@
 #include "px_attributes.h"
 #include "safe_file_writer.h"
 
+#include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +47,13 @@ const char* outputEncoding(const PxFileDesc& input, bool uncompressed) {
     return "MACPAINT PACKBITS";
 }
 
+// Something no output replaces stands at the path (links followed): a
+// folder, a FIFO or a device.
+bool IsNonFileInTheWay(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 Pxf CancellableRows(const Pxf& source, std::function<bool()> cancelled) {
@@ -55,7 +64,9 @@ Pxf CancellableRows(const Pxf& source, std::function<bool()> cancelled) {
 
 bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileSize,
                                     bool uncompressed, pw::ui::MessageBoxes& messages) {
-    PxFileDesc output(outputPath.c_str(), "TIFF", 1);
+    PxFileDesc output;
+    if (!IsNonFileInTheWay(outputPath))
+        output = PxFileDesc(outputPath.c_str(), "TIFF", 1);
     if (!output.isValid()) {
         messages.ask(nullptr, kCannotCreateOutputString, {outputPath});
         return false;
@@ -100,20 +111,29 @@ bool CRasterImage::WriteOutput(const Pxf& pixels, const std::string& outputPath,
     // complete, so that neither stands beside the other's predecessor.
     pw::FileCommit commit;
     std::optional<pw::SafeFileWriter> world;
+    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(outputPath);
     if (geoReferenced_) {
         const std::optional<std::string> text =
             WorldFileText(originX_, originY_, height_, factor, rotation_);
         if (text)
-            world.emplace(TiffWorldFileName(outputPath));
+            world.emplace(worldFiles.front());
         if (!world || !world->write(*text)) {
             output_.release();
             return false;
         }
         commit.add(*world);
-    } else if (catalogue::IsExistingFile(outputPath)) {
-        // The replaced image's world file would place the new one.
-        for (const std::string& name : TiffWorldFileNames(outputPath))
-            commit.remove(name);
+    }
+    // The replaced image's world file, in either letter case, goes with it:
+    // left beside the new image it would place it where the old one lay, or
+    // stand as a stale copy beside the new world file. One that another
+    // image beside it reads stays, as does the new world file under its
+    // other name where the file system ignores letter case.
+    if (catalogue::IsExistingFile(outputPath) && TiffWorldFileReaders(outputPath).images.empty()) {
+        for (size_t k = world ? 1 : 0; k < worldFiles.size(); ++k) {
+            std::error_code error;
+            if (!world || !std::filesystem::equivalent(worldFiles[k], worldFiles.front(), error))
+                commit.remove(worldFiles[k]);
+        }
     }
     PxAttributeValue slot{};
     slot.pointer = &commit;

@@ -34,15 +34,18 @@ public:
     bool OpenInput(const std::string& path);
 
     // Opens the TIFF output with its orientation, tiling (0: strips) and
-    // encoding. When the file cannot be created the user is told (string
-    // 128) and the previous output stays.
+    // encoding. When the file cannot be created (also where a folder, FIFO
+    // or device stands) the user is told (string 128) and the previous
+    // output stays.
     bool CreateTiffOutput(const std::string& outputPath, int32_t tileSize, bool uncompressed,
                           pw::ui::MessageBoxes& messages);
     // Writes the image to a TIFF output, scaled down by factor when it is
     // above 1, with a world file beside it when the image is georeferenced.
     // The image and its world file replace the old ones together, only once
-    // both are complete; true only when both are written. An output without
-    // georeferencing that replaces a file removes that file's world file.
+    // both are complete; true only when both are written. An output that
+    // replaces a file removes that file's world file (without
+    // georeferencing) or its stale copy in the other letter case, unless
+    // another image beside it reads it (TiffWorldFileReaders).
     // An input whose pixels cannot be read is reported (127) and nothing is
     // written. cancelled, when given, is asked before every band of rows:
     // true stops the write, which then leaves no output (and gives false).
@@ -112,8 +115,8 @@ private:
                                              double factor, double rotation) const;
     // Writes pixels to the output CreateTiffOutput opened, and drops the
     // output. A georeferenced image's world file at factor is replaced
-    // together with the image, once both are complete; an image without
-    // georeferencing that replaces a file removes that file's world file.
+    // together with the image, once both are complete; the replaced file's
+    // world files go as ConvertAndWrite says.
     bool WriteOutput(const Pxf& pixels, const std::string& outputPath, double factor);
 
     double pixelSizeX_ = 0;

@@ -7,6 +7,9 @@
 #include "path_names.h"
 #include "raster_image.h"
 #include "string_table.h"
+#include "world_file_output.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +55,11 @@ private:
     bool pressed_ = false;
 };
 
-// betweenBands, when given, runs between the row bands; a write it stops
-// (by answering true) leaves no output and is not reported as a failure.
+// Writes one output; when it fails without having told the user anything,
+// it is reported as one that could not be created (128), so that the user
+// hears of a failure once. betweenBands, when given, runs between the row
+// bands; a write it stops (by answering true) leaves no output and is not
+// reported as a failure.
 bool WriteReported(CRasterImage& image, const std::string& output, const TiffOutputOptions& options,
                    pw::ui::MessageBoxes& messages, const std::function<bool()>& betweenBands = {}) {
     bool stopped = false;
@@ -63,11 +69,14 @@ bool WriteReported(CRasterImage& image, const std::string& output, const TiffOut
             stopped = stopped || betweenBands();
             return stopped;
         };
-    return WriteOutputReported(output, messages, [&](pw::ui::MessageBoxes& counted) {
-        return image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
-                                     counted, pump) ||
-               stopped;
-    });
+    CountingMessageBoxes counting(messages);
+    if (image.ConvertAndWrite(1.0, output, options.tileSize(), false, options.uncompressed,
+                              counting, pump) ||
+        stopped)
+        return true;
+    if (counting.shown() == 0)
+        messages.ask(nullptr, kCannotCreateOutputString, {output});
+    return false;
 }
 
 } // namespace
@@ -87,16 +96,6 @@ void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const st
     messages.show(request);
 }
 
-bool WriteOutputReported(const std::string& outputPath, pw::ui::MessageBoxes& messages,
-                         const std::function<bool(pw::ui::MessageBoxes&)>& write) {
-    CountingMessageBoxes counting(messages);
-    if (write(counting))
-        return true;
-    if (counting.shown() == 0)
-        messages.ask(nullptr, kCannotCreateOutputString, {outputPath});
-    return false;
-}
-
 std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
                             TiffCreationServices& services) {
     pw::ui::FileDialogRequest request;
@@ -110,13 +109,19 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
         if (!result.accepted || result.paths.empty() || result.paths.front().empty())
             return {};
         chosen = result.paths.front();
-        if (!catalogue::PathExists(chosen) && !IsSameFile(chosen, image.GetPath()))
+        const auto isInput = [&](const std::string& path) {
+            return IsSameFile(path, image.GetPath());
+        };
+        const std::optional<OutputClash> clash = FindOutputClash(chosen, TiffWorldFileReaders);
+        if (!clash && !isInput(chosen))
             break;
-        if (IsSameFile(chosen, image.GetPath())) {
+        // The input's world file is the input's too.
+        if (isInput(chosen) ||
+            (clash && std::any_of(clash->files.begin(), clash->files.end(), isInput))) {
             services.messages.ask(services.owner, kInputFileString);
             continue;
         }
-        if (services.messages.ask(services.owner, kOverwriteString, {chosen},
+        if (services.messages.ask(services.owner, kOverwriteString, {clash->shown},
                                   pw::ui::Buttons::YesNo, pw::ui::Icon::Warning,
                                   pw::ui::DefaultButton::Second) == pw::ui::Answer::Yes)
             break;
@@ -186,7 +191,7 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         std::string output = input;
         bool cancel = false;
         if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
-                                  services.question)) {
+                                  services.question, TiffWorldFileReaders)) {
             if (cancel)
                 return cancelled();
             continue;

@@ -60,26 +60,21 @@ std::string CancelledBatchText(std::string_view lead, int written, const std::st
 // Tells the user (information icon) that a batch was cancelled.
 void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const std::string& text);
 
-// Runs write, which writes one output through the given message boxes;
-// when it fails without having told the user anything, the output is
-// reported as one that could not be created (128). write's result.
-bool WriteOutputReported(const std::string& outputPath, pw::ui::MessageBoxes& messages,
-                         const std::function<bool(pw::ui::MessageBoxes&)>& write);
-
 // Saves the opened image as one TIFF under a name the user picks. Refuses
-// the image's own file and asks before replacing another; tells the user
-// the outcome. The saved path, or empty when nothing was saved.
+// the image's own file and asks before replacing another (FindOutputClash:
+// also one whose world file the output would take); tells the user the
+// outcome, once. The saved path, or empty when nothing was saved.
 std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
                             TiffCreationServices& services);
 
 // Converts every path into a folder the user picks, each as "name.tif"
 // (with its world file when georeferenced). Names taken by the batch's own
 // files are numbered without asking; other existing files follow the
-// file-exists answers. Every output that cannot be written is reported and
-// the batch goes on. The progress window's cancel button (read before each
-// output and between the row bands of the one being written) and Cancel in
-// the file-exists question stop the batch: the output being written is
-// dropped unwritten, those written before stay, and a message says so. The
-// image ends up holding the last file opened.
+// file-exists answers (MakeUniqueOutputName). Every output that cannot be
+// written is reported, once, and the batch goes on. The progress window's
+// cancel button (read before each output and between the row bands of the
+// one being written) and Cancel in the file-exists question stop the batch:
+// the output being written is dropped unwritten, those written before stay,
+// and a message says so. The image ends up holding the last file opened.
 void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& paths,
                            const TiffOutputOptions& options, TiffCreationServices& services);

@@ -2,15 +2,56 @@
 
 #include "path_names.h"
 #include "raster_image.h"
+
+#include "ascii_case.h"
+#include "file_places.h"
 #include "safe_file_writer.h"
+#include "sibling_names.h"
 #include "world_file.h"
 
-std::string TiffWorldFileName(const std::string& outputPath) {
-    return catalogue::WithExtension(outputPath, ".tfw");
+#include <algorithm>
+
+namespace {
+
+// The file an output path names; the path itself where its links cannot be
+// followed (a loop), as the writer then refuses it anyway.
+std::string OutputFile(const std::string& outputPath) {
+    std::string file = pw::linkedFile(outputPath);
+    return file.empty() ? outputPath : file;
 }
 
-std::vector<std::string> TiffWorldFileNames(const std::string& outputPath) {
-    return {TiffWorldFileName(outputPath), catalogue::WithExtension(outputPath, ".TFW")};
+bool IsTiffImage(const std::string& path) {
+    const std::string_view name = catalogue::FileNameOf(path);
+    const std::string_view extension = name.substr(catalogue::BaseNameOf(name).size());
+    return pw::sameIgnoringAsciiCase(extension, ".tif") ||
+           pw::sameIgnoringAsciiCase(extension, ".tiff") ||
+           PxFileDesc(path.c_str(), "TIFF", 0).isValid();
+}
+
+} // namespace
+
+std::string TiffWorldFileName(const std::string& outputPath) {
+    return TiffWorldFileNames(outputPath).front();
+}
+
+std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath) {
+    return pw::siblingNames(OutputFile(outputPath), ".tfw");
+}
+
+SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
+    const std::string file = OutputFile(outputPath);
+    SiblingReaders readers;
+    for (std::string& other : pw::filesSharingSiblings(file)) {
+        if (IsTiffImage(other))
+            readers.images.push_back(std::move(other));
+    }
+    if (readers.images.empty())
+        return readers;
+    std::sort(readers.images.begin(), readers.images.end());
+    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(file);
+    const auto read = std::find_if(worldFiles.begin(), worldFiles.end(), catalogue::IsExistingFile);
+    readers.shown = read != worldFiles.end() ? *read : readers.images.front();
+    return readers;
 }
 
 std::optional<std::string> CRasterImage::WorldFileText(double originX, double originY,

@@ -1,14 +1,24 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "output_names.h"
 
-// The ".tfw" world file of a TIFF output: the path with its extension (from
+#include <array>
+#include <string>
+
+// The ".tfw" world file of a TIFF output: beside the file the output path
+// names once symbolic links are followed, the name with its extension (from
 // the last '.' of the file name on) replaced, or ".tfw" appended when the
 // file name has none. Dots in folder names do not count.
 std::string TiffWorldFileName(const std::string& outputPath);
 
-// The names under which a world file places the output, as the
-// georeferencing module finds them: TiffWorldFileName, then the same with
-// the extension in upper case.
-std::vector<std::string> TiffWorldFileNames(const std::string& outputPath);
+// The names under which a world file places the output, in the order the
+// georeferencing module looks for them: TiffWorldFileName, then the same
+// with the extension in upper case.
+std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath);
+
+// The other existing images beside the output (links followed) that take
+// its world file for theirs, as the georeferencing module and GDAL look for
+// it: the files of the same name before the extension that are TIFF images
+// or are named as one (".tif", ".tiff" in any letter case). What to name
+// when asking about them: the world file they read now, else the first one.
+SiblingReaders TiffWorldFileReaders(const std::string& outputPath);

@@ -15,6 +15,7 @@
 #include "sub_sampler.h"
 
 #include "file_bytes.h"
+#include "image_test_support.h"
 #include "path_names.h"
 #include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <tuple>
 
 namespace raster {
 namespace {
@@ -215,7 +217,8 @@ protected:
     }
 
     Sheet patternSheet(const std::string& name, uint32_t width, uint32_t height,
-                       const Placement& at, uint16_t samples) {
+                       const Placement& at, uint16_t samples, const std::string& folder = "in",
+                       const std::string& extension = ".tif") {
         Sheet sheet;
         sheet.width = width;
         sheet.height = height;
@@ -226,20 +229,22 @@ protected:
         spec.height = height;
         spec.samplesPerPixel = samples;
         spec.photometric = samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-        sheet.path = writePatternTiff(dir_, "in/" + name + ".tif", spec);
+        sheet.path = writePatternTiff(dir_, folder + "/" + name + extension, spec);
         writeWorldFile(sheet.path, height, at);
         return sheet;
     }
 
-    // The current catalogue: one entry per image, placed by its footprint.
-    void catalogueOf(const std::vector<std::string>& paths) {
+    // The current catalogue: one entry per image, placed by its footprint,
+    // stored by its file name or (FullPathStyle) its path.
+    void catalogueOf(const std::vector<std::string>& paths, int style = FileNameStyle) {
         documents_.NewCatalogue();
         for (const std::string& path : paths) {
             CRasterImage image;
             ASSERT_TRUE(image.OpenImage(path)) << path;
             ASSERT_TRUE(image.IsGeoReferenced()) << path;
             auto entry = std::make_unique<CRasterCatalogueEntry>(
-                std::string(catalogue::FileNameOf(path)), image.GetFootprint().GetBoundingBox());
+                style == FullPathStyle ? path : std::string(catalogue::FileNameOf(path)),
+                image.GetFootprint().GetBoundingBox());
             entry->SetFullPath(path);
             ASSERT_TRUE(documents_.Current()->Add(std::move(entry)));
         }
@@ -641,6 +646,111 @@ TEST_F(CatalogueToolsTest, AnOutputThatCannotBeCreatedShows128Then139) {
         .expect(kSubSampleContinue, Answer::No)
         .expect(kCancelledText);
     EXPECT_EQ(subSample(2, choices()), ToolOutcome::Cancelled);
+}
+
+// A failed write of an output that was created is reported once, by the
+// tool's "Continue?" (139, 135); the output that cannot be created at all
+// comes with 128 first (above). Here the file-size limit stops the write.
+TEST_F(CatalogueToolsTest, AnOutputWhoseWriteFailsIsReportedOnce) {
+    const Sheet a = patternSheet("a", 200, 200, {0, 0, 1}, 1);
+    catalogueOf({a.path});
+    const struct {
+        const char* name;
+        int continueString;
+        std::function<ToolOutcome()> run;
+    } tools[] = {
+        {"sub-sampler", kSubSampleContinue, [&] { return subSample(1, choices()); }},
+        {"merger", kMergeContinue, [&] { return merge(1, choices()); }},
+    };
+    for (const auto& tool : tools) {
+        const auto end = write_faults::withFileSizeLimit(8192, write_faults::AtLimit::Fail, [&] {
+            messages_.expect(tool.continueString, Answer::Yes).expect(kNothingWritten);
+            const bool ended = tool.run() == ToolOutcome::NothingWritten;
+            std::vector<int> shown;
+            for (const auto& request : messages_.shown())
+                shown.push_back(request.stringId);
+            return ended && shown == std::vector<int>{tool.continueString, kNothingWritten};
+        });
+        EXPECT_TRUE(end.returned(true))
+            << tool.name << ": status " << end.status << ", signal " << end.signal;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("out")), {}), 0)
+            << tool.name;
+    }
+}
+
+// An output whose entry the new catalogue could not hold (a name with a
+// leading blank, kept as the file name alone) is refused before anything is
+// written, so that "Unable to create" is what happened; the rest goes on.
+TEST_F(CatalogueToolsTest, AnOutputTheCatalogueCannotHoldIsNotWritten) {
+    const Sheet lead = patternSheet(" lead", 24, 16, {0, 0, 1}, 1);
+    const Sheet b = patternSheet("b", 24, 16, {50, 0, 1}, 1);
+    catalogueOf({lead.path, b.path}, FullPathStyle);
+    messages_.expect(kSubSampleContinue, Answer::Yes);
+    ASSERT_EQ(subSample(2, choices()), ToolOutcome::Written);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text,
+              "Unable to create sub-sampled file: " + dir_.path("out/ lead.tif") + "\nContinue?");
+    EXPECT_EQ(std::vector<std::string>(dir_.names()),
+              (std::vector<std::string>{"in", "new", "out"}));
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path("out")))
+        written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"b.tfw", "b.tif"}));
+    const auto made = readBack(dir_.path("new/made.ric"));
+    ASSERT_EQ(made->GetCount(), 1);
+    EXPECT_EQ(made->GetAt(0)->GetStoredPath(), "b.tif");
+
+    // With the full path stored, the same name is no problem.
+    messages_.expect(kCatalogueExists, Answer::Yes);
+    ASSERT_EQ(subSample(2, choices("new/made.ric", "full", FullPathStyle)), ToolOutcome::Written);
+    EXPECT_TRUE(catalogue::PathExists(dir_.path("full/ lead.tif")));
+}
+
+// The world file an output writes is part of its name: x.tif writes x.tfw,
+// which x.tiff reads too. Sub-sampling a.tiff into its own folder numbers
+// the output instead of moving a.tiff; an unrelated x.tiff beside the
+// output, not in the catalogue, is asked about (naming the world file) and
+// keeps its placement. Placements read back by our reader and GDAL.
+TEST_F(CatalogueToolsTest, AnOutputNeverTakesTheWorldFileOfAnotherImage) {
+    const Sheet a = patternSheet("a", 200, 150, {1000, 2000, 1}, 1, "in", ".tiff");
+    const Sheet x = patternSheet("x", 24, 16, {50, 0, 1}, 1);
+    const Sheet other = patternSheet("x", 40, 30, {70000, 87000, 100}, 1, "out", ".tiff");
+    const std::string aWorld = readFileBytes(dir_.path("in/a.tfw"));
+    const std::string otherWorld = readFileBytes(dir_.path("out/x.tfw"));
+    const auto boxOf = [](const std::string& path) {
+        CRasterImage image;
+        EXPECT_TRUE(image.OpenImage(path) && image.IsGeoReferenced()) << path;
+        return image.GetFootprint().GetBoundingBox();
+    };
+    ASSERT_EQ(boxOf(a.path), CBoundingBox(1000, 2000, 1200, 2150));
+    ASSERT_EQ(boxOf(other.path), CBoundingBox(70000, 87000, 74000, 90000));
+
+    catalogueOf({a.path});
+    ASSERT_EQ(subSample(4, choices("new/a.ric", "in")), ToolOutcome::Written);
+    EXPECT_TRUE(question_.asked.empty());
+    EXPECT_EQ(readBack(dir_.path("new/a.ric"))->GetAt(0)->GetStoredPath(), "a_2.tif");
+    EXPECT_EQ(readFileBytes(dir_.path("in/a.tfw")), aWorld);
+    EXPECT_EQ(boxOf(a.path), CBoundingBox(1000, 2000, 1200, 2150));
+    EXPECT_EQ(boxOf(dir_.path("in/a_2.tif")).maxY, 2150);
+
+    catalogueOf({x.path});
+    question_.answers = {FileExistsQuestion::Rename};
+    ASSERT_EQ(subSample(1, choices("new/x.ric")), ToolOutcome::Written);
+    EXPECT_EQ(question_.asked, std::vector<std::string>{dir_.path("out/x.tfw")});
+    EXPECT_EQ(readBack(dir_.path("new/x.ric"))->GetAt(0)->GetStoredPath(), "x_2.tif");
+    EXPECT_EQ(readFileBytes(dir_.path("out/x.tfw")), otherWorld);
+    EXPECT_EQ(boxOf(other.path), CBoundingBox(70000, 87000, 74000, 90000));
+
+    if (!haveTools({"gdalinfo"}))
+        GTEST_SKIP() << "gdalinfo not installed: our reader's placements checked only";
+    for (const auto& [path, width, height, box] :
+         {std::tuple{a.path, 200, 150, CBoundingBox(1000, 2000, 1200, 2150)},
+          std::tuple{other.path, 40, 30, CBoundingBox(70000, 87000, 74000, 90000)}}) {
+        const auto gdal = gdalFootprint(path, width, height);
+        ASSERT_TRUE(gdal) << path;
+        EXPECT_EQ(gdal->GetBoundingBox(), box) << path;
+    }
 }
 
 // A run in which every output fails writes no catalogue: it says so, the

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -36,8 +37,12 @@ protected:
     void SetUp() override { std::filesystem::create_directory(out_); }
     Outcome Name(const std::string& input, std::vector<std::string> images = {}) {
         Outcome outcome{false, "left", input, true};
-        outcome.write = MakeUniqueOutputName(images, outcome.name, outcome.path, out_, flags_,
-                                             outcome.cancel, newCatalogue_, question_);
+        outcome.write = MakeUniqueOutputName(
+            images, outcome.name, outcome.path, out_, flags_, outcome.cancel, newCatalogue_,
+            question_, [this](const std::string& path) {
+                const auto found = readers_.find(path);
+                return found == readers_.end() ? SiblingReaders{} : found->second;
+            });
         return outcome;
     }
     // What a batch does with a written output: the file appears and the
@@ -55,6 +60,8 @@ protected:
     OutputBatchFlags flags_;
     CRasterCatalogue newCatalogue_;
     ScriptedQuestion question_;
+    // Output path -> the other images that read its siblings.
+    std::map<std::string, SiblingReaders> readers_;
 };
 
 TEST_F(OutputNamesTest, FreeNameKeepsTheBaseName) {
@@ -168,6 +175,41 @@ TEST_F(OutputNamesTest, AnswersForTheRestOfTheBatchAreCarriedOver) {
     EXPECT_EQ(Name("/in/r.tif").name, "r.tif");
     EXPECT_EQ(Name("/in/q.tif").name, "q.tif");
     EXPECT_EQ(question_.asked.size(), 3u);
+}
+
+// Another image that reads the world file an output would write makes the
+// output's name collide as an existing file of that name does: renamed
+// without asking when that image is the batch's own, asked about (naming
+// the file shown) otherwise, and skipped by the numbered names as well.
+TEST_F(OutputNamesTest, AnImageReadingTheOutputsWorldFileMakesItsNameCollide) {
+    const std::string input = folder_.write("out/a.tiff", "input");
+    readers_[Out("a.tif")] = {{input}, Out("a.tfw")};
+    readers_[Out("a_2.tif")] = {{Out("a_2.TIF")}, Out("a_2.TIF")};
+    const Outcome own = Name(input);
+    EXPECT_TRUE(own.write);
+    EXPECT_EQ(own.name, "a_3.tif") << "a.tiff and a_2.TIF keep their world files";
+
+    readers_[Out("b.tif")] = {{Out("b.TIFF")}, Out("b.tfw")};
+    EXPECT_EQ(Name("/in/b.png", {"/in/x.tif", Out("b.TIFF")}).name, "b_2.tif");
+
+    // An output that exists and whose world file the input reads.
+    folder_.write("out/c.tif", "unrelated");
+    const std::string c = folder_.write("out/c.tiff", "input");
+    readers_[Out("c.tif")] = {{c}, Out("c.tfw")};
+    EXPECT_EQ(Name(c).name, "c_2.tif");
+    EXPECT_TRUE(question_.asked.empty());
+
+    readers_[Out("d.tif")] = {{Out("d.tiff")}, Out("d.tfw")};
+    for (const int answer :
+         {FileExistsQuestion::No, FileExistsQuestion::Yes, FileExistsQuestion::Rename}) {
+        question_.answers = {answer};
+        const Outcome o = Name("/in/d.tif");
+        EXPECT_EQ(o.write, answer != FileExistsQuestion::No);
+        EXPECT_EQ(o.name, answer == FileExistsQuestion::Rename ? "d_2.tif"
+                          : o.write                            ? "d.tif"
+                                                               : "");
+    }
+    EXPECT_EQ(question_.asked, std::vector<std::string>(3, Out("d.tfw")));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -315,16 +316,25 @@ TEST_F(ImageOutputTest, NoWorldFileAfterACancelledWrite) {
     EXPECT_TRUE(raster.OutputDescriptor().isNull());
 }
 
+// No output file can be made in a missing folder, nor where a folder or a
+// FIFO stands (which stays as it is).
 TEST_F(ImageOutputTest, OutputThatCannotBeCreatedIsReportedAndWritesNothing) {
-    const std::string out = dir_.path("missing/out.tif");
     CRasterImage raster;
     place(raster, tiff("image.tif", 8, 8));
-    messages_.expect(kCannotCreateOutput);
-    EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_));
-    ASSERT_EQ(messages_.shown().size(), 1u);
-    EXPECT_EQ(messages_.shown()[0].text, "Unable to create output file: " + out);
-    EXPECT_EQ(messages_.shown()[0].owner, nullptr);
-    EXPECT_EQ(dir_.names().size(), 1u);
+    std::filesystem::create_directory(dir_.path("folder.tif"));
+    ASSERT_EQ(::mkfifo(dir_.path("fifo.tif").c_str(), 0600), 0);
+    const std::vector<std::string> before = dir_.names();
+    for (const char* name : {"missing/out.tif", "folder.tif", "fifo.tif"}) {
+        const std::string out = dir_.path(name);
+        messages_.expect(kCannotCreateOutput);
+        EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 128, false, false, messages_)) << name;
+        ASSERT_FALSE(messages_.shown().empty());
+        EXPECT_EQ(messages_.shown().back().text, "Unable to create output file: " + out);
+        EXPECT_EQ(messages_.shown().back().owner, nullptr);
+        EXPECT_EQ(dir_.names(), before) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_.path("fifo.tif")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.path("folder.tif")));
 }
 
 TEST_F(ImageOutputTest, FailedCreateKeepsThePreviousOutput) {
@@ -372,6 +382,9 @@ TEST_F(ImageOutputTest, AnImageAndItsWorldFileAreReplacedTogether) {
         writeFileBytes(dir_.path("case/out.tfw"), "old world");
         std::filesystem::remove(dir_.path(std::string("case/") + folder));
         std::filesystem::create_directory(dir_.path(std::string("case/") + folder));
+        // No output file can be made where a folder stands.
+        if (folder == std::string("out.tif"))
+            messages_.expect(kCannotCreateOutput);
         EXPECT_FALSE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_)) << where;
         for (const char* name : inTheWay) {
             if (name != folder) {
@@ -439,6 +452,128 @@ TEST_F(ImageOutputTest, WithoutGeoreferencingTheReplacedImagesWorldFileGoes) {
               (std::vector<std::string>{"fresh.tfw", "fresh.tif", "image.tif", "out.tif"}));
     CRasterImage written;
     ASSERT_TRUE(written.OpenImage(out));
+    EXPECT_FALSE(written.IsGeoReferenced());
+}
+
+// The images that take an output's world file for theirs: TIFF images of
+// the same name before the extension, by content or by name (GDAL goes by
+// the name), beside the file the output path names once links are followed.
+TEST_F(ImageOutputTest, TheImagesThatReadAnOutputsWorldFile) {
+    for (const char* name : {"x.tiff", "x.TIF", "x", "x.dat", "X.tiff", "x.a.tif", "xx.tif"})
+        tiff(name, 4, 4);
+    writeFileBytes(dir_.path("x.TIFF"), "named as a TIFF");
+    writeFileBytes(dir_.path("x.png"), "no image");
+    std::filesystem::create_directory(dir_.path("x.tif.d"));
+    std::filesystem::create_directory(dir_.path("x.folder"));
+    const std::vector<std::string> readers = {dir_.path("x"), dir_.path("x.TIF"),
+                                              dir_.path("x.TIFF"), dir_.path("x.dat"),
+                                              dir_.path("x.tiff")};
+    const std::string out = dir_.path("x.tif");
+    for (const bool outputExists : {false, true}) {
+        if (outputExists)
+            tiff("x.tif", 4, 4);
+        const SiblingReaders found = TiffWorldFileReaders(out);
+        EXPECT_EQ(found.images, readers);
+        EXPECT_EQ(found.shown, dir_.path("x")) << "no world file yet";
+    }
+    writeFileBytes(dir_.path("x.TFW"), "world");
+    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.TFW"));
+    writeFileBytes(dir_.path("x.tfw"), "world");
+    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.tfw"));
+    EXPECT_TRUE(TiffWorldFileReaders(dir_.path("xx.tif")).images.empty());
+    EXPECT_TRUE(TiffWorldFileReaders(dir_.path("y.tif")).images.empty());
+
+    // Through a link, the world file and its readers are those beside the
+    // file linked to.
+    std::filesystem::create_directory(dir_.path("view"));
+    std::filesystem::create_symlink(out, dir_.path("view/x.tif"));
+    tiff("view/x.tiff", 4, 4);
+    EXPECT_EQ(TiffWorldFileName(dir_.path("view/x.tif")), dir_.path("x.tfw"));
+    EXPECT_EQ(TiffWorldFileReaders(dir_.path("view/x.tif")).images, readers);
+}
+
+// A world file that another image beside the output reads is its
+// placement too: an output never removes it, and a replaced output's stale
+// world file in the other letter case goes only when no other image reads
+// it. The placements are read back by the georeferencing module and GDAL.
+TEST_F(ImageOutputTest, AWorldFileAnotherImageReadsIsNeverRemoved) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    const auto placementOf = [](const std::string& path) {
+        CRasterImage image;
+        EXPECT_TRUE(image.OpenImage(path)) << path;
+        return image.IsGeoReferenced() ? image.GetFootprint().GetBoundingBox() : CBoundingBox();
+    };
+
+    // a.tiff reads a.tfw, which an unplaced output replacing a.tif leaves.
+    const std::string a = dir_.path("a.tif");
+    const std::string other = tiff("a.tiff", 8, 8);
+    ASSERT_TRUE(placed.ConvertAndWrite(1.0, a, 0, false, true, messages_));
+    const CBoundingBox box = placementOf(other);
+    ASSERT_EQ(box.minX, 100);
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, a, 0, false, true, messages_));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path("a.tfw")));
+    const CBoundingBox kept = placementOf(other);
+    EXPECT_EQ(kept.minX, box.minX);
+    EXPECT_EQ(kept.maxY, box.maxY);
+    if (const auto gdal = gdalFootprint(other, 8, 8))
+        expectSameFootprint(*gdal, placedFootprint(8, 8, 0), 1e-9, "GDAL, a.tiff");
+
+    // A stale out.TFW beside a replaced placed output goes; beside one that
+    // another image reads, it stays.
+    for (const bool otherReader : {false, true}) {
+        const std::string where = otherReader ? "with out.tiff" : "alone";
+        const std::string out = dir_.path("out.tif");
+        ASSERT_TRUE(placed.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+        if (otherReader)
+            tiff("out.tiff", 8, 8);
+        writeFileBytes(dir_.path("out.TFW"), "stale");
+        ASSERT_TRUE(placed.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+        EXPECT_EQ(std::filesystem::exists(dir_.path("out.TFW")), otherReader) << where;
+        EXPECT_EQ(readFileBytes(dir_.path("out.tfw")), readFileBytes(dir_.path("a.tfw"))) << where;
+    }
+}
+
+// Saved through a link, the image and its world file stay together beside
+// the file the link names: the new world file replaces the old one there,
+// and an unplaced output takes it away; nothing lands beside the link.
+TEST_F(ImageOutputTest, ThroughALinkTheWorldFileGoesBesideTheLinkedFile) {
+    const std::string source = tiff("image.tif", 8, 8);
+    std::filesystem::create_directory(dir_.path("real"));
+    std::filesystem::create_directory(dir_.path("view"));
+    const std::string real = dir_.path("real/out.tif");
+    const std::string link = dir_.path("view/out.tif");
+    writeFileBytes(real, "old image");
+    writeFileBytes(dir_.path("real/out.tfw"), "old world");
+    std::filesystem::create_symlink("../real/out.tif", link);
+    const auto namesIn = [&](const char* folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path(folder)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    CRasterImage placed;
+    place(placed, source);
+    ASSERT_TRUE(placed.ConvertAndWrite(1.0, link, 0, false, true, messages_));
+    EXPECT_EQ(namesIn("real"), (std::vector<std::string>{"out.tfw", "out.tif"}));
+    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
+    CRasterImage written;
+    ASSERT_TRUE(written.OpenImage(real));
+    EXPECT_TRUE(written.IsGeoReferenced());
+    EXPECT_EQ(written.GetOriginX(), 100);
+    EXPECT_EQ(written.GetOriginY(), 200);
+
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_));
+    EXPECT_EQ(namesIn("real"), std::vector<std::string>{"out.tif"});
+    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
+    ASSERT_TRUE(written.OpenImage(real));
     EXPECT_FALSE(written.IsGeoReferenced());
 }
 

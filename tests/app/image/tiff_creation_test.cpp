@@ -235,6 +235,48 @@ TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+// x.tif writes x.tfw, which x.tiff reads too: a save whose world file is
+// the input's is refused as the input itself is, one whose world file
+// another image reads is asked about (naming that world file), and the
+// batch asks the same. x.tiff keeps its placement.
+TEST_F(TiffCreationTest, AnotherImagesWorldFileMakesTheNameTaken) {
+    const std::string input = source("a.tiff");
+    const std::string other = source("x.tiff", 1, "out");
+    const std::string placed = worldFileText(100, 0, 0, -100, 70050, 89950);
+    writeFileBytes(dir_.path("out/x.tfw"), placed);
+    const auto placement = [&] {
+        CRasterImage image;
+        EXPECT_TRUE(image.OpenImage(other) && image.IsGeoReferenced());
+        return image.GetFootprint().GetBoundingBox();
+    };
+    const CBoundingBox box = placement();
+    ASSERT_EQ(box.minX, 70000);
+
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(picked(dir_.path("in/a.tif")))
+        .answer(picked(dir_.path("out/x.tif")))
+        .answer(picked(dir_.path("out/y.tif")));
+    messages_.expect(kInputFile).expect(kOverwrite, Answer::No).expect(kSaveComplete);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), dir_.path("out/y.tif"));
+    EXPECT_EQ(messages_.shown()[1].text,
+              "The file: " + dir_.path("out/x.tfw") + " already exists. Overwrite?");
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("in/a.tif")));
+    EXPECT_FALSE(catalogue::PathExists(dir_.path("out/x.tif")));
+
+    folders_.answer(dir_.path("out"));
+    question_.answers = {FileExistsQuestion::Rename};
+    ConvertImagesToFolder(image, {source("x.tif")}, {}, s);
+    EXPECT_EQ(question_.asked, std::vector<std::string>{dir_.path("out/x.tfw")});
+    expectSameImage(dir_.path("out/x_2.tif"), dir_.path("in/x.tif"));
+    EXPECT_EQ(readFileBytes(dir_.path("out/x.tfw")), placed);
+    EXPECT_EQ(placement(), box);
+    if (const auto gdal = gdalFootprint(other, 37, 21)) {
+        EXPECT_EQ(gdal->GetBoundingBox(), box);
+    }
+}
+
 TEST_F(TiffCreationTest, CancelledSaveWritesNothing) {
     const std::string input = source("a.tif");
     CRasterImage image;
