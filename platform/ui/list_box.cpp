@@ -129,6 +129,25 @@ int ListBox::setCaretIndex(int index) {
     return 0;
 }
 
+void ListBox::setHorizontalExtent(int pixels) {
+    horizontalExtent_ = pixels;
+    layOutAtExtent();
+}
+
+void ListBox::layOutAtExtent() {
+    // Rows of uniform size are measured by one of them, and the scroll range
+    // would follow that one: a grid as wide as the extent makes every row
+    // that wide, so the range follows the extent.
+    if (horizontalExtent_ <= 0 || count() == 0) {
+        setGridSize(QSize());
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rowHeight = itemDelegate()->sizeHint(option, model()->index(0, 0)).height();
+    setGridSize(QSize(horizontalExtent_, rowHeight));
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         rightButtonDown(event->position().toPoint());

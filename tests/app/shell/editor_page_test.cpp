@@ -497,6 +497,26 @@ TEST_F(EditorPage, HistoryReopensAnotherCatalogueButNotTheCurrentOne) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
+// Two files whose names differ only in case, on a file system that tells
+// them apart: two lines, each shown as current while it is open and
+// reopened from the other.
+TEST_F(EditorPage, CataloguesWhoseNamesDifferOnlyInCaseAreTwoLines) {
+    image("a.tif");
+    const std::string upper = dir_.write("Cat.ric", "\"a.tif\",0,0,40,30\r\n");
+    const std::string lower = dir_.write("cat.ric", "");
+    show({upper});
+    page().OpenAndShow(lower);
+    CHistoryComboBox& history = page().history();
+    ASSERT_EQ(history.getCount(), 2);
+    EXPECT_EQ(history.currentText(), pw::ui::toQString(lower));
+
+    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(upper)));
+    emit history.activated(history.currentIndex());
+    EXPECT_EQ(documents_.Current()->GetPath(), upper);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(history.currentText(), pw::ui::toQString(upper));
+}
+
 // Catalogues and images with names from older systems (Latin-1 bytes, not
 // UTF-8) open from the command line, stand in the history as the same
 // bytes, reopen from it and are found online.
@@ -529,7 +549,10 @@ TEST_F(EditorPage, NamesThatAreNotUtf8OpenFromTheCommandLineAndTheHistory) {
     EXPECT_EQ(documents_.Current()->GetAt(0)->GetFullPath(), dir_.path(imageName));
 }
 
-TEST_F(EditorPage, ThePlaceholderInTheHistoryStartsANewCatalogueAfterAsking) {
+// The placeholder of a new catalogue names no file: chosen from the
+// history it opens like any other line, after the question about unsaved
+// changes, fails with 120 and leaves no catalogue and no placeholder line.
+TEST_F(EditorPage, ThePlaceholderInTheHistoryOpensLikeAnyOtherLine) {
     show();
     click(kNew);
     image("a.tif");
@@ -540,16 +563,26 @@ TEST_F(EditorPage, ThePlaceholderInTheHistoryStartsANewCatalogueAfterAsking) {
     page().OpenAndShow(path);
     documents_.Current()->SetModified(true);
     CHistoryComboBox& history = page().history();
-    const int placeholder = history.findStringExact(-1, "New Raster Image Catalog File");
-    ASSERT_GE(placeholder, 0);
+    const auto choosePlaceholder = [&] {
+        const int placeholder = history.findStringExact(-1, "New Raster Image Catalog File");
+        ASSERT_GE(placeholder, 0);
+        history.setCurrentIndex(placeholder);
+        emit history.activated(placeholder);
+    };
 
     messages_.expect(119, Answer::Cancel);
-    history.setCurrentIndex(placeholder);
-    emit history.activated(placeholder);
+    choosePlaceholder();
     ASSERT_NE(documents_.Current(), nullptr);
     EXPECT_EQ(documents_.Current()->GetPath(), path);
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(history.currentText(), pw::ui::toQString(path));
+
+    messages_.expect(119, Answer::No).expect(120);
+    choosePlaceholder();
+    EXPECT_EQ(documents_.Current(), nullptr);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(history.findStringExact(-1, "New Raster Image Catalog File"), -1);
+    EXPECT_EQ(history.getCount(), 1);
 }
 
 TEST_F(EditorPage, TheToolButtonsCallTheirTools) {
