@@ -138,14 +138,16 @@ void ListBox::layOutAtExtent() {
     // Rows of uniform size are measured by one of them, and the scroll range
     // would follow that one: a grid as wide as the extent makes every row
     // that wide, so the range follows the extent.
-    if (horizontalExtent_ <= 0 || count() == 0) {
-        setGridSize(QSize());
-        return;
+    QSize grid;
+    if (horizontalExtent_ > 0 && count() > 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        grid = QSize(horizontalExtent_,
+                     itemDelegate()->sizeHint(option, model()->index(0, 0)).height());
     }
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const int rowHeight = itemDelegate()->sizeHint(option, model()->index(0, 0)).height();
-    setGridSize(QSize(horizontalExtent_, rowHeight));
+    if (grid != gridSize()) {
+        setGridSize(grid);
+    }
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {

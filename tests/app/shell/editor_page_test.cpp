@@ -481,40 +481,32 @@ TEST_F(EditorPage, AMissingCatalogueOnTheCommandLineStartsWithNone) {
     EXPECT_EQ(page().history().getCount(), 0);
 }
 
+// Two files whose names differ only in case are two lines too, on a file
+// system that tells them apart, each current while it is open.
 TEST_F(EditorPage, HistoryReopensAnotherCatalogueButNotTheCurrentOne) {
     image("a.tif");
-    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
-    const std::string second = dir_.write("second.ric", "");
-    show({first});
-    page().OpenAndShow(second);
-    CHistoryComboBox& history = page().history();
-    ASSERT_EQ(history.getCount(), 2);
-    EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
+    show();
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {{"first.ric", "second.ric"}, {"Cat.ric", "cat.ric"}};
+    int lines = 0;
+    for (const auto& c : cases) {
+        const std::string first = dir_.write(c.first, "\"a.tif\",0,0,40,30\r\n");
+        const std::string second = dir_.write(c.second, "");
+        page().OpenAndShow(first);
+        page().OpenAndShow(second);
+        CHistoryComboBox& history = page().history();
+        lines += 2;
+        ASSERT_EQ(history.getCount(), lines) << c.second;
+        EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
 
-    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(first)));
-    emit history.activated(history.currentIndex());
-    EXPECT_EQ(documents_.Current()->GetPath(), first);
-    EXPECT_EQ(rows().size(), 1u);
-}
-
-// Two files whose names differ only in case, on a file system that tells
-// them apart: two lines, each shown as current while it is open and
-// reopened from the other.
-TEST_F(EditorPage, CataloguesWhoseNamesDifferOnlyInCaseAreTwoLines) {
-    image("a.tif");
-    const std::string upper = dir_.write("Cat.ric", "\"a.tif\",0,0,40,30\r\n");
-    const std::string lower = dir_.write("cat.ric", "");
-    show({upper});
-    page().OpenAndShow(lower);
-    CHistoryComboBox& history = page().history();
-    ASSERT_EQ(history.getCount(), 2);
-    EXPECT_EQ(history.currentText(), pw::ui::toQString(lower));
-
-    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(upper)));
-    emit history.activated(history.currentIndex());
-    EXPECT_EQ(documents_.Current()->GetPath(), upper);
-    EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(history.currentText(), pw::ui::toQString(upper));
+        history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(first)));
+        emit history.activated(history.currentIndex());
+        EXPECT_EQ(documents_.Current()->GetPath(), first);
+        EXPECT_EQ(rows().size(), 1u);
+        EXPECT_EQ(history.currentText(), pw::ui::toQString(first));
+    }
 }
 
 // Catalogues and images with names from older systems (Latin-1 bytes, not
