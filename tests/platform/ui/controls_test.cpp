@@ -112,6 +112,11 @@ TEST_F(Controls, TabIntoARadioGroupLandsOnTheChosenButton) {
     dialog_.radio = 0;
     dialog_.updateData(false);
     EXPECT_EQ(tabFrom(100), 200) << "A is chosen now";
+    // The arrow keys move within the group, choosing as they go.
+    QTest::keyClick(dialog_.item(200), Qt::Key_Down);
+    EXPECT_EQ(controlId(QApplication::focusWidget()), 201);
+    EXPECT_TRUE(dialog_.itemAs<QAbstractButton>(201)->isChecked());
+    EXPECT_EQ(tabFrom(100), 201);
 }
 
 TEST_F(Controls, TextSetByTheProgramFiresTheEditChangeHandler) {
