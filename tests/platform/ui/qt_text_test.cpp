@@ -1,12 +1,17 @@
 // Texts and file names between bytes and Qt text: every byte string comes
 // back as it was, valid UTF-8 reads as UTF-8, whatever the locale.
+#include "qt_message_boxes.h"
 #include "qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,33 @@ TEST(BreakOnlyAtBlanks, KeepsAPathWholeAndTheTextAsItIs) {
     EXPECT_TRUE(holdsPathWhole(lines));
     EXPECT_GT(lines.size(), 4u);
     EXPECT_EQ(breakOnlyAtBlanks(text).remove(QChar(0x2060)), text);
+}
+
+// The program's message box widens to show a path whole rather than break
+// it after one of its '/'.
+TEST(BreakOnlyAtBlanks, TheMessageBoxShowsAPathWhole) {
+    // Wider than half the screen, the width beyond which the box wraps.
+    const std::string path =
+        "/data/maps/survey_2024/northern_district/output_second_run/sheets_1_to_40/tiles";
+    QtMessageBoxes boxes;
+    int labelWidth = 0;
+    int pathWidth = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        labelWidth = label->width();
+        pathWidth = label->fontMetrics().horizontalAdvance(toQString(path));
+        shown = label->text().remove(QChar(0x2060));
+        box->accept();
+    });
+    MessageRequest request;
+    request.text = "Processing was cancelled. 2 image files written before stay in: " + path;
+    boxes.show(request);
+    EXPECT_EQ(toUtf8(shown), request.text);
+    EXPECT_GE(labelWidth, pathWidth);
 }
 
 } // namespace
