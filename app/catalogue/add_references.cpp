@@ -11,6 +11,17 @@ namespace raster {
 namespace {
 
 constexpr int kCannotAddString = 191;
+constexpr int kUnstorableNameString = 20110;
+constexpr int kUnstorableBoxString = 20111;
+
+// Why the catalogue refused the entry made for the image at path.
+void ShowRefusal(pw::ui::MessageBoxes& messages, QWidget* owner, const std::string& path,
+                 const CRasterCatalogueEntry& entry) {
+    if (!IsStorablePath(entry.GetStoredPath()))
+        messages.ask(owner, kUnstorableNameString, {path, entry.GetStoredPath()});
+    else
+        messages.ask(owner, kUnstorableBoxString, {path});
+}
 
 } // namespace
 
@@ -37,12 +48,16 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
         return 0;
     pw::ui::MessageBoxes& messages = documents.Messages();
     const VerifyBatch batch(documents);
+    // After a refusal's reason: OK goes on with the next file, Cancel stops.
+    const auto goOn = [&] {
+        return messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) ==
+               pw::ui::Answer::Ok;
+    };
     int added = 0;
     for (const std::string& path : paths) {
         std::unique_ptr<CRasterImage> image;
         if (!documents.VerifyImage(path, -1, &image)) {
-            if (messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) !=
-                pw::ui::Answer::Ok)
+            if (!goOn())
                 break;
             continue;
         }
@@ -52,16 +67,16 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
         entry->relative = relative;
         entry->SetFullPath(path);
         entry->SetBox(image->GetFootprint().GetBoundingBox());
-        const bool stored = insertIndex >= 0 && insertIndex <= catalogue->GetCount()
-                                ? catalogue->InsertAt(insertIndex, std::move(entry))
-                                : catalogue->Add(std::move(entry));
-        if (!stored) {
-            // A name the catalogue file cannot hold as it is (IsStorableEntry).
-            if (messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) !=
-                pw::ui::Answer::Ok)
+        if (!IsStorableEntry(*entry)) {
+            ShowRefusal(messages, owner, path, *entry);
+            if (!goOn())
                 break;
             continue;
         }
+        if (insertIndex >= 0 && insertIndex <= catalogue->GetCount())
+            catalogue->InsertAt(insertIndex, std::move(entry));
+        else
+            catalogue->Add(std::move(entry));
         catalogue->SetModified(true);
         ++added;
         if (progress)

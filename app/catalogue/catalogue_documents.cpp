@@ -88,7 +88,7 @@ bool CatalogueDocuments::OpenCatalogue(const std::string& requested) {
     if (current_->ReadCatalogue()) {
         recent_.AddRecent(path);
         current_->SetModified(false);
-        if (!SamePathIgnoringCase(oldPath, path))
+        if (!NameOneFile(oldPath, path))
             forgetIfGone(recent_, oldPath);
         return true;
     }

@@ -31,6 +31,12 @@ bool SamePathIgnoringCase(const std::string& a, const std::string& b);
 // True when a and b name one file or folder: SamePathIgnoringCase, or,
 // when both exist, the same one on disk (links, other spellings).
 bool IsSameFile(const std::string& a, const std::string& b);
+// True when a and b name one catalogue file as far as the file system
+// tells: when both exist, exactly when they are the same file on disk
+// (names that differ in case are two files where the file system tells
+// them apart); when only one exists, never (a file system that folds case
+// would find both); when neither exists, SamePathIgnoringCase.
+bool NameOneFile(const std::string& a, const std::string& b);
 // The cleaned absolute path with its ASCII letters in lower case: two paths
 // have the same key exactly when SamePathIgnoringCase holds for them.
 std::string PathIdentityKey(const std::string& path);
@@ -54,8 +60,9 @@ std::string CatalogueFolder(const CRasterCatalogue& catalogue);
 // The absolute folder of a file path (the working folder for a bare name).
 std::string AbsoluteFolderOf(std::string_view filePath);
 
-// Gives every entry an existing full path: one that exists already stays,
-// the others are found by FindImageFile from the catalogue's folder. Stops
+// Makes the catalogue's folder the working folder (it stays so), then gives
+// every entry an existing full path: one that exists already stays, the
+// others are found by FindImageFile from the catalogue's folder. Stops
 // at the first entry that cannot be found, storing its index in
 // unresolvedIndex (when given) and returning false; later entries stay
 // as they were.

@@ -48,6 +48,15 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+bool NameOneFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const bool aExists = std::filesystem::exists(a, error);
+    const bool bExists = std::filesystem::exists(b, error);
+    if (aExists && bExists)
+        return std::filesystem::equivalent(a, b, error) && !error;
+    return !aExists && !bExists && SamePathIgnoringCase(a, b);
+}
+
 std::string PathIdentityKey(const std::string& path) {
     std::string key = AbsolutePath(path);
     for (char& c : key)

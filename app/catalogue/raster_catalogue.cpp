@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
-bool IsStorableEntry(const CRasterCatalogueEntry& entry) {
+bool IsStorablePath(std::string_view path) {
     // Bytes that a RIC reader takes for the end of the path (a quote), of the
     // line or of the text (Ctrl-Z), and blanks at either end, which it trims.
-    const std::string& path = entry.GetStoredPath();
     return path.find_first_of(std::string_view("\"\r\n\0\x1A", 5)) == std::string::npos &&
-           catalogue::TrimBlanks(path).size() == path.size() && entry.GetBox().IsFinite();
+           catalogue::TrimBlanks(path).size() == path.size();
+}
+
+bool IsStorableEntry(const CRasterCatalogueEntry& entry) {
+    return IsStorablePath(entry.GetStoredPath()) && entry.GetBox().IsFinite();
 }
 
 CRasterCatalogue::~CRasterCatalogue() {

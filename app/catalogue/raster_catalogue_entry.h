@@ -3,6 +3,7 @@
 #include "bounding_box.h"
 
 #include <string>
+#include <string_view>
 
 // One image of a catalogue: the path as stored in the RIC file, the
 // resolved absolute path of the image file and the rectangle it covers.
@@ -36,7 +37,10 @@ private:
     CBoundingBox box_;
 };
 
+// True when a RIC or SDL file gives the stored path back as it is: it holds
+// no double quote, line break, NUL or Ctrl-Z and neither starts nor ends
+// with white space.
+bool IsStorablePath(std::string_view storedPath);
 // True when the entry can be written to a RIC or SDL file and read back as
-// it is: its stored path holds no double quote, line break, NUL or Ctrl-Z
-// and neither starts nor ends with white space, and its box is finite.
+// it is: its stored path is storable and its box is finite.
 bool IsStorableEntry(const CRasterCatalogueEntry& entry);

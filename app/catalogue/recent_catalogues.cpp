@@ -18,7 +18,7 @@ void RecentCatalogues::AddRecent(const std::string& path) {
 
 int RecentCatalogues::FindRecent(const std::string& path) const {
     for (size_t i = 0; i < paths_.size(); ++i) {
-        if (SamePathIgnoringCase(paths_[i], path)) {
+        if (NameOneFile(paths_[i], path)) {
             return static_cast<int>(i);
         }
     }

@@ -10,7 +10,7 @@ namespace raster {
 class RecentCatalogues {
 public:
     // Appends a path that is not empty, shorter than 256 characters and not
-    // yet in the list (the same file by SamePathIgnoringCase).
+    // yet in the list (the same file by NameOneFile).
     void AddRecent(const std::string& path);
     // Index of the first entry naming the same file as path, or -1.
     int FindRecent(const std::string& path) const;

@@ -65,6 +65,9 @@ std::string CatalogueFolder(const CRasterCatalogue& catalogue) {
 bool ResolveOnSearchPath(CRasterCatalogue& catalogue, std::string_view searchPath,
                          int* unresolvedIndex) {
     const std::string folder = CatalogueFolder(catalogue);
+    // Relative paths typed later (in the tools) resolve beside the catalogue.
+    std::error_code ignored;
+    std::filesystem::current_path(folder, ignored);
     for (int i = 0; i < catalogue.GetCount(); ++i) {
         CRasterCatalogueEntry& entry = *catalogue.GetAt(i);
         if (!entry.GetFullPath().empty() && catalogue::IsExistingFile(entry.GetFullPath()))

@@ -51,7 +51,6 @@ constexpr int kRemoveSeveralString = 126;
 constexpr int kFileExistsString = 142;
 constexpr int kSavedString = 143;
 constexpr int kSelectionString = 149;
-constexpr int kNewCatalogueString = 150;
 constexpr int kSdlTitleString = 151;
 constexpr int kCannotGoOnlineString = 185;
 constexpr int kLeftOnlineString = 186;
@@ -289,7 +288,7 @@ void CRasterCatalogueEditorDlg::RefreshHistory() {
     const CRasterCatalogue* catalogue = services_.documents.Current();
     int match = -1;
     for (int i = 0; catalogue && i < history_->getCount() && match < 0; ++i) {
-        if (SamePathIgnoringCase(pw::ui::toUtf8(history_->getLBText(i)), catalogue->GetPath())) {
+        if (NameOneFile(pw::ui::toUtf8(history_->getLBText(i)), catalogue->GetPath())) {
             match = i;
         }
     }
@@ -321,14 +320,7 @@ void CRasterCatalogueEditorDlg::OnHistorySelection() {
     }
     const std::string chosen = pw::ui::toUtf8(history_->getLBText(index));
     const CRasterCatalogue* catalogue = services_.documents.Current();
-    if (catalogue && SamePathIgnoringCase(catalogue->GetPath(), chosen)) {
-        return;
-    }
-    // The placeholder of a new catalogue names no file: choosing it starts
-    // a new catalogue, asking to save the current one's changes first.
-    if (chosen == text(kNewCatalogueString)) {
-        OnNew();
-        RefreshHistory();
+    if (catalogue && NameOneFile(catalogue->GetPath(), chosen)) {
         return;
     }
     OpenAndShow(chosen);

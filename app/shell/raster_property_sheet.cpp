@@ -5,10 +5,13 @@
 #include "catalogue_changes.h"
 #include "version_info.h"
 
+#include "busy_work.h"
 #include "help_service.h"
 #include "message_boxes.h"
 #include "qt_text.h"
 #include "string_table.h"
+
+#include <QPointer>
 
 namespace raster {
 namespace {
@@ -60,6 +63,19 @@ bool CRasterPropertySheet::onInitDialog() {
     }
     setWindowIcon(programIcon());
     return shown;
+}
+
+void CRasterPropertySheet::onClose() {
+    if (closePending_) {
+        return;
+    }
+    closePending_ = true;
+    pw::ui::whenNoCommandRuns([sheet = QPointer<CRasterPropertySheet>(this)] {
+        if (sheet) {
+            sheet->closePending_ = false;
+            sheet->OnExit();
+        }
+    });
 }
 
 void CRasterPropertySheet::OnAbout() {

@@ -17,7 +17,9 @@ inline constexpr int kHelpCommand = 12002;
 // The program's only window: the editor and TIFF pages on one row of tabs,
 // with the standard buttons turned into About, Exit and Help. Enter and
 // Escape do nothing; Exit, also when the window is closed, asks to save a
-// modified catalogue first and is the only way the sheet ends.
+// modified catalogue first and is the only way the sheet ends. A close that
+// arrives while a command runs (a save that redraws the window between its
+// row bands) is kept and acted on once the command is over.
 class CRasterPropertySheet : public pw::ui::PropertySheet {
 public:
     CRasterPropertySheet(pw::ui::MessageBoxes& messages, pw::help::HelpService& help,
@@ -25,7 +27,7 @@ public:
 
 protected:
     bool onInitDialog() override;
-    void onClose() override { OnExit(); }
+    void onClose() override;
 
 private:
     void OnAbout();
@@ -33,6 +35,7 @@ private:
 
     pw::help::HelpService& help_;
     CatalogueChanges& catalogue_;
+    bool closePending_ = false;
 };
 
 } // namespace raster

@@ -8,14 +8,13 @@
 #include "image_file_filter.h"
 #include "path_names.h"
 
+#include "busy_work.h"
 #include "data_exchange.h"
 #include "file_dialogs.h"
 #include "message_boxes.h"
 #include "qt_text.h"
 #include "string_table.h"
 #include "wait_cursor.h"
-
-#include <QCoreApplication>
 
 #include <optional>
 
@@ -181,9 +180,10 @@ void CRasterTiffConverterDlg::OnCreate() {
                 cursor->reset();
         },
         this,
-        // The window is drawn again (a closed dialog no longer shows on it);
-        // the user's clicks wait for the end of the save.
-        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }};
+        // The window is drawn again (a closed dialog no longer shows on it)
+        // and a close of the window is kept for the end of the save; the
+        // user's clicks and keys meanwhile are dropped.
+        [] { pw::ui::processEventsWithoutInput(); }};
     const TiffOutputOptions options{tiled_ == 1, uncompressed_ == 1};
     if (paths_.size() > 1) {
         ConvertImagesToFolder(image_, paths_, options, services);

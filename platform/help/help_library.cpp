@@ -4,6 +4,7 @@
 #include "qt_text.h"
 #include "string_table.h"
 
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -14,6 +15,22 @@ namespace {
 
 constexpr int kHelpWidth = 720;
 constexpr int kHelpHeight = 560;
+
+// The help window: Escape closes it, as it closes the program's other
+// windows.
+class HelpWindow : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -47,7 +64,7 @@ void HelpLibrary::showContents(QWidget* owner) {
     if (!window_) {
         // A window of its own, owned by the caller's window so that a modal
         // owner does not block it.
-        window_ = new QTextBrowser(owner);
+        window_ = new HelpWindow(owner);
         window_->setWindowFlag(Qt::Window);
         window_->setWindowTitle(pw::ui::qtString(pw::ui::kProductNameString));
         window_->setOpenExternalLinks(false);

@@ -1,7 +1,9 @@
 #include "control_host.h"
 
+#include "busy_work.h"
 #include "combo_box.h"
 #include "list_box.h"
+#include "radio_tab_stop.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -93,8 +95,10 @@ QAbstractButton* ControlHost::addRadio(int id, const QString& text, const DluRec
     }
     if (group == RadioGroup::Start || !currentGroup_) {
         currentGroup_ = new QButtonGroup(&widget_);
+        keepTabStopOnChosenButton(*currentGroup_);
     }
     currentGroup_->addButton(button, static_cast<int>(currentGroup_->buttons().size()));
+    placeTabStop(*currentGroup_);
     placeWidget(button, id, rect);
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [this, button] { sendCommand(controlId(button)); });
@@ -243,6 +247,7 @@ void ControlHost::sendCommand(int id) {
         return;
     }
     auto handler = it->second; // the handler may replace itself
+    const RunningCommand running;
     handler();
 }
 

@@ -129,6 +129,27 @@ int ListBox::setCaretIndex(int index) {
     return 0;
 }
 
+void ListBox::setHorizontalExtent(int pixels) {
+    horizontalExtent_ = pixels;
+    layOutAtExtent();
+}
+
+void ListBox::layOutAtExtent() {
+    // Rows of uniform size are measured by one of them, and the scroll range
+    // would follow that one: a grid as wide as the extent makes every row
+    // that wide, so the range follows the extent.
+    QSize grid;
+    if (horizontalExtent_ > 0 && count() > 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        grid = QSize(horizontalExtent_,
+                     itemDelegate()->sizeHint(option, model()->index(0, 0)).height());
+    }
+    if (grid != gridSize()) {
+        setGridSize(grid);
+    }
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         rightButtonDown(event->position().toPoint());

@@ -37,8 +37,10 @@ public:
     int setCaretIndex(int index);
     int getCurSel() const { return currentRow(); }
 
+    // The width the list scrolls across: the rows are laid out this wide
+    // (or the view's width, when that is more).
     int horizontalExtent() const { return horizontalExtent_; }
-    void setHorizontalExtent(int pixels) { horizontalExtent_ = pixels; }
+    void setHorizontalExtent(int pixels);
 
 signals:
     void selectionChanged();
@@ -54,6 +56,7 @@ protected:
 
 private:
     class ProgramChange;
+    void layOutAtExtent();
     int programChanges_ = 0;
     int horizontalExtent_ = 0;
 };

@@ -46,8 +46,11 @@ QString qtString(int id) {
 Answer QtMessageBoxes::show(const MessageRequest& request) {
     QMessageBox box(request.icon == Icon::Information ? QMessageBox::Information
                                                       : QMessageBox::Warning,
-                    qtString(kProductNameString), toQString(request.text), QMessageBox::NoButton,
-                    request.owner);
+                    qtString(kProductNameString), QString(), QMessageBox::NoButton, request.owner);
+    // Paths show whole: lines break at blanks only. Plain text, whatever
+    // a name holds.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(breakOnlyAtBlanks(toQString(request.text)));
     const auto buttons = buttonsOf(request.buttons);
     for (auto button : buttons) {
         box.addButton(button);

@@ -112,4 +112,22 @@ std::string toUtf8(const QString& text) {
     return out;
 }
 
+QString breakOnlyAtBlanks(const QString& plain) {
+    // A word joiner forbids a line break where it stands; the layout would
+    // otherwise break after a '/' or a '-'.
+    constexpr QChar kWordJoiner(0x2060);
+    QString text;
+    text.reserve(plain.size() * 2);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain.at(i);
+        text += c;
+        const bool last = i + 1 == plain.size();
+        if (!last && !c.isSpace() && !plain.at(i + 1).isSpace() &&
+            !(c.isHighSurrogate() && plain.at(i + 1).isLowSurrogate())) {
+            text += kWordJoiner;
+        }
+    }
+    return text;
+}
+
 } // namespace pw::ui

@@ -19,6 +19,11 @@ QString toQString(std::string_view text);
 // The bytes of a text: UTF-8, with the bytes that toQString kept put back.
 std::string toUtf8(const QString& text);
 
+// The text with its lines breakable only at white space: a run of other
+// characters (a path, say) is never cut, so that it shows whole on one
+// line. The characters shown are the same.
+QString breakOnlyAtBlanks(const QString& plain);
+
 // The string table entry as a QString.
 QString qtString(int id);
 

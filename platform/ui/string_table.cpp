@@ -121,6 +121,11 @@ constexpr auto kStrings = std::to_array<Entry>({
     {20101, "Arial"},
     {20108, "%s (Version %s)\n"},
     {20109, "Copyright \u00a9 2004\u2013%s the Plattwerk developers. All rights reserved."},
+    {20110, "The file: %1 cannot be referenced as \"%2\": a raster image catalog file cannot "
+            "hold a path with a double quote, a line break, a NUL or Ctrl-Z character, or white "
+            "space at its start or end."},
+    {20111, "The file: %1 lies outside the coordinates that a raster image catalog file can "
+            "hold."},
     {30129, "TIFF Image Creator"},
     {30130, "Raster Image Catalog Utilities"},
     {30139, "Sub-Sampler"},

@@ -20,6 +20,10 @@ TempFolder::TempFolder(std::string_view prefix, const std::string& parent) {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
+    // A working folder inside would be left naming nothing.
+    const std::string working = fs::current_path(ignored).string();
+    if (working == path_ || working.starts_with(path_ + "/"))
+        fs::current_path(fs::path(path_).parent_path(), ignored);
     fs::remove_all(path_, ignored);
 }
 

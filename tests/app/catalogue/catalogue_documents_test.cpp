@@ -24,6 +24,8 @@ using editor_test::placedTiff;
 using pw::ui::Answer;
 using pw::ui::FileDialogResult;
 
+constexpr int kUnstorableName = 20110; // why a name was refused
+
 const ::testing::Environment* const kGeoModule =
     ::testing::AddGlobalTestEnvironment(new editor_test::GeoModuleEnvironment);
 
@@ -197,6 +199,8 @@ TEST_F(Documents, ARelativeCataloguePathStaysWithItsFileWhenTheWorkingFolderMove
     editor_test::pickFolder(dir_.path("picked"));
     EXPECT_TRUE(documents_.VerifyCatalogue("")) << "the image beside the catalogue is found";
     EXPECT_EQ(documents_.Current()->GetAt(0)->GetFullPath(), dir_.path("maps/a.tif"));
+    EXPECT_EQ(std::filesystem::current_path().string(), dir_.path("maps"))
+        << "checking the catalogue leaves the working folder beside it";
     files_.answer({});
     EXPECT_FALSE(documents_.SaveCatalogueAs());
     EXPECT_EQ(files_.requests().back().initialName, path) << "the save proposes its own file";
@@ -208,6 +212,7 @@ TEST_F(Documents, ARelativeCataloguePathStaysWithItsFileWhenTheWorkingFolderMove
     EXPECT_EQ(storedPaths(), std::vector<std::string>{"a.tif"});
 
     // Names chosen relative to the working folder are kept absolute too.
+    editor_test::pickFolder(dir_.path("picked"));
     files_.answer(chose({"saved.ric"}));
     ASSERT_TRUE(documents_.SaveCatalogueAs());
     EXPECT_EQ(documents_.Current()->GetPath(), dir_.path("picked/saved.ric"));
@@ -408,13 +413,21 @@ TEST_F(Documents, ARefusedFileAsksWhetherToGoOn) {
     EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
     EXPECT_TRUE(documents_.Current()->IsModified());
 
-    // A name the catalogue file cannot hold is refused and changes nothing.
+    // A name the catalogue file cannot hold is refused, its reason first,
+    // and changes nothing; Cancel then stops the batch there too.
     documents_.Current()->SetModified(false);
     const std::string quoted = placedTiff(dir_, "a \"quoted\" name.tif", 0, 0);
-    messages_.expect(191, Answer::Ok);
-    EXPECT_EQ(AddReferences(documents_, {quoted}, FileNameStyle, -1, nullptr), 0);
-    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif"}));
-    EXPECT_FALSE(documents_.Current()->IsModified());
+    const std::string d = placedTiff(dir_, "d.tif", 0, 0);
+    messages_.expect(kUnstorableName).expect(191, Answer::Ok);
+    EXPECT_EQ(AddReferences(documents_, {quoted, d}, FileNameStyle, -1, nullptr), 1);
+    EXPECT_EQ(messages_.shown().at(4).text,
+              "The file: " + quoted +
+                  " cannot be referenced as \"a \"quoted\" name.tif\": a raster image catalog "
+                  "file cannot hold a path with a double quote, a line break, a NUL or Ctrl-Z "
+                  "character, or white space at its start or end.");
+    messages_.expect(kUnstorableName).expect(191, Answer::Cancel);
+    EXPECT_EQ(AddReferences(documents_, {quoted, c}, FileNameStyle, -1, nullptr), 0);
+    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"a.tif", "b.tif", "d.tif"}));
 }
 
 // Names a RIC file cannot hold as they are are refused when added; names in
@@ -434,7 +447,7 @@ TEST_F(Documents, NamesAreAddedAsBytesOrRefusedWhenTheFileCannotHoldThem) {
                                    placedTiff(dir_, "\fform.tif", 0, 0)};
     documents_.NewCatalogue();
     for (const std::string& image : refused) {
-        messages_.expect(191, Answer::Ok);
+        messages_.expect(kUnstorableName).expect(191, Answer::Ok);
         EXPECT_EQ(AddReferences(documents_, {image}, FileNameStyle, -1, nullptr), 0) << image;
     }
     // As a full path the leading blank is inside the path and stays.

@@ -184,6 +184,19 @@ TEST_F(ResolveTest, StopsAtTheFirstEntryThatCannotBeFound) {
     EXPECT_EQ(unresolved, 2) << "a Windows drive path has no file here";
 }
 
+// Whether every entry is found or not: a name typed afterwards (a new
+// catalogue's, in a tool) lands beside the catalogue.
+TEST_F(ResolveTest, LeavesTheWorkingFolderAtTheCataloguesFolder) {
+    for (const char* stored : {"local.tif", "missing.tif"}) {
+        fs::current_path(root_.path("imgs"));
+        catalogue_.Clear();
+        Add(stored);
+        ResolveOnSearchPath(catalogue_, root_.path("search1"));
+        EXPECT_EQ(fs::current_path().string(), root_.path("cat")) << stored;
+        EXPECT_EQ(AbsolutePath("small.ric"), root_.path("cat/small.ric")) << stored;
+    }
+}
+
 TEST_F(ResolveTest, FoldersAreNotImages) {
     EXPECT_EQ(FindImageFile("sub", root_.path("cat"), ""), "");
     EXPECT_EQ(FindImageFile("", root_.path("cat"), root_.path("search1")), "");

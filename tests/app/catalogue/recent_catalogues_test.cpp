@@ -1,6 +1,10 @@
 #include "recent_catalogues.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace raster {
 namespace {
@@ -25,6 +29,24 @@ TEST(RecentCatalogues, KeepsEachPathOnceInOrderOfAddition) {
     recent.RemoveRecentAt(0);
     EXPECT_EQ(recent.GetSize(), 2);
     EXPECT_EQ(recent.GetRecentAt(0), "/maps/a.ric");
+}
+
+// Names that differ only in case are one catalogue only where they name one
+// file; a file named twice (another spelling, a link) stays one line.
+TEST(RecentCatalogues, ExistingFilesAreTheSameOnlyWhenTheyAreOneFile) {
+    const TempFolder dir("pwrecent");
+    const std::string upper = dir.write("Cat.ric", "");
+    const std::string lower = dir.write("cat.ric", "");
+    std::filesystem::create_symlink(upper, dir.path("link.ric"));
+    RecentCatalogues recent;
+    for (const std::string& path : {upper, lower, dir.path("./Cat.ric"), dir.path("link.ric")})
+        recent.AddRecent(path);
+    ASSERT_EQ(recent.GetSize(), 2);
+    EXPECT_EQ(recent.FindRecent(upper), 0);
+    EXPECT_EQ(recent.FindRecent(lower), 1);
+    // Only one of the two exists: a file system that folds case would find
+    // both, so they are two files.
+    EXPECT_EQ(recent.FindRecent(dir.path("CAT.ric")), -1);
 }
 
 } // namespace

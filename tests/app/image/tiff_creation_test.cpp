@@ -385,6 +385,22 @@ TEST_F(TiffCreationTest, CollisionsInsideTheBatchAreNumberedWithoutAsking) {
               (std::vector<std::string>{dir_.path("out/a.tif"), dir_.path("out/a_3.tif")}));
 }
 
+// An output named like a later input of the batch, one that lies in the
+// destination folder, is numbered without asking: no answer may replace
+// an image the batch has still to read.
+TEST_F(TiffCreationTest, AnOutputNeverReplacesALaterInput) {
+    const std::vector<std::string> batch = {source("a.tif"), source("a.tif", 3, "out")};
+    const std::string later = readFileBytes(batch[1]);
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, batch, {}, s);
+    EXPECT_EQ(readFileBytes(batch[1]), later);
+    expectSameImage(dir_.path("out/a_2.tif"), batch[0]);
+    expectSameImage(dir_.path("out/a_3.tif"), batch[1]);
+    EXPECT_TRUE(question_.asked.empty());
+}
+
 TEST_F(TiffCreationTest, UnrelatedFileFollowsTheAnswer) {
     writeFileBytes(dir_.path("out/a.tif"), "unrelated");
     const std::vector<std::string> batch = {source("a.tif"), source("b.tif")};

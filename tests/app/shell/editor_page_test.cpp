@@ -481,20 +481,32 @@ TEST_F(EditorPage, AMissingCatalogueOnTheCommandLineStartsWithNone) {
     EXPECT_EQ(page().history().getCount(), 0);
 }
 
+// Two files whose names differ only in case are two lines too, on a file
+// system that tells them apart, each current while it is open.
 TEST_F(EditorPage, HistoryReopensAnotherCatalogueButNotTheCurrentOne) {
     image("a.tif");
-    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
-    const std::string second = dir_.write("second.ric", "");
-    show({first});
-    page().OpenAndShow(second);
-    CHistoryComboBox& history = page().history();
-    ASSERT_EQ(history.getCount(), 2);
-    EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
+    show();
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {{"first.ric", "second.ric"}, {"Cat.ric", "cat.ric"}};
+    int lines = 0;
+    for (const auto& c : cases) {
+        const std::string first = dir_.write(c.first, "\"a.tif\",0,0,40,30\r\n");
+        const std::string second = dir_.write(c.second, "");
+        page().OpenAndShow(first);
+        page().OpenAndShow(second);
+        CHistoryComboBox& history = page().history();
+        lines += 2;
+        ASSERT_EQ(history.getCount(), lines) << c.second;
+        EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
 
-    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(first)));
-    emit history.activated(history.currentIndex());
-    EXPECT_EQ(documents_.Current()->GetPath(), first);
-    EXPECT_EQ(rows().size(), 1u);
+        history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(first)));
+        emit history.activated(history.currentIndex());
+        EXPECT_EQ(documents_.Current()->GetPath(), first);
+        EXPECT_EQ(rows().size(), 1u);
+        EXPECT_EQ(history.currentText(), pw::ui::toQString(first));
+    }
 }
 
 // Catalogues and images with names from older systems (Latin-1 bytes, not
@@ -529,7 +541,10 @@ TEST_F(EditorPage, NamesThatAreNotUtf8OpenFromTheCommandLineAndTheHistory) {
     EXPECT_EQ(documents_.Current()->GetAt(0)->GetFullPath(), dir_.path(imageName));
 }
 
-TEST_F(EditorPage, ThePlaceholderInTheHistoryStartsANewCatalogueAfterAsking) {
+// The placeholder of a new catalogue names no file: chosen from the
+// history it opens like any other line, after the question about unsaved
+// changes, fails with 120 and leaves no catalogue and no placeholder line.
+TEST_F(EditorPage, ThePlaceholderInTheHistoryOpensLikeAnyOtherLine) {
     show();
     click(kNew);
     image("a.tif");
@@ -540,16 +555,26 @@ TEST_F(EditorPage, ThePlaceholderInTheHistoryStartsANewCatalogueAfterAsking) {
     page().OpenAndShow(path);
     documents_.Current()->SetModified(true);
     CHistoryComboBox& history = page().history();
-    const int placeholder = history.findStringExact(-1, "New Raster Image Catalog File");
-    ASSERT_GE(placeholder, 0);
+    const auto choosePlaceholder = [&] {
+        const int placeholder = history.findStringExact(-1, "New Raster Image Catalog File");
+        ASSERT_GE(placeholder, 0);
+        history.setCurrentIndex(placeholder);
+        emit history.activated(placeholder);
+    };
 
     messages_.expect(119, Answer::Cancel);
-    history.setCurrentIndex(placeholder);
-    emit history.activated(placeholder);
+    choosePlaceholder();
     ASSERT_NE(documents_.Current(), nullptr);
     EXPECT_EQ(documents_.Current()->GetPath(), path);
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(history.currentText(), pw::ui::toQString(path));
+
+    messages_.expect(119, Answer::No).expect(120);
+    choosePlaceholder();
+    EXPECT_EQ(documents_.Current(), nullptr);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(history.findStringExact(-1, "New Raster Image Catalog File"), -1);
+    EXPECT_EQ(history.getCount(), 1);
 }
 
 TEST_F(EditorPage, TheToolButtonsCallTheirTools) {

@@ -3,6 +3,7 @@
 #include "scripted_message_boxes.h"
 #include "string_table.h"
 
+#include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -26,6 +27,11 @@ TEST(Help, TheHelpFileIsTheGuideShippedBesideTheProgram) {
     EXPECT_TRUE(help.window()->isVisible());
     EXPECT_TRUE(help.window()->toPlainText().contains("Plattwerk user guide"));
     EXPECT_EQ(help.window()->parentWidget(), &owner); // not blocked by a modal owner
+
+    QTest::keyClick(help.window(), Qt::Key_Escape);
+    EXPECT_FALSE(help.window()->isVisible()) << "Escape closes the help window";
+    help.showContents(&owner);
+    EXPECT_TRUE(help.window()->isVisible());
 }
 
 TEST(Help, AMissingGuideIsReportedNotShown) {

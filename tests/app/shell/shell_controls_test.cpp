@@ -10,6 +10,7 @@
 #include "scripted_message_boxes.h"
 
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,33 @@ TEST_F(ReferenceList, ExtentFollowsTheWidestRowDownToZero) {
     list_.addString("again.tif");
     list_.resetContent();
     EXPECT_EQ(list_.horizontalExtent(), 0);
+}
+
+// The scroll bar reaches the end of the widest row wherever it stands, and
+// the row is drawn that far; a list narrower than the view does not scroll.
+TEST_F(ReferenceList, ScrollsToTheEndOfTheWidestRow) {
+    const QString wide = "/archive/" + QString(60, 'x') + "/the/end/of/a/long/path.tif";
+    const QScrollBar* bar = list_.horizontalScrollBar();
+    for (int at : {0, 1, 3}) {
+        list_.resetContent();
+        for (const char* row : {"a.tif", "b.tif", "c.tif"})
+            list_.addString(row);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->maximum(), 0);
+        list_.insertString(at, wide);
+        QCoreApplication::processEvents();
+        const int view = list_.viewport()->width();
+        ASSERT_GT(width(wide), view);
+        EXPECT_EQ(bar->maximum(), width(wide) - view) << "wide row at " << at;
+        list_.horizontalScrollBar()->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QRect row = list_.visualItemRect(list_.item(at));
+        EXPECT_GE(row.right() + 1, view) << "drawn to the end";
+        EXPECT_EQ(row.left(), -bar->maximum());
+    }
+    list_.deleteString(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "file_bytes.h"
 #include "file_progress_dialog.h"
 #include "history_combo_box.h"
+#include "raster_property_sheet.h"
 #include "shell_fakes.h"
 #include "tiff_converter_page.h"
+#include "window_manager_close.h"
 
 #include "qt_text.h"
 #include "scripted_dialogs.h"
@@ -14,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +36,7 @@ const ::testing::Environment* const kGeoModule =
 
 constexpr int kCannotOpen = 120;
 constexpr int kSaveComplete = 143;
+constexpr int kSaveBeforeQuit = 136;
 
 FileDialogResult chose(std::vector<std::string> paths) {
     FileDialogResult result;
@@ -240,6 +245,59 @@ TEST_F(TiffPage, ASingleSaveRedrawsTheWindowWhileItWrites) {
     page_.removeEventFilter(&counter);
     EXPECT_GT(counter.paints, 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.path("out/tall.tif")));
+}
+
+// Each message box is a modal window for a moment, as the program's are,
+// then answers from the script.
+class ModalMessageBoxes final : public pw::ui::MessageBoxes {
+public:
+    explicit ModalMessageBoxes(pw::ui::MessageBoxes& script) : script_(script) {}
+    pw::ui::Answer show(const pw::ui::MessageRequest& request) override {
+        QDialog box(request.owner);
+        QTimer::singleShot(100, &box, &QDialog::accept);
+        box.exec();
+        return script_.show(request);
+    }
+
+private:
+    pw::ui::MessageBoxes& script_;
+};
+
+class NoHelp final : public pw::help::HelpService {
+public:
+    int bindHelpFile(std::string_view, int) override { return 1; }
+    void showContents(QWidget*) override {}
+};
+
+// The window manager's close, sent while a single save redraws the window
+// between its row bands, ends the program once the save is over and its
+// message shown (asking first about unsaved changes); the modal message
+// that follows the save does not swallow it.
+TEST_F(TiffPage, AWindowCloseDuringASaveEndsTheProgramAfterIt) {
+    ModalMessageBoxes boxes(messages_);
+    CRasterTiffConverterDlg page{boxes, TiffPageServices{files_, folders_, tools_, &question_, {}}};
+    FakeCatalogue catalogue;
+    catalogue.modified = true;
+    NoHelp help;
+    CRasterPropertySheet sheet(boxes, help, catalogue);
+    sheet.addPage(&page);
+    sheet.createModeless();
+    QSignalSpy ended(&sheet, &QDialog::finished);
+
+    TiffSpec spec;
+    spec.width = 64;
+    spec.height = 600; // five row bands
+    const std::string tall = writePatternTiff(dir_, "tall.tif", spec);
+    files_.answer(chose({tall}));
+    page.itemAs<QAbstractButton>(kBrowse)->click();
+    files_.answer(chose({dir_.path("out/tall.tif")}));
+    QTimer::singleShot(0, &sheet, [&sheet] { closeAsWindowManager(sheet); });
+    messages_.expect(kSaveComplete).expect(kSaveBeforeQuit, pw::ui::Answer::No);
+    page.itemAs<QAbstractButton>(kCreate)->click();
+    EXPECT_TRUE(std::filesystem::exists(dir_.path("out/tall.tif")));
+    ASSERT_EQ(ended.count(), 1) << "the program ends";
+    EXPECT_TRUE(messages_.scriptDone());
+    sheet.hide();
 }
 
 TEST_F(TiffPage, BatchGoesIntoTheChosenFolder) {

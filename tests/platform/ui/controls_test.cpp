@@ -8,6 +8,7 @@
 #include "scripted_message_boxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +85,38 @@ TEST_F(Controls, CheckChangesByTheProgramAreNoClicks) {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); // the indicator
     }
     EXPECT_EQ(dialog_.commands, (std::vector<int>{300, 200}));
+}
+
+// Tab enters a group of radio buttons at its chosen button, so that Space
+// there changes nothing, and leaves it with the next Tab; the stop follows
+// the choice.
+TEST_F(Controls, TabIntoARadioGroupLandsOnTheChosenButton) {
+    dialog_.createModeless();
+    dialog_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+    const auto tabFrom = [&](int id, Qt::Key key = Qt::Key_Tab) {
+        dialog_.item(id)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(dialog_.item(id), key);
+        return controlId(QApplication::focusWidget());
+    };
+    dialog_.pushRadio = 1;
+    dialog_.updateData(false);
+    EXPECT_EQ(tabFrom(100), 201) << "B is chosen";
+    EXPECT_EQ(tabFrom(201), 211) << "the group is left, onto the chosen Y";
+    EXPECT_EQ(tabFrom(211), 300);
+    EXPECT_EQ(tabFrom(300, Qt::Key_Backtab), 211);
+    EXPECT_EQ(tabFrom(211, Qt::Key_Backtab), 201);
+    QTest::keyClick(dialog_.item(201), Qt::Key_Space);
+    EXPECT_TRUE(dialog_.itemAs<QAbstractButton>(201)->isChecked());
+
+    dialog_.radio = 0;
+    dialog_.updateData(false);
+    EXPECT_EQ(tabFrom(100), 200) << "A is chosen now";
+    // The arrow keys move within the group, choosing as they go.
+    QTest::keyClick(dialog_.item(200), Qt::Key_Down);
+    EXPECT_EQ(controlId(QApplication::focusWidget()), 201);
+    EXPECT_TRUE(dialog_.itemAs<QAbstractButton>(201)->isChecked());
+    EXPECT_EQ(tabFrom(100), 201);
 }
 
 TEST_F(Controls, TextSetByTheProgramFiresTheEditChangeHandler) {

@@ -1,8 +1,17 @@
 // Texts and file names between bytes and Qt text: every byte string comes
 // back as it was, valid UTF-8 reads as UTF-8, whatever the locale.
+#include "qt_message_boxes.h"
 #include "qt_text.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +103,75 @@ TEST(QtText, ValidUtf8ReadsAsUtf8AndOtherBytesStayApart) {
               6);
     // A lone surrogate that no kept byte made is no byte either.
     EXPECT_EQ(toUtf8(QString(QChar(0xD800))), "\xEF\xBF\xBD");
+}
+
+// The lines of text as laid out at a width of a few characters, broken
+// where a message box's label breaks them, without the invisible joiners.
+std::vector<QString> linesAtWidth(const QString& text, int characters) {
+    QTextDocument document;
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
+    document.setPlainText(text);
+    document.setTextWidth(QFontMetrics(document.defaultFont()).averageCharWidth() * characters);
+    document.documentLayout(); // lays the text out
+    std::vector<QString> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines.push_back(block.text()
+                                .mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength())
+                                .remove(QChar(0x2060)));
+    }
+    return lines;
+}
+
+// A message's path is shown whole on one line, however narrow the box; its
+// other words still wrap, and the text shows as it was written.
+TEST(BreakOnlyAtBlanks, KeepsAPathWholeAndTheTextAsItIs) {
+    const QString path = QStringLiteral("/data/maps/out2-a.b_c,d/x<y>&z/\U0001F5FA.tif");
+    const QString text = QStringLiteral("Processing was cancelled. 2 image files written "
+                                        "before stay in:  ") +
+                         path + QStringLiteral("\nnext line");
+    const auto holdsPathWhole = [&](const std::vector<QString>& lines) {
+        for (const QString& line : lines)
+            if (line.contains(path))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(holdsPathWhole(linesAtWidth(text, 12)))
+        << "plain text breaks inside the path at this width";
+    const std::vector<QString> lines = linesAtWidth(breakOnlyAtBlanks(text), 12);
+    EXPECT_TRUE(holdsPathWhole(lines));
+    EXPECT_GT(lines.size(), 4u);
+    EXPECT_EQ(breakOnlyAtBlanks(text).remove(QChar(0x2060)), text);
+}
+
+// The program's message box widens to show a path whole rather than break
+// it after one of its '/'.
+TEST(BreakOnlyAtBlanks, TheMessageBoxShowsAPathWhole) {
+    // Wider than half the screen, the width beyond which the box wraps.
+    const std::string path =
+        "/data/maps/survey_2024/northern_district/output_second_run/sheets_1_to_40/tiles";
+    QtMessageBoxes boxes;
+    int labelWidth = 0;
+    int pathWidth = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        labelWidth = label->width();
+        pathWidth = label->fontMetrics().horizontalAdvance(toQString(path));
+        shown = label->text().remove(QChar(0x2060));
+        box->accept();
+    });
+    MessageRequest request;
+    request.text = "Processing was cancelled. 2 image files written before stay in: " + path;
+    boxes.show(request);
+    EXPECT_EQ(toUtf8(shown), request.text);
+    EXPECT_GE(labelWidth, pathWidth);
 }
 
 } // namespace
