@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -145,7 +146,7 @@ int EcwFileReader::open(int mode) {
 }
 
 void EcwFileReader::close() {
-    cache_.reset();
+    dropStrip();
     view_.close();
     bands_.clear();
 }
@@ -173,7 +174,7 @@ bool EcwFileReader::resize(int32_t requestedWidth) {
     output_ = *output;
     tileByteCounts_.reset(int64_t(output->tilesAcross) * output->tilesDown,
                           int32_t(bytesPerPixel_ * kTile * kTile));
-    cache_.reset();
+    dropStrip();
     return true;
 }
 
@@ -249,14 +250,34 @@ bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t
     return true;
 }
 
+uint64_t EcwFileReader::stripBytes() const {
+    return uint64_t(output_.tilesAcross) * kTile * kTile * uint64_t(stripPixelBytes());
+}
+
 bool EcwFileReader::readAlone(int32_t row, int32_t column, uint8_t* out) {
     return readWindow(row, column, column, out, kTile * bytesPerPixel_, false);
 }
 
-void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const {
+// The whole width in one window: the decoder resamples the row with the
+// ratio and origin of the whole output, so every tile's pixels are the ones
+// the output grid gives them, whichever tile is asked for first.
+bool EcwFileReader::holdRow(int32_t row) {
+    if (stripRow_ == row)
+        return true;
+    stripRow_ = -1;
+    if (!strip_)
+        strip_.reset(new (std::nothrow) uint8_t[stripBytes()]);
+    if (!strip_ ||
+        !readWindow(row, 0, output_.tilesAcross - 1, strip_.get(), stripBytes() / kTile, true))
+        return false;
+    stripRow_ = row;
+    return true;
+}
+
+void EcwFileReader::copyTile(int32_t column, uint8_t* out) const {
     const uint64_t tileRow = kTile * stripPixelBytes();
-    const uint64_t stride = tileRow * uint64_t(strip.last - strip.first + 1);
-    const uint8_t* from = strip.bytes + uint64_t(column - strip.first) * tileRow;
+    const uint64_t stride = stripBytes() / kTile;
+    const uint8_t* from = strip_.get() + uint64_t(column) * tileRow;
     const uint64_t outRow = kTile * bytesPerPixel_;
     for (uint64_t y = 0; y < kTile; ++y) {
         if (bytesPerPixel_ == 1)
@@ -264,6 +285,11 @@ void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, u
         else
             expandRgbInto(from + y * stride, out + y * outRow, kTile);
     }
+}
+
+void EcwFileReader::dropStrip() {
+    strip_.reset();
+    stripRow_ = -1;
 }
 
 int EcwFileReader::readTile(int tileIndex, void* buffer) {
@@ -275,14 +301,12 @@ int EcwFileReader::readTile(int tileIndex, void* buffer) {
             const int32_t row = tileIndex / output_.tilesAcross;
             const int32_t column = tileIndex % output_.tilesAcross;
             auto* out = static_cast<uint8_t*>(buffer);
-            const bool ok = cache_.serve(
-                row, column, kTile * kTile * stripPixelBytes(),
-                [&] { return readAlone(row, column, out); },
-                [&](int32_t first, int32_t last, uint8_t* strip, uint64_t bytes) {
-                    return readWindow(row, first, last, strip, bytes / kTile, true);
-                },
-                [&](const TileRunCache::Strip& strip) { copyTile(strip, column, out); });
-            return ok ? 1 : 0;
+            if (stripBytes() > kMaxStripBytes)
+                return readAlone(row, column, out) ? 1 : 0;
+            if (!holdRow(row))
+                return 0;
+            copyTile(column, out);
+            return 1;
         },
         0);
 }
