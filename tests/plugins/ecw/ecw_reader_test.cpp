@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -239,18 +240,22 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
     }
 }
 
-// Expected sample of output pixel (x, y): across, the cell nearest the
-// pixel's centre on the grid of the whole output width; down, the cell
-// nearest its centre in the window of its row of tiles.
+// Expected sample of output pixel (x, y): the cell nearest the pixel's
+// centre on the grid of the whole output, but down, where the grid starts a
+// cell exactly only more than 1024 lines apart, the cell nearest its centre
+// in the window of its row of tiles.
 uint8_t resampled(const NcsTestImage& image, uint32_t width, uint32_t height, uint64_t x,
                   uint64_t y, uint32_t band) {
     const uint64_t X = image.width, Y = image.height;
-    const uint64_t row = y / 128, down = (height + 127) / 128;
-    const uint64_t outH = row == down - 1 ? height - 128 * row : 128;
-    const uint64_t top = Y * 128 * row / height;
-    const uint64_t bottom = std::max(top, (128 * row + outH) * Y / height - 1);
     const uint64_t cx = (2 * x + 1) * X / (2 * uint64_t(width));
-    const uint64_t cy = top + (2 * (y - 128 * row) + 1) * (bottom - top + 1) / (2 * outH);
+    uint64_t cy = (2 * y + 1) * Y / (2 * uint64_t(height));
+    if (height / std::gcd(Y, uint64_t(height)) > 1024) {
+        const uint64_t row = y / 128, down = (height + 127) / 128;
+        const uint64_t outH = row == down - 1 ? height - 128 * row : 128;
+        const uint64_t top = Y * 128 * row / height;
+        const uint64_t bottom = std::max(top, (128 * row + outH) * Y / height - 1);
+        cy = top + (2 * (y - 128 * row) + 1) * (bottom - top + 1) / (2 * outH);
+    }
     return ncsTestSample(image.seed, cx, cy, band);
 }
 
@@ -295,9 +300,9 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
 
 // Every tile has the same pixels whether the tiles are read row by row or
 // backwards, at widths that divide the image and at widths that do not (a
-// seventh, one pixel less than full): across, each pixel is the cell
-// nearest its centre on the one grid of the whole output, so tiles join up
-// at their seams.
+// seventh, one pixel less than full): each pixel is the cell nearest its
+// centre on the one grid of the whole output, so tiles join up at their
+// seams both ways (down, where the grid allows: the last case).
 TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
     const struct {
         uint32_t cellsX, cellsY, bands;
@@ -341,7 +346,8 @@ TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
 }
 
 // One window serves every tile of a row of tiles until another row is asked
-// for; rows too wide to hold in memory are read a tile at a time.
+// for, and reads on into the rows below; rows too wide to hold in memory are
+// read a tile at a time.
 TEST_F(EcwReaderTest, ReadsEachRowOfTilesInOneWindow) {
     const struct {
         const char* name;
@@ -350,13 +356,13 @@ TEST_F(EcwReaderTest, ReadsEachRowOfTilesInOneWindow) {
         int windows;
     } cases[] = {
         {"first row", 384, 384, {0, 1, 2}, 1},
-        {"second row", 384, 384, {0, 1, 2, 3, 4, 5}, 2},
-        {"every row", 384, 384, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 3},
-        {"one tile wide", 128, 512, {0, 1, 2, 3}, 4},
-        {"a tile of each row", 384, 384, {0, 5, 8}, 3},
-        {"back to the first row", 384, 512, {0, 1, 2, 3, 4, 2, 5}, 4},
-        {"rows 1 then 3", 384, 512, {0, 1, 2, 3, 4, 5, 9, 10, 11}, 3},
-        {"repeat a tile", 384, 384, {0, 1, 2, 3, 3, 4, 5}, 2},
+        {"second row", 384, 384, {0, 1, 2, 3, 4, 5}, 1},
+        {"every row", 384, 384, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1},
+        {"one tile wide", 128, 512, {0, 1, 2, 3}, 1},
+        {"a tile of each row", 384, 384, {0, 5, 8}, 1},
+        {"back to the first row", 384, 512, {0, 1, 2, 3, 4, 2, 5}, 2},
+        {"rows 1 then 3", 384, 512, {0, 1, 2, 3, 4, 5, 9, 10, 11}, 2},
+        {"repeat a tile", 384, 384, {0, 1, 2, 3, 3, 4, 5}, 1},
         {"backwards", 384, 384, {8, 7, 6, 5, 4, 3, 2, 1, 0}, 3},
         {"too wide to hold", 2100000, 256, {0, 1, 16407, 16408, 32812}, 5},
     };
@@ -371,6 +377,34 @@ TEST_F(EcwReaderTest, ReadsEachRowOfTilesInOneWindow) {
                       expectedFullSizeTile(images_[std::string(c.name) + ".ecw"], index))
                 << c.name << ", tile " << index;
         EXPECT_EQ(sdk_.count(FakeEcwSetView), c.windows) << c.name;
+    }
+}
+
+// The last row of tiles read first: its window starts where the output grid
+// last starts a cell exactly, at most 1024 lines above it, or at the row
+// itself where the grid allows none that near.
+TEST_F(EcwReaderTest, ARowReadFirstDecodesLittleAboveIt) {
+    const struct {
+        uint32_t cellsX, cellsY;
+        int32_t width;
+        int lines;
+    } cases[] = {
+        {1000, 1000, 999, 999},    // from line 0 to line 998
+        {3000, 1500, 428, 107},    // from line 107: 21 above row 1
+        {3000, 1500, 1000, 116},   // the row itself
+        {20000, 20000, 19999, 31}, // a cell starts exactly only at line 0
+    };
+    for (const auto& c : cases) {
+        const std::string name = "lead" + std::to_string(c.width) + ".ecw";
+        EcwReaderSession session(module_.analyzer(), container(name, c.cellsX, c.cellsY));
+        ASSERT_TRUE(session.opened());
+        ASSERT_EQ(session.setWidth(c.width), 1);
+        const int32_t height = *session.integer(ImageLength);
+        const int across = (c.width + 127) / 128, down = (height + 127) / 128;
+        sdk_.reset();
+        ASSERT_FALSE(session.tile(across * down - 1, 1).empty()) << name;
+        EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << name;
+        EXPECT_EQ(sdk_.count(FakeEcwReadBil), c.lines) << name;
     }
 }
 
@@ -394,8 +428,8 @@ TEST_F(EcwReaderTest, RgbRunsOfManyTilesStayInsideTheirBuffers) {
                     mismatches += px[b] != ncsTestSample(5, x, y, b);
             }
         EXPECT_EQ(mismatches, 0) << name;
-        // One window per row of tiles.
-        EXPECT_EQ(sdk_.count(FakeEcwSetView), 3) << name;
+        // One window for every row of tiles.
+        EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << name;
     }
 }
 
@@ -477,8 +511,8 @@ TEST_F(EcwReaderTest, FailuresLeaveNoViewOpenAndDropTheCache) {
         ASSERT_EQ(session.setWidth(-1), 1);
         for (int index : {0, 1, 2})
             ASSERT_FALSE(session.tile(index, 4).empty());
-        // The window of row 1 fails on its 50th line; the row is then read
-        // again, starting afresh.
+        // Row 1, read on from row 0's window, fails on its 50th line; the
+        // row is then read again in a window of its own.
         sdk_.fail(FakeEcwReadRgb, 50);
         EXPECT_TRUE(session.tile(3, 4).empty());
         sdk_.reset();
@@ -487,7 +521,8 @@ TEST_F(EcwReaderTest, FailuresLeaveNoViewOpenAndDropTheCache) {
         EXPECT_EQ(session.tile(3, 4), expectedFullSizeTile(images_["fail.ecw"], 3));
         EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << "row 1 read again once";
         sdk_.fail(FakeEcwSetView, 1);
-        EXPECT_TRUE(session.tile(6, 4).empty());
+        EXPECT_TRUE(session.tile(0, 4).empty());
+        EXPECT_EQ(session.tile(0, 4), expectedFullSizeTile(images_["fail.ecw"], 0));
         EXPECT_EQ(session.tile(6, 4), expectedFullSizeTile(images_["fail.ecw"], 6));
         EXPECT_EQ(sdk_.openViews(), 1);
         session.reader().close();
