@@ -240,24 +240,31 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
     }
 }
 
-// Expected sample of output pixel (x, y): the cell nearest the pixel's
-// centre on the grid of the whole output, but down, where the grid starts a
-// cell exactly only more than 1024 lines apart, the cell nearest its centre
-// in the window of its row of tiles.
-uint8_t resampled(const NcsTestImage& image, uint32_t width, uint32_t height, uint64_t x,
-                  uint64_t y, uint32_t band) {
-    const uint64_t X = image.width, Y = image.height;
-    const uint64_t cx = (2 * x + 1) * X / (2 * uint64_t(width));
-    uint64_t cy = (2 * y + 1) * Y / (2 * uint64_t(height));
-    if (height / std::gcd(Y, uint64_t(height)) > 1024) {
-        const uint64_t row = y / 128, down = (height + 127) / 128;
-        const uint64_t outH = row == down - 1 ? height - 128 * row : 128;
-        const uint64_t top = Y * 128 * row / height;
-        const uint64_t bottom = std::max(top, (128 * row + outH) * Y / height - 1);
-        cy = top + (2 * (y - 128 * row) + 1) * (bottom - top + 1) / (2 * outH);
+// The cells expected under the output pixels: the cell nearest each pixel's
+// centre on the grid of the whole output, but down, where the grid starts
+// a cell exactly only more than 1024 lines apart, the cell nearest its
+// centre in the window of its row of tiles.
+struct ExpectedCells {
+    std::vector<uint64_t> across, down;
+
+    ExpectedCells(const NcsTestImage& image, uint64_t width, uint64_t height)
+        : across(width), down(height) {
+        const uint64_t X = image.width, Y = image.height;
+        for (uint64_t x = 0; x < width; ++x)
+            across[x] = (2 * x + 1) * X / (2 * width);
+        const bool rowWindows = height / std::gcd(Y, height) > 1024;
+        for (uint64_t y = 0; y < height; ++y) {
+            down[y] = (2 * y + 1) * Y / (2 * height);
+            if (!rowWindows)
+                continue;
+            const uint64_t row = y / 128, rows = (height + 127) / 128;
+            const uint64_t outH = row == rows - 1 ? height - 128 * row : 128;
+            const uint64_t top = Y * 128 * row / height;
+            const uint64_t bottom = std::max(top, (128 * row + outH) * Y / height - 1);
+            down[y] = top + (2 * (y - 128 * row) + 1) * (bottom - top + 1) / (2 * outH);
+        }
     }
-    return ncsTestSample(image.seed, cx, cy, band);
-}
+};
 
 TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
     const struct {
@@ -278,6 +285,7 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
         const uint32_t height = uint32_t(*session.integer(ImageLength));
         const int across = int((width + 127) / 128), down = int((height + 127) / 128);
         const int bpp = bytesPerPixelOf(image);
+        const ExpectedCells cells(image, width, height);
         int mismatches = 0;
         for (int row = 0; row < down; ++row)
             for (int column = 0; column < across; ++column) {
@@ -290,7 +298,8 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
                             const uint64_t py = uint64_t(row) * 128 + y;
                             uint8_t want = 0;
                             if (px < width && py < height && b < 3)
-                                want = resampled(image, width, height, px, py, uint32_t(b));
+                                want = ncsTestSample(image.seed, cells.across[px], cells.down[py],
+                                                     uint32_t(b));
                             mismatches += tile[(y * 128 + x) * bpp + b] != want;
                         }
             }
@@ -302,7 +311,8 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
 // backwards, at widths that divide the image and at widths that do not (a
 // seventh, one pixel less than full): each pixel is the cell nearest its
 // centre on the one grid of the whole output, so tiles join up at their
-// seams both ways (down, where the grid allows: the last case).
+// seams both ways; down, the last case keeps the windows of its rows (its
+// grid starts a cell exactly only at line 0).
 TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
     const struct {
         uint32_t cellsX, cellsY, bands;
@@ -311,6 +321,7 @@ TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
         {3000, 1500, 1, 1500}, {3000, 1500, 1, 1000}, {3000, 1500, 1, 300},  {3000, 1500, 1, 428},
         {3000, 1500, 1, 2999}, {3000, 1500, 3, 1500}, {3000, 1500, 3, 1000}, {3000, 1500, 3, 300},
         {3000, 1500, 3, 428},  {3000, 1500, 3, 2999}, {1000, 500, 3, 333},   {20000, 300, 1, 19999},
+        {1100, 1100, 1, 1099},
     };
     for (const auto& c : cases) {
         const std::string name = "grid" + std::to_string(c.cellsX) + "_" + std::to_string(c.bands);
@@ -327,6 +338,7 @@ TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
         std::vector<std::vector<uint8_t>> rowTiles(size_t(across * down));
         for (int index = 0; index < across * down; ++index)
             rowTiles[size_t(index)] = rows.tile(index, bpp);
+        const ExpectedCells cells(image, uint32_t(c.width), height);
         int off = 0, differ = 0;
         for (int index = across * down - 1; index >= 0; --index) {
             const auto tile = backwards.tile(index, bpp);
@@ -336,9 +348,9 @@ TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
             for (uint64_t y = 0; y < 128 && y0 + y < height; ++y)
                 for (uint64_t x = 0; x < 128 && x0 + x < uint64_t(c.width); ++x)
                     for (int b = 0; b < std::min(bpp, 3); ++b)
-                        off += tile[(y * 128 + x) * bpp + b] != resampled(image, uint32_t(c.width),
-                                                                          height, x0 + x, y0 + y,
-                                                                          uint32_t(b));
+                        off += tile[(y * 128 + x) * bpp + b] !=
+                               ncsTestSample(image.seed, cells.across[x0 + x], cells.down[y0 + y],
+                                             uint32_t(b));
         }
         EXPECT_EQ(differ, 0) << label << ": tiles that differ between the two orders";
         EXPECT_EQ(off, 0) << label << ": samples off the output grid";
