@@ -6,9 +6,11 @@
 #include "px_stream.h"
 #include "px_tiled_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -145,7 +147,7 @@ int EcwFileReader::open(int mode) {
 }
 
 void EcwFileReader::close() {
-    cache_.reset();
+    dropStrip();
     view_.close();
     bands_.clear();
 }
@@ -173,7 +175,7 @@ bool EcwFileReader::resize(int32_t requestedWidth) {
     output_ = *output;
     tileByteCounts_.reset(int64_t(output->tilesAcross) * output->tilesDown,
                           int32_t(bytesPerPixel_ * kTile * kTile));
-    cache_.reset();
+    dropStrip();
     return true;
 }
 
@@ -220,43 +222,92 @@ int EcwFileReader::getAttribute(int id, void* value) {
         0);
 }
 
-bool EcwFileReader::readWindow(int32_t row, int32_t first, int32_t last, uint8_t* out,
-                               uint64_t stride, bool packed) {
-    const EcwWindow window = windowOf(output_, row, first, last);
-    if (NCScbmSetFileView(view_.view(), uint32_t(bandCount_), bands_.data(), window.left,
-                          window.top, window.right, window.bottom, window.width,
-                          window.height) != NcsSuccess)
+bool EcwFileReader::setView(const EcwWindow& window) {
+    gridView_ = false;
+    return NCScbmSetFileView(view_.view(), uint32_t(bandCount_), bands_.data(), window.left,
+                             window.top, window.right, window.bottom, window.width,
+                             window.height) == NcsSuccess;
+}
+
+bool EcwFileReader::readLine(uint8_t* line, uint32_t width, bool packed) {
+    if (bytesPerPixel_ == 1)
+        return NCScbmReadViewLineBIL(view_.view(), &line) == NcsSuccess;
+    if (NCScbmReadViewLineRGB(view_.view(), line) != NcsSuccess)
         return false;
-    const uint64_t lineBytes =
-        uint64_t(window.width) * (packed ? stripPixelBytes() : bytesPerPixel_);
+    if (!packed)
+        expandRgb(line, line, width);
+    return true;
+}
+
+bool EcwFileReader::readLines(uint8_t* out, uint64_t stride, uint32_t width, uint32_t lines,
+                              bool packed) {
+    const uint64_t lineBytes = uint64_t(width) * (packed ? stripPixelBytes() : bytesPerPixel_);
     for (uint32_t y = 0; y < kTile; ++y) {
         uint8_t* line = out + y * stride;
-        if (y >= window.height) {
+        if (y >= lines) {
             std::memset(line, 0, stride);
             continue;
         }
-        if (bytesPerPixel_ == 1) {
-            if (NCScbmReadViewLineBIL(view_.view(), &line) != NcsSuccess)
-                return false;
-        } else {
-            if (NCScbmReadViewLineRGB(view_.view(), line) != NcsSuccess)
-                return false;
-            if (!packed)
-                expandRgb(line, line, window.width);
-        }
+        if (!readLine(line, width, packed))
+            return false;
         std::memset(line + lineBytes, 0, stride - lineBytes);
     }
     return true;
 }
 
-bool EcwFileReader::readAlone(int32_t row, int32_t column, uint8_t* out) {
-    return readWindow(row, column, column, out, kTile * bytesPerPixel_, false);
+uint64_t EcwFileReader::stripBytes() const {
+    return uint64_t(output_.tilesAcross) * kTile * kTile * uint64_t(stripPixelBytes());
 }
 
-void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, uint8_t* out) const {
+bool EcwFileReader::readAlone(int32_t row, int32_t column, uint8_t* out) {
+    const EcwWindow window = windowOf(output_, row, column, column);
+    return setView(window) &&
+           readLines(out, kTile * bytesPerPixel_, window.width, window.height, false);
+}
+
+// The whole width in one window: the decoder resamples the row with the
+// ratio and origin of the whole output, so every tile's pixels are the ones
+// the output grid gives them, whichever tile is asked for first. Down, a
+// whole-grid view reads on from the row before when it can.
+bool EcwFileReader::readRow(int32_t row, uint8_t* out, uint64_t stride) {
+    const auto grid = wholeGridWindow(output_, row);
+    const EcwWindow window = grid ? *grid : windowOf(output_, row, 0, output_.tilesAcross - 1);
+    const uint32_t first = uint32_t(kTile * row);
+    const uint32_t lines = std::min<uint32_t>(uint32_t(kTile), output_.height - first);
+    // Unless a new view would start nearer the row.
+    const bool readOn = grid && gridView_ && nextLine_ >= window.firstLine && nextLine_ <= first;
+    if (!readOn) {
+        if (!setView(window))
+            return false;
+        nextLine_ = window.firstLine;
+    }
+    gridView_ = false;
+    for (; nextLine_ < first; ++nextLine_)
+        if (!readLine(out, output_.width, true))
+            return false;
+    if (!readLines(out, stride, output_.width, lines, true))
+        return false;
+    nextLine_ = first + lines;
+    gridView_ = grid.has_value();
+    return true;
+}
+
+bool EcwFileReader::holdRow(int32_t row) {
+    if (stripRow_ == row)
+        return true;
+    stripRow_ = -1;
+    if (!strip_)
+        strip_.reset(new (std::nothrow) uint8_t[stripBytes()]);
+    if (!strip_ || !readRow(row, strip_.get(), stripBytes() / kTile))
+        return false;
+    stripRow_ = row;
+    return true;
+}
+
+void EcwFileReader::copyTile(int32_t column, uint8_t* out) const {
     const uint64_t tileRow = kTile * stripPixelBytes();
-    const uint64_t stride = tileRow * uint64_t(strip.last - strip.first + 1);
-    const uint8_t* from = strip.bytes + uint64_t(column - strip.first) * tileRow;
+    const uint64_t stride = stripBytes() / kTile;
+    const uint8_t* from = strip_.get() + uint64_t(column) * tileRow;
     const uint64_t outRow = kTile * bytesPerPixel_;
     for (uint64_t y = 0; y < kTile; ++y) {
         if (bytesPerPixel_ == 1)
@@ -264,6 +315,12 @@ void EcwFileReader::copyTile(const TileRunCache::Strip& strip, int32_t column, u
         else
             expandRgbInto(from + y * stride, out + y * outRow, kTile);
     }
+}
+
+void EcwFileReader::dropStrip() {
+    strip_.reset();
+    stripRow_ = -1;
+    gridView_ = false;
 }
 
 int EcwFileReader::readTile(int tileIndex, void* buffer) {
@@ -275,14 +332,12 @@ int EcwFileReader::readTile(int tileIndex, void* buffer) {
             const int32_t row = tileIndex / output_.tilesAcross;
             const int32_t column = tileIndex % output_.tilesAcross;
             auto* out = static_cast<uint8_t*>(buffer);
-            const bool ok = cache_.serve(
-                row, column, kTile * kTile * stripPixelBytes(),
-                [&] { return readAlone(row, column, out); },
-                [&](int32_t first, int32_t last, uint8_t* strip, uint64_t bytes) {
-                    return readWindow(row, first, last, strip, bytes / kTile, true);
-                },
-                [&](const TileRunCache::Strip& strip) { copyTile(strip, column, out); });
-            return ok ? 1 : 0;
+            if (stripBytes() > kMaxStripBytes)
+                return readAlone(row, column, out) ? 1 : 0;
+            if (!holdRow(row))
+                return 0;
+            copyTile(column, out);
+            return 1;
         },
         0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace ecw {
 
@@ -59,6 +60,24 @@ EcwWindow windowOf(const EcwOutput& output, int32_t row, int32_t first, int32_t 
                                                   : uint32_t(kTile * (last - first + 1));
     window.height =
         row == output.tilesDown - 1 ? output.height - uint32_t(kTile * row) : uint32_t(kTile);
+    window.firstLine = uint32_t(kTile * row);
+    return window;
+}
+
+std::optional<EcwWindow> wholeGridWindow(const EcwOutput& output, int32_t row) {
+    const uint64_t cells = output.cellsY, lines = output.height;
+    const uint64_t period = lines / std::gcd(cells, lines);
+    if (period > kMaxLeadLines)
+        return std::nullopt;
+    const uint64_t start = kTile * uint64_t(row) / period * period;
+    EcwWindow window;
+    window.left = 0;
+    window.right = output.cellsX - 1;
+    window.width = output.width;
+    window.top = uint32_t(start * cells / lines); // exact: start is a multiple of period
+    window.bottom = output.cellsY - 1;
+    window.height = uint32_t(lines - start);
+    window.firstLine = uint32_t(start);
     return window;
 }
 

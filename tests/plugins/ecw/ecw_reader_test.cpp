@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -239,26 +240,31 @@ TEST_F(EcwReaderTest, RefusesSizesItCannotServe) {
     }
 }
 
-// Expected sample of output pixel (x, y) when the tile row `row`, columns
-// first..last, was read as one window: the cell nearest the pixel's centre.
-uint8_t resampled(const NcsTestImage& image, uint32_t width, uint32_t height, int row, int first,
-                  int last, uint64_t x, uint64_t y, uint32_t band) {
-    const uint64_t across = (width + 127) / 128, down = (height + 127) / 128;
-    const uint64_t X = image.width, Y = image.height;
-    // The window of the cells under the output pixels, as the output grid
-    // places them.
-    const uint64_t outW =
-        uint64_t(last) == across - 1 ? width - 128 * first : 128 * (last - first + 1);
-    const uint64_t outH = uint64_t(row) == down - 1 ? height - 128 * row : 128;
-    const uint64_t left = X * 128 * first / width;
-    const uint64_t right = std::max(left, (128 * uint64_t(first) + outW) * X / width - 1);
-    const uint64_t top = Y * 128 * row / height;
-    const uint64_t bottom = std::max(top, (128 * uint64_t(row) + outH) * Y / height - 1);
-    const uint64_t i = x - 128 * first, j = y - 128 * uint64_t(row);
-    const uint64_t cx = left + (2 * i + 1) * (right - left + 1) / (2 * outW);
-    const uint64_t cy = top + (2 * j + 1) * (bottom - top + 1) / (2 * outH);
-    return ncsTestSample(image.seed, cx, cy, band);
-}
+// The cells expected under the output pixels: the cell nearest each pixel's
+// centre on the grid of the whole output, but down, where the grid starts
+// a cell exactly only more than 1024 lines apart, the cell nearest its
+// centre in the window of its row of tiles.
+struct ExpectedCells {
+    std::vector<uint64_t> across, down;
+
+    ExpectedCells(const NcsTestImage& image, uint64_t width, uint64_t height)
+        : across(width), down(height) {
+        const uint64_t X = image.width, Y = image.height;
+        for (uint64_t x = 0; x < width; ++x)
+            across[x] = (2 * x + 1) * X / (2 * width);
+        const bool rowWindows = height / std::gcd(Y, height) > 1024;
+        for (uint64_t y = 0; y < height; ++y) {
+            down[y] = (2 * y + 1) * Y / (2 * height);
+            if (!rowWindows)
+                continue;
+            const uint64_t row = y / 128, rows = (height + 127) / 128;
+            const uint64_t outH = row == rows - 1 ? height - 128 * row : 128;
+            const uint64_t top = Y * 128 * row / height;
+            const uint64_t bottom = std::max(top, (128 * row + outH) * Y / height - 1);
+            down[y] = top + (2 * (y - 128 * row) + 1) * (bottom - top + 1) / (2 * outH);
+        }
+    }
+};
 
 TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
     const struct {
@@ -279,14 +285,12 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
         const uint32_t height = uint32_t(*session.integer(ImageLength));
         const int across = int((width + 127) / 128), down = int((height + 127) / 128);
         const int bpp = bytesPerPixelOf(image);
+        const ExpectedCells cells(image, width, height);
         int mismatches = 0;
         for (int row = 0; row < down; ++row)
             for (int column = 0; column < across; ++column) {
                 const auto tile = session.tile(row * across + column, bpp);
                 ASSERT_FALSE(tile.empty());
-                // Row 0 is read a tile at a time, the others as one strip.
-                const bool strip = row > 0 && across > 1;
-                const int first = strip ? 0 : column, last = strip ? across - 1 : column;
                 for (uint32_t y = 0; y < 128; ++y)
                     for (uint32_t x = 0; x < 128; ++x)
                         for (int b = 0; b < bpp; ++b) {
@@ -294,8 +298,8 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
                             const uint64_t py = uint64_t(row) * 128 + y;
                             uint8_t want = 0;
                             if (px < width && py < height && b < 3)
-                                want = resampled(image, width, height, row, first, last, px, py,
-                                                 uint32_t(b));
+                                want = ncsTestSample(image.seed, cells.across[px], cells.down[py],
+                                                     uint32_t(b));
                             mismatches += tile[(y * 128 + x) * bpp + b] != want;
                         }
             }
@@ -303,67 +307,76 @@ TEST_F(EcwReaderTest, EveryTileHoldsTheResampledCells) {
     }
 }
 
-// At reduced widths that divide the image evenly, every output pixel is
-// the cell nearest its centre on the one grid of the whole output, whether
-// its tile was read alone or as part of a strip: tiles join up at their
-// seams.
+// Every tile has the same pixels whether the tiles are read row by row or
+// backwards, at widths that divide the image and at widths that do not (a
+// seventh, one pixel less than full): each pixel is the cell nearest its
+// centre on the one grid of the whole output, so tiles join up at their
+// seams both ways; down, the last case keeps the windows of its rows (its
+// grid starts a cell exactly only at line 0).
 TEST_F(EcwReaderTest, TilesSampleTheOutputGridAsTheStripDoes) {
-    const NcsTestImage* image = nullptr;
-    for (uint32_t bands : {1u, 3u}) {
-        const std::string name = "grid" + std::to_string(bands) + ".ecw";
-        const std::string path = container(name, 3000, 1500, bands);
-        image = &images_[name];
-        const int bpp = bytesPerPixelOf(*image);
-        for (int divisor : {2, 3, 10}) {
-            const int32_t width = 3000 / divisor, height = 1500 / divisor;
-            const int across = (width + 127) / 128, down = (height + 127) / 128;
-            // Row by row: the first row's tiles alone, the others in strips.
-            // Backwards: every tile alone.
-            EcwReaderSession strips(module_.analyzer(), path), alone(module_.analyzer(), path);
-            ASSERT_TRUE(strips.opened() && alone.opened());
-            ASSERT_EQ(strips.setWidth(width), 1);
-            ASSERT_EQ(alone.setWidth(width), 1);
-            ASSERT_EQ(*strips.integer(ImageLength), height);
-            std::vector<std::vector<uint8_t>> stripTiles(size_t(across * down));
-            for (int index = 0; index < across * down; ++index)
-                stripTiles[size_t(index)] = strips.tile(index, bpp);
-            int off = 0, differ = 0;
-            for (int index = across * down - 1; index >= 0; --index) {
-                const auto tile = alone.tile(index, bpp);
-                ASSERT_FALSE(tile.empty());
-                differ += tile != stripTiles[size_t(index)];
-                const uint64_t x0 = uint64_t(index % across) * 128,
-                               y0 = uint64_t(index / across) * 128;
-                for (uint64_t y = 0; y < 128 && y0 + y < uint64_t(height); ++y)
-                    for (uint64_t x = 0; x < 128 && x0 + x < uint64_t(width); ++x)
-                        for (int b = 0; b < std::min(bpp, 3); ++b) {
-                            const uint64_t cx = (2 * (x0 + x) + 1) * 3000 / (2 * uint64_t(width));
-                            const uint64_t cy = (2 * (y0 + y) + 1) * 1500 / (2 * uint64_t(height));
-                            off += tile[(y * 128 + x) * bpp + b] !=
-                                   ncsTestSample(image->seed, cx, cy, uint32_t(b));
-                        }
-            }
-            EXPECT_EQ(differ, 0) << name << " at 1/" << divisor;
-            EXPECT_EQ(off, 0) << name << " at 1/" << divisor;
+    const struct {
+        uint32_t cellsX, cellsY, bands;
+        int32_t width;
+    } cases[] = {
+        {3000, 1500, 1, 1500}, {3000, 1500, 1, 1000}, {3000, 1500, 1, 300},  {3000, 1500, 1, 428},
+        {3000, 1500, 1, 2999}, {3000, 1500, 3, 1500}, {3000, 1500, 3, 1000}, {3000, 1500, 3, 300},
+        {3000, 1500, 3, 428},  {3000, 1500, 3, 2999}, {1000, 500, 3, 333},   {20000, 300, 1, 19999},
+        {1100, 1100, 1, 1099},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "grid" + std::to_string(c.cellsX) + "_" + std::to_string(c.bands);
+        const std::string path = container(name, c.cellsX, c.cellsY, c.bands);
+        const std::string label = name + " at " + std::to_string(c.width);
+        const NcsTestImage& image = images_[name];
+        const int bpp = bytesPerPixelOf(image);
+        EcwReaderSession rows(module_.analyzer(), path), backwards(module_.analyzer(), path);
+        ASSERT_TRUE(rows.opened() && backwards.opened());
+        ASSERT_EQ(rows.setWidth(c.width), 1);
+        ASSERT_EQ(backwards.setWidth(c.width), 1);
+        const uint32_t height = uint32_t(*rows.integer(ImageLength));
+        const int across = (c.width + 127) / 128, down = int((height + 127) / 128);
+        std::vector<std::vector<uint8_t>> rowTiles(size_t(across * down));
+        for (int index = 0; index < across * down; ++index)
+            rowTiles[size_t(index)] = rows.tile(index, bpp);
+        const ExpectedCells cells(image, uint32_t(c.width), height);
+        int off = 0, differ = 0;
+        for (int index = across * down - 1; index >= 0; --index) {
+            const auto tile = backwards.tile(index, bpp);
+            ASSERT_FALSE(tile.empty()) << label;
+            differ += tile != rowTiles[size_t(index)];
+            const uint64_t x0 = uint64_t(index % across) * 128, y0 = uint64_t(index / across) * 128;
+            for (uint64_t y = 0; y < 128 && y0 + y < height; ++y)
+                for (uint64_t x = 0; x < 128 && x0 + x < uint64_t(c.width); ++x)
+                    for (int b = 0; b < std::min(bpp, 3); ++b)
+                        off += tile[(y * 128 + x) * bpp + b] !=
+                               ncsTestSample(image.seed, cells.across[x0 + x], cells.down[y0 + y],
+                                             uint32_t(b));
         }
+        EXPECT_EQ(differ, 0) << label << ": tiles that differ between the two orders";
+        EXPECT_EQ(off, 0) << label << ": samples off the output grid";
     }
 }
 
-TEST_F(EcwReaderTest, ReadsRowsBelowTheFirstAsOneStrip) {
+// One window serves every tile of a row of tiles until another row is asked
+// for, and reads on into the rows below; rows too wide to hold in memory are
+// read a tile at a time.
+TEST_F(EcwReaderTest, ReadsEachRowOfTilesInOneWindow) {
     const struct {
         const char* name;
         uint32_t width, height;
         std::vector<int> tiles;
         int windows;
     } cases[] = {
-        {"first row", 384, 384, {0, 1, 2}, 3},
-        {"second row as a strip", 384, 384, {0, 1, 2, 3, 4, 5}, 4},
-        {"every row", 384, 384, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 5},
-        {"one tile wide", 128, 512, {0, 1, 2, 3}, 4},
-        {"jump restarts the run", 384, 384, {0, 5, 8}, 3},
-        {"back to the first row", 384, 512, {0, 1, 2, 3, 4, 2, 5}, 6},
-        {"rows 1 then 3", 384, 512, {0, 1, 2, 3, 4, 5, 9, 10, 11}, 7},
-        {"repeat a tile", 384, 384, {0, 1, 2, 3, 3, 4, 5}, 5},
+        {"first row", 384, 384, {0, 1, 2}, 1},
+        {"second row", 384, 384, {0, 1, 2, 3, 4, 5}, 1},
+        {"every row", 384, 384, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1},
+        {"one tile wide", 128, 512, {0, 1, 2, 3}, 1},
+        {"a tile of each row", 384, 384, {0, 5, 8}, 1},
+        {"back to the first row", 384, 512, {0, 1, 2, 3, 4, 2, 5}, 2},
+        {"rows 1 then 3", 384, 512, {0, 1, 2, 3, 4, 5, 9, 10, 11}, 2},
+        {"repeat a tile", 384, 384, {0, 1, 2, 3, 3, 4, 5}, 1},
+        {"backwards", 384, 384, {8, 7, 6, 5, 4, 3, 2, 1, 0}, 3},
+        {"too wide to hold", 2100000, 256, {0, 1, 16407, 16408, 32812}, 5},
     };
     for (const auto& c : cases) {
         const std::string path = container(std::string(c.name) + ".ecw", c.width, c.height);
@@ -376,6 +389,34 @@ TEST_F(EcwReaderTest, ReadsRowsBelowTheFirstAsOneStrip) {
                       expectedFullSizeTile(images_[std::string(c.name) + ".ecw"], index))
                 << c.name << ", tile " << index;
         EXPECT_EQ(sdk_.count(FakeEcwSetView), c.windows) << c.name;
+    }
+}
+
+// The last row of tiles read first: its window starts where the output grid
+// last starts a cell exactly, at most 1024 lines above it, or at the row
+// itself where the grid allows none that near.
+TEST_F(EcwReaderTest, ARowReadFirstDecodesLittleAboveIt) {
+    const struct {
+        uint32_t cellsX, cellsY;
+        int32_t width;
+        int lines;
+    } cases[] = {
+        {1000, 1000, 999, 999},    // from line 0 to line 998
+        {3000, 1500, 428, 107},    // from line 107: 21 above row 1
+        {3000, 1500, 1000, 116},   // the row itself
+        {20000, 20000, 19999, 31}, // a cell starts exactly only at line 0
+    };
+    for (const auto& c : cases) {
+        const std::string name = "lead" + std::to_string(c.width) + ".ecw";
+        EcwReaderSession session(module_.analyzer(), container(name, c.cellsX, c.cellsY));
+        ASSERT_TRUE(session.opened());
+        ASSERT_EQ(session.setWidth(c.width), 1);
+        const int32_t height = *session.integer(ImageLength);
+        const int across = (c.width + 127) / 128, down = (height + 127) / 128;
+        sdk_.reset();
+        ASSERT_FALSE(session.tile(across * down - 1, 1).empty()) << name;
+        EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << name;
+        EXPECT_EQ(sdk_.count(FakeEcwReadBil), c.lines) << name;
     }
 }
 
@@ -399,8 +440,8 @@ TEST_F(EcwReaderTest, RgbRunsOfManyTilesStayInsideTheirBuffers) {
                     mismatches += px[b] != ncsTestSample(5, x, y, b);
             }
         EXPECT_EQ(mismatches, 0) << name;
-        // The first row tile by tile, then one window per row.
-        EXPECT_EQ(sdk_.count(FakeEcwSetView), int(tilesAcross) + 2) << name;
+        // One window for every row of tiles.
+        EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << name;
     }
 }
 
@@ -482,16 +523,18 @@ TEST_F(EcwReaderTest, FailuresLeaveNoViewOpenAndDropTheCache) {
         ASSERT_EQ(session.setWidth(-1), 1);
         for (int index : {0, 1, 2})
             ASSERT_FALSE(session.tile(index, 4).empty());
-        // The strip of row 1 fails on its 50th line; the row is then read
-        // again, starting afresh.
+        // Row 1, read on from row 0's window, fails on its 50th line; the
+        // row is then read again in a window of its own.
         sdk_.fail(FakeEcwReadRgb, 50);
         EXPECT_TRUE(session.tile(3, 4).empty());
         sdk_.reset();
         EXPECT_EQ(session.tile(4, 4), expectedFullSizeTile(images_["fail.ecw"], 4));
         EXPECT_EQ(session.tile(5, 4), expectedFullSizeTile(images_["fail.ecw"], 5));
-        EXPECT_EQ(sdk_.count(FakeEcwSetView), 2) << "tiles 4 and 5 alone";
+        EXPECT_EQ(session.tile(3, 4), expectedFullSizeTile(images_["fail.ecw"], 3));
+        EXPECT_EQ(sdk_.count(FakeEcwSetView), 1) << "row 1 read again once";
         sdk_.fail(FakeEcwSetView, 1);
-        EXPECT_TRUE(session.tile(6, 4).empty());
+        EXPECT_TRUE(session.tile(0, 4).empty());
+        EXPECT_EQ(session.tile(0, 4), expectedFullSizeTile(images_["fail.ecw"], 0));
         EXPECT_EQ(session.tile(6, 4), expectedFullSizeTile(images_["fail.ecw"], 6));
         EXPECT_EQ(sdk_.openViews(), 1);
         session.reader().close();
