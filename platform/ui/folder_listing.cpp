@@ -3,12 +3,15 @@
 #include "ascii_case.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <tuple>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pw::ui {
 namespace {
@@ -31,17 +34,21 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
     if (!dir) {
         return entries;
     }
-    const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
-        if (name.starts_with('.')) {
+        if (name == "." || name == "..") {
             continue;
         }
-        // Links and file systems that do not tell the kind need a look.
-        const bool folderEntry =
-            entry->d_type == DT_DIR ||
-            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && isFolder(prefix + name));
-        entries.push_back({std::move(name), folderEntry});
+        // Links are followed; a dangling one is listed as a file.
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, 0) != 0) {
+            info = {};
+        }
+        const bool folderEntry = S_ISDIR(info.st_mode);
+        const bool hidden = name.starts_with('.');
+        entries.push_back({std::move(name), folderEntry, hidden,
+                           folderEntry ? 0 : static_cast<std::uint64_t>(info.st_size),
+                           static_cast<std::int64_t>(info.st_mtime)});
     }
     // Sorted by keys made once per entry.
     std::vector<std::pair<std::string, size_t>> keys;
@@ -70,6 +77,21 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
         normal.pop_back();
     }
     return normal;
+}
+
+std::string withHomeFolder(const std::string& text) {
+    if (text != "~" && !text.starts_with("~/")) {
+        return text;
+    }
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && *variable) {
+        home = variable;
+    } else if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) {
+        home = account->pw_dir;
+    } else {
+        return text;
+    }
+    return pathInFolder(home, text.substr(text.size() > 1 ? 2 : 1));
 }
 
 } // namespace pw::ui

@@ -114,11 +114,10 @@ void FolderDialog::accept() {
     if (browseTypedFolder()) {
         return;
     }
-    std::string text = folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder());
-    if (!text.empty() && text.front() != '/') {
-        text = pathInFolder(folder(), text);
-    }
-    const FolderAcceptance acceptance = acceptFolder(text, allowReadOnly_, messages(), this);
+    const std::string text =
+        withHomeFolder(folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder()));
+    const FolderAcceptance acceptance =
+        acceptFolder(text, allowReadOnly_, messages(), this, folder());
     if (!acceptance.text.empty()) {
         fileNameEdit()->setText(toQString(acceptance.text));
     }
