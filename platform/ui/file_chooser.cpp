@@ -136,7 +136,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     grid_->setColumnStretch(1, 1);
     resize(720, 520);
 
-    connect(up, &QToolButton::clicked, this, [this] { browse(parentOf(folder_)); });
+    connect(up, &QToolButton::clicked, this, [this] { browseParent(); });
     connect(newFolder_, &QToolButton::clicked, this, [this] { makeFolder(); });
     connect(accept_, &QPushButton::clicked, this, &FileChooser::accept);
     connect(reject_, &QPushButton::clicked, this, &FileChooser::reject);
@@ -145,7 +145,9 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
             [this](QTreeWidgetItem* item) { doubleClicked(item); });
     connect(entries_, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item) { renamed(item); });
-    entries_->setReturnAction([this] { returnInList(); });
+    entries_->setKeyActions([this] { returnInList(); }, [this] { browseParent(); });
+    // Folders have no size.
+    entries_->setColumnHidden(1, mode == Mode::Folder);
     connect(types_, &QComboBox::currentIndexChanged, this, [this] {
         typedFilter_.reset();
         showEntries();
@@ -196,6 +198,10 @@ bool FileChooser::browse(const std::string& folder) {
     showEntries();
     browsingChanged();
     return true;
+}
+
+void FileChooser::browseParent() {
+    browse(parentOf(folder_));
 }
 
 std::vector<std::string> FileChooser::offeredNames() const {

@@ -35,7 +35,7 @@ class MessageBoxes;
 // for a panel below. In folder mode it lists folders only.
 //
 // Return and a double click on a folder browse into it; elsewhere Return
-// does what the accept button does.
+// does what the accept button does. Backspace in the list goes up a level.
 class FileChooser : public QDialog {
 public:
     enum class Mode { OpenOne, OpenMany, Save, Folder };
@@ -90,6 +90,7 @@ protected:
 
 private:
     void showEntries();
+    void browseParent();
     void selectionChanged();
     void returnInList();
     void doubleClicked(QTreeWidgetItem* item);

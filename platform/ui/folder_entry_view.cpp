@@ -118,15 +118,18 @@ bool FolderEntryView::isFolderItem(const QTreeWidgetItem& item) {
 }
 
 void FolderEntryView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool back = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier;
+    if (!enter && !back) {
         QTreeWidget::keyPressEvent(event);
         return;
     }
     // Return ends an edit in place (the editor commits it) and goes no
     // further: never to the dialog's default button.
     event->accept();
-    if (state() != EditingState && returnAction_) {
-        returnAction_();
+    const std::function<void()>& action = enter ? returnAction_ : backspaceAction_;
+    if (state() != EditingState && action) {
+        action();
     }
 }
 

@@ -16,8 +16,12 @@ class FolderEntryView : public QTreeWidget {
 public:
     explicit FolderEntryView(QWidget* parent);
 
-    // Called for Return or Enter, unless a name is being edited in place.
-    void setReturnAction(std::function<void()> action) { returnAction_ = std::move(action); }
+    // Called for Return or Enter, and for Backspace, unless a name is being
+    // edited in place.
+    void setKeyActions(std::function<void()> onReturn, std::function<void()> onBackspace) {
+        returnAction_ = std::move(onReturn);
+        backspaceAction_ = std::move(onBackspace);
+    }
 
     // One row per entry.
     void showEntries(const std::vector<const FolderEntry*>& entries);
@@ -32,6 +36,7 @@ protected:
 
 private:
     std::function<void()> returnAction_;
+    std::function<void()> backspaceAction_;
 };
 
 } // namespace pw::ui

@@ -158,8 +158,8 @@ TEST_F(ChooserKeys, ReturnOrDoubleClickOnAFolderOnlyBrowsesIntoIt) {
 }
 
 // Keys alone reach archive/2024: Return on the folder that has the focus
-// (selected or not, with nothing selected) browses into it; Return in the
-// edit accepts the folder shown.
+// (selected or not, with nothing selected) browses into it, Backspace goes
+// back up; Return in the edit accepts the folder shown.
 TEST_F(ChooserKeys, FolderPickerBrowsesByKeysAndAcceptsFromTheEdit) {
     fs::create_directories(folder_.path("archive/2024"));
     fs::create_directories(folder_.path("archive/2023 old"));
@@ -174,6 +174,10 @@ TEST_F(ChooserKeys, FolderPickerBrowsesByKeysAndAcceptsFromTheEdit) {
     EXPECT_EQ(dialog->folder(), folder_.path("archive/2024"));
     EXPECT_EQ(toUtf8(dialog->fileNameEdit()->text()), folder_.path("archive/2024"));
     EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog->entryList(), Qt::Key_Backspace);
+    EXPECT_EQ(dialog->folder(), folder_.path("archive"));
+    QTest::keyClick(dialog->entryList(), Qt::Key_End);
+    pressReturn(dialog->entryList());
     pressReturn(dialog->fileNameEdit());
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenFolder(), folder_.path("archive/2024"));
