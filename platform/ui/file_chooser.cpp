@@ -254,8 +254,6 @@ void FileChooser::showEntries() {
     }
     entries_->showEntries(shown);
     completions_->setStringList(names);
-    selectionText_.clear();
-    selectionNames_.clear();
 }
 
 void FileChooser::selectionChanged() {
@@ -372,8 +370,12 @@ bool FileChooser::browseTypedFolder() {
     return true;
 }
 
+bool FileChooser::showsSelection() const {
+    return !selectionText_.isEmpty() && fileName_->text() == selectionText_;
+}
+
 std::vector<std::string> FileChooser::namesToAccept() const {
-    if (!selectionText_.isEmpty() && fileName_->text() == selectionText_) {
+    if (showsSelection()) {
         return selectionNames_;
     }
     std::vector<std::string> names = typedNames(toUtf8(fileName_->text()));
@@ -411,7 +413,7 @@ void FileChooser::accept() {
     if (browseTypedFolder()) {
         return;
     }
-    const bool typed = selectionText_.isEmpty() || fileName_->text() != selectionText_;
+    const bool typed = !showsSelection();
     const std::vector<std::string> names = namesToAccept();
     if (names.empty()) {
         return;

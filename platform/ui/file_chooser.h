@@ -97,6 +97,8 @@ private:
     void makeFolder();
     void renamed(QTreeWidgetItem* item);
     void selectEntry(const std::string& name);
+    // Whether the name edit still holds what the selection put there.
+    bool showsSelection() const;
     std::vector<std::string> namesToAccept() const;
     bool browseOrFilter(const std::string& name);
     bool confirmChoice(std::vector<std::string>& paths, bool typed);
@@ -112,7 +114,8 @@ private:
     // The browsed folder's entries, read when it is browsed or first shown.
     std::vector<FolderEntry> listing_;
     bool listed_ = false;
-    // What the selection put into the name edit, and its names' bytes.
+    // What the selection put into the name edit last, and its names' bytes
+    // (in whatever folder is shown when they are accepted, as typed names).
     QString selectionText_;
     std::vector<std::string> selectionNames_;
     std::vector<std::string> chosen_;

@@ -48,6 +48,16 @@ inline void doubleClickOn(FileChooser& dialog, const std::string& name) {
     QTest::mouseDClick(dialog.entryList()->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Into a listed folder by a click and Return, or by a double click.
+inline void openFolder(FileChooser& dialog, const std::string& name, bool byReturn) {
+    if (byReturn) {
+        clickOn(dialog, name);
+        QTest::keyClick(dialog.entryList(), Qt::Key_Return);
+    } else {
+        doubleClickOn(dialog, name);
+    }
+}
+
 // One key per character; beyond ASCII a key gives its text only.
 inline void typeKeys(QWidget* widget, const std::string& text) {
     for (const QChar c : toQString(text)) {

@@ -130,12 +130,7 @@ TEST_F(ChooserKeys, ReturnOrDoubleClickOnAFolderOnlyBrowsesIntoIt) {
         FileDialogRequest save = saveCatalogue();
         save.initialName = folder_.path("cat.ric");
         auto saving = shown(save);
-        if (byReturn) {
-            clickOn(*saving, "sub");
-            pressReturn(saving->entryList());
-        } else {
-            doubleClickOn(*saving, "sub");
-        }
+        openFolder(*saving, "sub", byReturn);
         EXPECT_TRUE(saving->isVisible());
         EXPECT_EQ(saving->folder(), folder_.path("sub"));
         EXPECT_EQ(saving->fileNameEdit()->text(), "cat.ric");
@@ -145,12 +140,7 @@ TEST_F(ChooserKeys, ReturnOrDoubleClickOnAFolderOnlyBrowsesIntoIt) {
 
         // Open browses without a message (the script expects none).
         auto opening = shown(openMany());
-        if (byReturn) {
-            clickOn(*opening, "sub");
-            pressReturn(opening->entryList());
-        } else {
-            doubleClickOn(*opening, "sub");
-        }
+        openFolder(*opening, "sub", byReturn);
         EXPECT_TRUE(opening->isVisible());
         EXPECT_EQ(opening->folder(), folder_.path("sub"));
         EXPECT_EQ(opening->offeredNames(), std::vector<std::string>{"inside.ric"});
@@ -390,6 +380,28 @@ TEST_F(ChooserKeys, NewFolderIsMadeAndNamedInPlace) {
         EXPECT_TRUE(indexOf(*dialog, name).isValid());
         EXPECT_EQ(dialog->folder(), folder_.path());
     }
+}
+
+// A name in use is refused, and nothing of what holds it is touched.
+TEST_F(ChooserKeys, ANewFolderKeepsItsNameWhenTheTypedOneIsTaken) {
+    const std::string taken = folder_.write("taken/keep.tif", "x");
+    auto dialog = shown(saveCatalogue());
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("newFolderButton")),
+                      Qt::LeftButton);
+    auto* editor = dialog->entryList()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    typeKeys(editor, "taken");
+    messages_.expect(0);
+    pressReturn(editor);
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_NE(messages_.shown()[0].text.find("taken"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder_.path("New Folder")));
+    EXPECT_TRUE(fs::exists(taken));
+    EXPECT_TRUE(indexOf(*dialog, "New Folder").isValid());
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(ChooserKeys, SizeAndDateColumnsSortTheList) {
