@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStyle>
 
+#include <algorithm>
 #include <tuple>
 
 namespace pw::ui {
@@ -16,13 +17,36 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 enum Column { kName, kSize, kModified };
 
+// As desktop file lists show sizes: whole kilobytes, rounded up.
+QString sizeText(std::uint64_t bytes) {
+    return QLocale().toString(static_cast<qulonglong>((bytes + 1023) / 1024)) +
+           QStringLiteral(" KB");
+}
+
+QString dateText(std::int64_t seconds) {
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+}
+
 // A row that sorts by its entry's values; rows of equal value keep the
-// listing's order.
+// listing's order. Its size and date are written when shown.
 class EntryItem : public QTreeWidgetItem {
 public:
     EntryItem(const FolderEntry& entry, int rank) : entry_(entry), rank_(rank) {}
 
     const FolderEntry& entry() const { return entry_; }
+
+    QVariant data(int column, int role) const override {
+        if (column == kSize && role == Qt::TextAlignmentRole) {
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        }
+        if (role != Qt::DisplayRole || column == kName) {
+            return QTreeWidgetItem::data(column, role);
+        }
+        if (column == kSize) {
+            return entry_.folder ? QString() : sizeText(entry_.size);
+        }
+        return dateText(entry_.modified);
+    }
 
     bool operator<(const QTreeWidgetItem& other) const override {
         const auto& that = static_cast<const EntryItem&>(other);
@@ -44,12 +68,6 @@ private:
     int rank_;
 };
 
-// As desktop file lists show sizes: whole kilobytes, rounded up.
-QString sizeText(std::uint64_t bytes) {
-    return QLocale().toString(static_cast<qulonglong>((bytes + 1023) / 1024)) +
-           QStringLiteral(" KB");
-}
-
 } // namespace
 
 FolderEntryView::FolderEntryView(QWidget* parent) : QTreeWidget(parent) {
@@ -65,8 +83,19 @@ FolderEntryView::FolderEntryView(QWidget* parent) : QTreeWidget(parent) {
     sortByColumn(kName, Qt::AscendingOrder);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(kName, QHeaderView::Stretch);
-    header()->setSectionResizeMode(kSize, QHeaderView::ResizeToContents);
-    header()->setSectionResizeMode(kModified, QHeaderView::ResizeToContents);
+    // Wide enough for large sizes and any date, measured once rather than
+    // over every row.
+    const int margin = 3 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 16;
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58, 58));
+    header()->resizeSection(
+        kSize, std::max(fontMetrics().horizontalAdvance(sizeText(999'999'999'999)),
+                        header()->fontMetrics().horizontalAdvance(headerItem()->text(kSize))) +
+                   margin);
+    header()->resizeSection(
+        kModified,
+        std::max(fontMetrics().horizontalAdvance(dateText(widest.toSecsSinceEpoch())),
+                 header()->fontMetrics().horizontalAdvance(headerItem()->text(kModified))) +
+            margin);
     headerItem()->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -83,15 +112,12 @@ void FolderEntryView::showEntries(const std::vector<const FolderEntry*>& entries
         item->setText(kName, toQString(entry->name));
         item->setData(kName, kNameRole,
                       QByteArray(entry->name.data(), static_cast<qsizetype>(entry->name.size())));
-        if (!entry->folder) {
-            item->setText(kSize, sizeText(entry->size));
-            item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        item->setText(kModified, QLocale().toString(QDateTime::fromSecsSinceEpoch(entry->modified),
-                                                    QLocale::ShortFormat));
         items.push_back(item);
     }
+    // Sorted once, not row by row as they go in.
+    setSortingEnabled(false);
     addTopLevelItems(items);
+    setSortingEnabled(true);
     // The focus starts on the first row, nothing selected, so that keys
     // move from there.
     if (QTreeWidgetItem* first = topLevelItem(0)) {

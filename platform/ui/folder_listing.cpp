@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <tuple>
 
 #include <dirent.h>
 #include <pwd.h>
@@ -16,9 +15,55 @@
 namespace pw::ui {
 namespace {
 
-std::string foldedCase(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), asciiLower);
-    return name;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Names in the order desktop file lists give them: runs of digits by their
+// value (sheet_2 before sheet_10), other bytes without regard to ASCII case;
+// names equal so compare by their bytes.
+bool listedBefore(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            while (i < a.size() && a[i] == '0') {
+                ++i;
+            }
+            while (j < b.size() && b[j] == '0') {
+                ++j;
+            }
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < a.size() && isDigit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && isDigit(b[endB])) {
+                ++endB;
+            }
+            if (endA - i != endB - j) {
+                return endA - i < endB - j;
+            }
+            const int order = a.compare(i, endA - i, b, j, endB - j);
+            if (order != 0) {
+                return order < 0;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const char x = asciiLower(a[i]);
+        const char y = asciiLower(b[j]);
+        if (x != y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) {
+        return j < b.size();
+    }
+    return a < b;
 }
 
 } // namespace
@@ -50,22 +95,9 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
                            folderEntry ? 0 : static_cast<std::uint64_t>(info.st_size),
                            static_cast<std::int64_t>(info.st_mtime)});
     }
-    // Sorted by keys made once per entry.
-    std::vector<std::pair<std::string, size_t>> keys;
-    keys.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        keys.emplace_back((entries[i].folder ? "0" : "1") + foldedCase(entries[i].name), i);
-    }
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return std::tie(a.first, entries[a.second].name) <
-               std::tie(b.first, entries[b.second].name);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return a.folder != b.folder ? a.folder : listedBefore(a.name, b.name);
     });
-    std::vector<FolderEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(entries[key.second]));
-    }
-    entries = std::move(sorted);
     return entries;
 }
 

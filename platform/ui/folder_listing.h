@@ -16,7 +16,7 @@ struct FolderEntry {
 
 // The entries of a folder as a file dialog shows them: folders (links to
 // folders too) before files, each sorted by name without regard to ASCII
-// case; "." and ".." are left out. Empty when the folder cannot be read.
+// case, runs of digits by their value; "." and ".." are left out. Empty when the folder cannot be read.
 std::vector<FolderEntry> listFolder(const std::string& folder);
 
 // Whether the path names a folder (following links).

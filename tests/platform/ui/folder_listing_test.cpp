@@ -55,6 +55,21 @@ TEST(FolderListing, FoldersFirstThenFilesByNameWithoutRegardToCaseBytesAsTheyAre
     EXPECT_TRUE(listFolder(root.path("b.tif")).empty());
 }
 
+TEST(FolderListing, RunsOfDigitsSortByTheirValue) {
+    TempFolder root("pw-folder-listing");
+    for (const char* name :
+         {"sheet_10.tif", "Sheet_9.tif", "sheet_2.tif", "sheet_002.tif", "sheet_2a.tif",
+          "sheet_.tif", "sheet_100000000000000000001.tif", "sheet_99999999999999999999.tif"})
+        root.write(name, "x");
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : listFolder(root.path()))
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"sheet_.tif", "sheet_002.tif", "sheet_2.tif",
+                                               "sheet_2a.tif", "Sheet_9.tif", "sheet_10.tif",
+                                               "sheet_99999999999999999999.tif",
+                                               "sheet_100000000000000000001.tif"}));
+}
+
 TEST(FolderListing, TildeIsTheHomeFolder) {
     const char* saved = std::getenv("HOME");
     const std::string savedHome = saved ? saved : "";
