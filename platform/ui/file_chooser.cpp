@@ -153,6 +153,8 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
         showEntries();
     });
     connect(showHidden_, &QCheckBox::toggled, this, [this] { showEntries(); });
+    connect(fileName_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { nameEdited(text); });
     connect(toggleHidden, &QAction::triggered, showHidden_, &QCheckBox::toggle);
     folder_ = workingFolder();
     lookIn_->setText(toQString(folder_));
@@ -231,29 +233,59 @@ void FileChooser::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void FileChooser::showEntries() {
-    if (!listed_) {
-        listing_ = listFolder(folder_);
-        listed_ = true;
+bool FileChooser::offers(const FolderEntry& entry) const {
+    if (entry.hidden && !showHidden_->isChecked()) {
+        return false;
+    }
+    if (entry.folder) {
+        return true;
     }
     const int type = types_->currentIndex();
     const NameFilter* filter = typedFilter_ ? &*typedFilter_
                                : type >= 0 && type < nameFilterCount()
                                    ? &filters_[static_cast<size_t>(type)]
                                    : nullptr;
+    return mode_ != Mode::Folder && (!filter || matchesFilter(entry.name, *filter));
+}
+
+void FileChooser::showEntries() {
+    if (!listed_) {
+        listing_ = listFolder(folder_);
+        listed_ = true;
+    }
     std::vector<const FolderEntry*> shown;
-    QStringList names;
     for (const FolderEntry& entry : listing_) {
-        if ((entry.hidden && !showHidden_->isChecked()) ||
-            (!entry.folder &&
-             (mode_ == Mode::Folder || (filter && !matchesFilter(entry.name, *filter))))) {
-            continue;
+        if (offers(entry)) {
+            shown.push_back(&entry);
         }
-        shown.push_back(&entry);
-        names.push_back(toQString(entry.name));
     }
     entries_->showEntries(shown);
+    completeIn({});
+}
+
+// The completions of a typed name: the entries offered in the folder that
+// the text names before its last '/', or in the folder shown.
+void FileChooser::completeIn(const std::string& typedFolder) {
+    completionFolder_ = typedFolder;
+    const std::vector<FolderEntry> other =
+        typedFolder.empty() ? std::vector<FolderEntry>{}
+                            : listFolder(pathInFolder(folder_, withHomeFolder(typedFolder)));
+    QStringList names;
+    for (const FolderEntry& entry : typedFolder.empty() ? listing_ : other) {
+        if (offers(entry)) {
+            names.push_back(toQString(typedFolder + entry.name));
+        }
+    }
     completions_->setStringList(names);
+}
+
+void FileChooser::nameEdited(const QString& text) {
+    const std::string typed = toUtf8(text);
+    const size_t slash = typed.find_last_of('/');
+    const std::string typedFolder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+    if (typedFolder != completionFolder_) {
+        completeIn(typedFolder);
+    }
 }
 
 void FileChooser::selectionChanged() {

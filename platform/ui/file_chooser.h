@@ -89,7 +89,12 @@ protected:
     MessageBoxes& messages() const { return messages_; }
 
 private:
+    // Whether the list offers an entry: by the hidden-files box, the mode
+    // and the file type or typed pattern.
+    bool offers(const FolderEntry& entry) const;
     void showEntries();
+    void completeIn(const std::string& typedFolder);
+    void nameEdited(const QString& text);
     void browseParent();
     void selectionChanged();
     void returnInList();
@@ -114,6 +119,8 @@ private:
     // The browsed folder's entries, read when it is browsed or first shown.
     std::vector<FolderEntry> listing_;
     bool listed_ = false;
+    // The folder part of the typed name whose entries complete it.
+    std::string completionFolder_;
     // What the selection put into the name edit last, and its names' bytes
     // (in whatever folder is shown when they are accepted, as typed names).
     QString selectionText_;

@@ -457,6 +457,14 @@ TEST_F(ChooserKeys, ATypedNameIsCompleted) {
     }
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenPaths(), std::vector<std::string>{karte});
+
+    // In a typed folder too.
+    folder_.write("sub/deep.tif", "x");
+    auto inFolder = shown(openMany());
+    completer = inFolder->fileNameEdit()->completer();
+    typeInto(inFolder->fileNameEdit(), "sub/de");
+    ASSERT_TRUE(completer->popup()->isVisible());
+    EXPECT_EQ(completer->currentCompletion(), "sub/deep.tif");
 }
 
 // More than six rows show at the default size, below an extra panel too,
