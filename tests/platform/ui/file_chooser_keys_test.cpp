@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -485,6 +486,35 @@ TEST_F(ChooserKeys, TheListShowsManyRowsAndGrowsWithTheDialog) {
     dialog->resize(dialog->width(), dialog->height() + 200);
     QCoreApplication::processEvents();
     EXPECT_GE(list->height(), before + 190);
+}
+
+// The panel's radio group is one Tab stop, its chosen button, so that
+// Space there changes nothing unasked; arrows move the choice.
+TEST_F(ChooserKeys, TabIntoThePanelFocusesTheChosenStyle) {
+    FileDialogRequest request = openMany();
+    request.panel = ChoicePanel{
+        7, "Style", {{11, "Full File Path"}, {12, "Relative"}, {13, "Filename Only "}}, 2};
+    auto dialog = shown(request);
+    dialog->findChild<QCheckBox*>(QStringLiteral("hiddenFilesCheck"))->setFocus();
+    // Tab through the dialog's own controls to the panel.
+    for (int tab = 0; tab < 10 && !qobject_cast<QRadioButton*>(QApplication::focusWidget());
+         ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    auto* radio = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->text().toStdString(), "Filename Only ");
+    QTest::keyClick(radio, Qt::Key_Space);
+    EXPECT_EQ(panelChoice(*dialog), 2);
+    QTest::keyClick(radio, Qt::Key_Up);
+    EXPECT_EQ(panelChoice(*dialog), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(qobject_cast<QRadioButton*>(QApplication::focusWidget()), nullptr)
+        << "Tab stays in the group";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    radio = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->text().toStdString(), "Relative");
 }
 
 TEST_F(ChooserKeys, DialogsWithoutATitleShowTheirStandardOne) {
