@@ -105,7 +105,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
                                                       : QAbstractItemView::SingleSelection);
     auto* up = new QToolButton(this);
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
-    up->setToolTip(QStringLiteral("Up One Level"));
+    up->setToolTip(QStringLiteral("Up One Level (Alt+Up)"));
     newFolder_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     newFolder_->setText(QStringLiteral("New Folder"));
     newFolder_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -116,6 +116,9 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     auto* toggleHidden = new QAction(this);
     toggleHidden->setShortcut(Qt::CTRL | Qt::Key_H);
     addAction(toggleHidden);
+    auto* upOneLevel = new QAction(this);
+    upOneLevel->setShortcut(Qt::ALT | Qt::Key_Up);
+    addAction(upOneLevel);
     accept_->setDefault(true);
 
     auto* folderRow = new QHBoxLayout;
@@ -156,6 +159,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     connect(fileName_, &QLineEdit::textEdited, this,
             [this](const QString& text) { nameEdited(text); });
     connect(toggleHidden, &QAction::triggered, showHidden_, &QCheckBox::toggle);
+    connect(upOneLevel, &QAction::triggered, this, [this] { browseParent(); });
     folder_ = workingFolder();
     lookIn_->setText(toQString(folder_));
     fileName_->setFocus();

@@ -35,7 +35,8 @@ class MessageBoxes;
 // for a panel below. In folder mode it lists folders only.
 //
 // Return and a double click on a folder browse into it; elsewhere Return
-// does what the accept button does. Backspace in the list goes up a level.
+// does what the accept button does. Backspace in the list and Alt+Up go up
+// a level.
 class FileChooser : public QDialog {
 public:
     enum class Mode { OpenOne, OpenMany, Save, Folder };
@@ -46,8 +47,8 @@ public:
     void setNameFilters(std::vector<NameFilter> filters);
     int nameFilterCount() const;
     void selectNameFilter(int index);
-    // Appended with a '.' to a typed name without one: saving always,
-    // opening when such a file exists. Empty: nothing.
+    // Appended with a '.' to a name without one: saving, always; opening,
+    // to a typed name when such a file exists. Empty: nothing.
     void setDefaultSuffix(std::string suffix) { defaultSuffix_ = std::move(suffix); }
     const std::string& defaultSuffix() const { return defaultSuffix_; }
     // Whether saving over an existing file asks first.

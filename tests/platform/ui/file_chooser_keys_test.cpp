@@ -149,8 +149,8 @@ TEST_F(ChooserKeys, ReturnOrDoubleClickOnAFolderOnlyBrowsesIntoIt) {
 }
 
 // Keys alone reach archive/2024: Return on the folder that has the focus
-// (selected or not, with nothing selected) browses into it, Backspace goes
-// back up; Return in the edit accepts the folder shown.
+// (selected or not, with nothing selected) browses into it, Backspace and
+// Alt+Up go back up; Return in the edit accepts the folder shown.
 TEST_F(ChooserKeys, FolderPickerBrowsesByKeysAndAcceptsFromTheEdit) {
     fs::create_directories(folder_.path("archive/2024"));
     fs::create_directories(folder_.path("archive/2023 old"));
@@ -167,6 +167,9 @@ TEST_F(ChooserKeys, FolderPickerBrowsesByKeysAndAcceptsFromTheEdit) {
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClick(dialog->entryList(), Qt::Key_Backspace);
     EXPECT_EQ(dialog->folder(), folder_.path("archive"));
+    QTest::keyClick(dialog->fileNameEdit(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(dialog->folder(), folder_.path());
+    pressReturn(dialog->entryList()); // into archive, the first row
     QTest::keyClick(dialog->entryList(), Qt::Key_End);
     pressReturn(dialog->entryList());
     pressReturn(dialog->fileNameEdit());
