@@ -36,6 +36,16 @@ void addChoicePanel(FileChooser& dialog, const ChoicePanel& panel) {
     if (QAbstractButton* selected = group->button(panel.selected)) {
         selected->setChecked(true);
     }
+    // The group is one stop for Tab, its chosen button (arrows move the
+    // choice), so that Space there changes nothing unasked.
+    const auto tabStop = [group] {
+        for (QAbstractButton* radio : group->buttons()) {
+            const bool stop = radio->isChecked() || !group->checkedButton();
+            radio->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    tabStop();
+    QObject::connect(group, &QButtonGroup::buttonToggled, box, tabStop);
     dialog.addPanel(box);
 }
 
@@ -114,11 +124,10 @@ void FolderDialog::accept() {
     if (browseTypedFolder()) {
         return;
     }
-    std::string text = folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder());
-    if (!text.empty() && text.front() != '/') {
-        text = pathInFolder(folder(), text);
-    }
-    const FolderAcceptance acceptance = acceptFolder(text, allowReadOnly_, messages(), this);
+    const std::string text =
+        withHomeFolder(folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder()));
+    const FolderAcceptance acceptance =
+        acceptFolder(text, allowReadOnly_, messages(), this, folder());
     if (!acceptance.text.empty()) {
         fileNameEdit()->setText(toQString(acceptance.text));
     }
