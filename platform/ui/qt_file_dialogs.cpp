@@ -5,6 +5,7 @@
 #include "folder_accept.h"
 #include "folder_listing.h"
 #include "qt_text.h"
+#include "radio_tab_stop.h"
 #include "string_table.h"
 
 #include <QButtonGroup>
@@ -36,16 +37,7 @@ void addChoicePanel(FileChooser& dialog, const ChoicePanel& panel) {
     if (QAbstractButton* selected = group->button(panel.selected)) {
         selected->setChecked(true);
     }
-    // The group is one stop for Tab, its chosen button (arrows move the
-    // choice), so that Space there changes nothing unasked.
-    const auto tabStop = [group] {
-        for (QAbstractButton* radio : group->buttons()) {
-            const bool stop = radio->isChecked() || !group->checkedButton();
-            radio->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
-        }
-    };
-    tabStop();
-    QObject::connect(group, &QButtonGroup::buttonToggled, box, tabStop);
+    keepTabStopOnChosenButton(*group);
     dialog.addPanel(box);
 }
 

@@ -44,7 +44,9 @@ public:
                 return;
             }
             timer_.stop();
-            text_ = box->text().toStdString();
+            // The box joins the characters of a word so that a path is not
+            // broken; the test reads the text without the joiners.
+            text_ = box->text().remove(QChar(0x2060)).toStdString();
             act(*box);
         });
         timer_.start(5);
