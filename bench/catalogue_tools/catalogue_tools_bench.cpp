@@ -8,7 +8,8 @@
 //      GDAL_CACHEMAX=64; for the uncompressed RGB image also beside the
 //      floor: a child that only reads the rows kept, with the calls the
 //      library makes (a seek and a read a row), and writes as many bytes as
-//      the tiled output holds;
+//      the tiled output holds, synced to disk as ours is (gdal_translate
+//      does not sync its output);
 //  (b) the bitonal merger on a 3 x 3 grid of G4 sheets overlapping by 10 %,
 //      beside a shell script of gdal_translate runs cutting out every
 //      overlap window and writing every sheet as a tiled G4 TIFF, plus a
@@ -183,7 +184,8 @@ void ratio(const char* peerName, const pwbench::ChildMeasure& ours,
 
 // The least a sub-sampler by `factor` does on an uncompressed strip image:
 // read each source row it keeps, a seek and a read each as the library
-// makes them, and write the bytes of its 128 x 128 tiled output.
+// makes them, and write the bytes of its 128 x 128 tiled output to disk (a
+// file written and synced, as ours is before it replaces the target).
 bool subSampleFloor(const std::string& image, int factor, const std::string& out) {
     TIFF* tif = TIFFOpen(image.c_str(), "r");
     if (!tif)
@@ -216,8 +218,9 @@ bool subSampleFloor(const std::string& image, int factor, const std::string& out
         ok = ::write(written, tile.data(), tileBytes) == ssize_t(tileBytes);
     if (in >= 0)
         ::close(in);
+    // Ours syncs its output before it takes the target's name.
     if (written >= 0)
-        ok = ::close(written) == 0 && ok;
+        ok = ::fsync(written) == 0 && ::close(written) == 0 && ok;
     return ok;
 }
 
@@ -289,7 +292,7 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
     ratio("GDAL (GDAL_CACHEMAX=64)", m[0], m[2], startUp[0].seconds);
     if (!bitonal && m[3].ok)
         pwbench::printTimeRatio("floor", m[0].seconds, m[3].seconds,
-                                "both in forked children, the same reads");
+                                "both forked children, the same reads, both synced");
     std::filesystem::remove(floorOut);
     std::filesystem::remove_all(ours);
     std::filesystem::remove_all(gdal);
@@ -415,7 +418,8 @@ int main(int argc, char** argv) {
         5);
     std::printf("%s\n", pwbench::kRatioDirection);
     std::printf("gdal_translate start-up alone: %.3f s, part of each gdal_translate figure and\n"
-                "taken out of each ratio (our side runs in a forked child)\n",
+                "taken out of each ratio (our side runs in a forked child); ours syncs each\n"
+                "output to disk before it replaces the target, gdal_translate does not\n",
                 startUp[0].seconds);
     if (rgbSide > 0) {
         const std::string rgb = folder.path("rgb.tif");
