@@ -5,7 +5,11 @@
 //      2, 4 and 8 into 128 x 128 tiled TIFFs, beside gdal_translate -outsize
 //      -r nearest to the same tiled output, with GDAL's default block cache
 //      (5 % of memory: its peak size is mostly that cache) and with
-//      GDAL_CACHEMAX=64;
+//      GDAL_CACHEMAX=64; for the uncompressed RGB image also beside the
+//      floor: a child that only reads the rows kept, with the calls the
+//      library makes (a seek and a read a row), and writes as many bytes as
+//      the tiled output holds, synced to disk as ours is (gdal_translate
+//      does not sync its output);
 //  (b) the bitonal merger on a 3 x 3 grid of G4 sheets overlapping by 10 %,
 //      beside a shell script of gdal_translate runs cutting out every
 //      overlap window and writing every sheet as a tiled G4 TIFF, plus a
@@ -13,6 +17,9 @@
 //      windows alone: a lower bound). That is many processes writing
 //      intermediate files, not the same work: the output says how many and
 //      what their start-up alone costs.
+//
+// Our side runs in a forked child, without a program start-up; every ratio
+// takes the peer's start-up (measured apart, in turns) out of its time.
 //
 //   catalogue_tools_bench [rgb side (20000)] [bitonal side (40000)]
 //                         [sheet side (10000)] [work folder (/tmp)] [runs (3)]
@@ -34,13 +41,17 @@
 #include "sub_sampler.h"
 #include "taking_turns.h"
 #include "temp_folder.h"
+#include "time_ratio.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -163,10 +174,54 @@ int runs = 3;
 // What gdal_translate and gdal_calc.py cost before doing any work.
 std::vector<pwbench::ChildMeasure> startUp;
 
+// Ours against a peer less `idle`, the start-up of its processes.
 void ratio(const char* peerName, const pwbench::ChildMeasure& ours,
-           const pwbench::ChildMeasure& peer) {
-    if (ours.ok && peer.ok && ours.seconds > 0)
-        std::printf("  time %s / ours: %.2f\n", peerName, peer.seconds / ours.seconds);
+           const pwbench::ChildMeasure& peer, double idle) {
+    if (ours.ok && peer.ok)
+        pwbench::printTimeRatio(peerName, ours.seconds, pwbench::lessStartUp(peer, idle),
+                                "its start-up taken out");
+}
+
+// The least a sub-sampler by `factor` does on an uncompressed strip image:
+// read each source row it keeps, a seek and a read each as the library
+// makes them, and write the bytes of its 128 x 128 tiled output to disk (a
+// file written and synced, as ours is before it replaces the target).
+bool subSampleFloor(const std::string& image, int factor, const std::string& out) {
+    TIFF* tif = TIFFOpen(image.c_str(), "r");
+    if (!tif)
+        return false;
+    uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const uint64_t rowBytes = uint64_t(width) * 3;
+    const auto outWidth = uint32_t(width / double(factor) + 0.5);
+    const auto outHeight = uint32_t(height / double(factor) + 0.5);
+    std::vector<uint64_t> offsets;
+    for (uint32_t d = 0; d < outHeight; ++d) {
+        const uint32_t y = std::min(height - 1, uint32_t((d + 0.5) * factor));
+        offsets.push_back(TIFFGetStrileOffset(tif, y / rowsPerStrip) +
+                          (y % rowsPerStrip) * rowBytes);
+    }
+    TIFFClose(tif);
+    const int in = ::open(image.c_str(), O_RDONLY);
+    const int written = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = in >= 0 && written >= 0;
+    std::vector<uint8_t> row(rowBytes);
+    for (uint64_t offset : offsets)
+        ok = ok && ::lseek(in, off_t(offset), SEEK_SET) == off_t(offset) &&
+             ::read(in, row.data(), rowBytes) == ssize_t(rowBytes);
+    const uint64_t tileBytes = 128 * 128 * 3;
+    const uint64_t tiles = uint64_t((outWidth + 127) / 128) * ((outHeight + 127) / 128);
+    std::vector<uint8_t> tile(tileBytes, 0x55);
+    for (uint64_t t = 0; ok && t < tiles; ++t)
+        ok = ::write(written, tile.data(), tileBytes) == ssize_t(tileBytes);
+    if (in >= 0)
+        ::close(in);
+    // Ours syncs its output before it takes the target's name.
+    if (written >= 0)
+        ok = ::fsync(written) == 0 && ::close(written) == 0 && ok;
+    return ok;
 }
 
 // The same program with GDAL's block cache held to 64 MB.
@@ -177,6 +232,7 @@ std::vector<std::string> withSmallCache(std::vector<std::string> args) {
 
 void subSampleRow(const TempFolder& folder, const std::string& image, const char* kind, int factor,
                   bool bitonal) {
+    const std::string floorOut = folder.path("floor_" + std::string(kind) + ".tif");
     const std::string name = std::string(kind) + "_" + std::to_string(factor);
     const std::string ours = folder.path("ours_" + name);
     const std::string gdal = folder.path("gdal_" + name);
@@ -218,15 +274,26 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
     }
     args.push_back(image);
     args.push_back(gdal + "/out.tif");
-    const auto m = pwbench::medianMeasuresTakingTurns(
-        {mine, [&] { return pwbench::measureProgram(args, false); },
-         [&] { return pwbench::measureProgram(withSmallCache(args), false); }},
-        runs);
+    std::vector<std::function<pwbench::ChildMeasure()>> sides = {
+        mine, [&] { return pwbench::measureProgram(args, false); },
+        [&] { return pwbench::measureProgram(withSmallCache(args), false); }};
+    // The floor holds for uncompressed rows only; coded ones must be decoded.
+    if (!bitonal)
+        sides.push_back([&] {
+            return pwbench::measureInChild([&] { return subSampleFloor(image, factor, floorOut); });
+        });
+    const auto m = pwbench::medianMeasuresTakingTurns(sides, runs);
     pwbench::printMeasure("ours", m[0]);
     pwbench::printMeasure("gdal_translate, default cache", m[1]);
     pwbench::printMeasure("gdal_translate, GDAL_CACHEMAX=64", m[2]);
-    ratio("GDAL (default cache)", m[0], m[1]);
-    ratio("GDAL (GDAL_CACHEMAX=64)", m[0], m[2]);
+    if (!bitonal)
+        pwbench::printMeasure("floor: rows kept read, output written", m[3]);
+    ratio("GDAL (default cache)", m[0], m[1], startUp[0].seconds);
+    ratio("GDAL (GDAL_CACHEMAX=64)", m[0], m[2], startUp[0].seconds);
+    if (!bitonal && m[3].ok)
+        pwbench::printTimeRatio("floor", m[0].seconds, m[3].seconds,
+                                "both forked children, the same reads, both synced");
+    std::filesystem::remove(floorOut);
     std::filesystem::remove_all(ours);
     std::filesystem::remove_all(gdal);
 }
@@ -318,11 +385,11 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
     pwbench::printMeasure(calc ? "gdal windows+calc" : "gdal windows", m[1]);
     if (!calc)
         std::printf("  (gdal_calc.py does not run here: GDAL's figure leaves the combine out)\n");
-    ratio("GDAL", m[0], m[1]);
     const double idle = translates * startUp[0].seconds + (calc ? calcs * startUp[1].seconds : 0);
+    ratio("GDAL", m[0], m[1], idle);
     std::printf("  not the same work: GDAL's side is %d gdal_translate and %d gdal_calc.py\n"
                 "  processes writing intermediate files; their start-up alone (%.3f s and\n"
-                "  %.3f s each) makes %.2f s of its time\n",
+                "  %.3f s each, %.2f s in all) is taken out of the ratio\n",
                 translates, calc ? calcs : 0, startUp[0].seconds, startUp[1].seconds, idle);
 }
 
@@ -349,7 +416,10 @@ int main(int argc, char** argv) {
              return pwbench::measureProgram({"gdal_calc.py", "--help"}, true);
          }},
         5);
-    std::printf("gdal_translate start-up alone: %.3f s, part of each gdal_translate figure\n",
+    std::printf("%s\n", pwbench::kRatioDirection);
+    std::printf("gdal_translate start-up alone: %.3f s, part of each gdal_translate figure and\n"
+                "taken out of each ratio (our side runs in a forked child); ours syncs each\n"
+                "output to disk before it replaces the target, gdal_translate does not\n",
                 startUp[0].seconds);
     if (rgbSide > 0) {
         const std::string rgb = folder.path("rgb.tif");

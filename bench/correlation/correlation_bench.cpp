@@ -13,6 +13,7 @@
 #include "taking_turns.h"
 #include "temp_folder.h"
 #include "text_fixtures.h"
+#include "time_ratio.h"
 
 #include <tiffio.h>
 
@@ -164,8 +165,9 @@ int main() {
                     "(folder listing %s)%s\n",
                     GDALVersionInfo("RELEASE_NAME"), perImage(seconds[1 + i]),
                     i == 1 ? "off" : "on, the default", gdalFailures ? " -- GDAL FAILED" : "");
-    std::printf("time GDAL (listing off, companions looked up by name) / ours: %.2f\n",
-                perImage(seconds[2]) / ours);
+    std::printf("%s\n", pwbench::kRatioDirection);
+    pwbench::printTimeRatio("GDAL", ours, perImage(seconds[2]),
+                            "GDAL's listing off, companions looked up by name");
 #else
     std::printf("GDAL's development files were absent when this was built: no peer figure\n");
 #endif

@@ -2,8 +2,9 @@
 // module, row by row as the imaging layer does, over the fake decoder
 // library: decoder window requests per tile row, and the time per tile
 // beside the decoder's own cost for the same lines and beside a plain
-// memcpy of the same tile bytes, in the same run. Times are the least
-// processor time of three runs.
+// memcpy of the same tile bytes, in the same run. Times are medians of the
+// processor time of five runs, the three taking turns; the ratio is time
+// ours / memcpy.
 //
 //   ecw_read_bench [SIDE]
 //
@@ -18,6 +19,7 @@
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
 #include "px_module_exports.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 
 #include <algorithm>
@@ -35,7 +37,7 @@ namespace {
 constexpr int kTile = 128;
 constexpr int kTileBytes = kTile * kTile * 4;
 
-constexpr int kRepeats = 3;
+constexpr int kRuns = 5;
 
 double threadSeconds() {
     timespec now{};
@@ -43,17 +45,24 @@ double threadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The least processor time of kRepeats runs (processor time, so that other
-// work on a busy machine does not count); ok tells whether all succeeded.
-double seconds(const std::function<bool()>& run, bool& ok) {
-    double best = 1e30;
+// Median processor time of kRuns runs of each (processor time, so that
+// other work on a busy machine does not count), the runs taking turns; ok
+// tells whether all succeeded.
+std::vector<double> medianSeconds(const std::vector<std::function<bool()>>& runs, bool& ok) {
+    std::vector<std::function<pwbench::ChildMeasure()>> timed;
+    for (const auto& run : runs)
+        timed.push_back([&run] {
+            const double start = threadSeconds();
+            const bool done = run();
+            return pwbench::ChildMeasure{done, threadSeconds() - start, 0};
+        });
+    std::vector<double> seconds;
     ok = true;
-    for (int i = 0; i < kRepeats && ok; ++i) {
-        const double start = threadSeconds();
-        ok = run();
-        best = std::min(best, threadSeconds() - start);
+    for (const pwbench::ChildMeasure& m : pwbench::medianMeasuresTakingTurns(timed, kRuns)) {
+        ok = ok && m.ok;
+        seconds.push_back(m.seconds);
     }
-    return best;
+    return seconds;
 }
 
 } // namespace
@@ -96,25 +105,18 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> tile(kTileBytes);
     std::vector<int> requestsPerRow(size_t(across), 0);
     sdk.reset();
-    bool ok = false;
-    const double ours = seconds(
-        [&] {
-            if (!reader->setAttribute(ImageWidth, &width))
-                return false;
-            for (int row = 0; row < across; ++row) {
-                const int before = sdk.count(FakeEcwSetView);
-                for (int column = 0; column < across; ++column)
-                    if (!reader->readTile(row * across + column, tile.data()))
-                        return false;
-                requestsPerRow[size_t(row)] = sdk.count(FakeEcwSetView) - before;
-            }
-            return true;
-        },
-        ok);
-    if (!ok) {
-        std::printf("ecw_read_bench: a tile read failed\n");
-        return 1;
-    }
+    const auto ours = [&] {
+        if (!reader->setAttribute(ImageWidth, &width))
+            return false;
+        for (int row = 0; row < across; ++row) {
+            const int before = sdk.count(FakeEcwSetView);
+            for (int column = 0; column < across; ++column)
+                if (!reader->readTile(row * across + column, tile.data()))
+                    return false;
+            requestsPerRow[size_t(row)] = sdk.count(FakeEcwSetView) - before;
+        }
+        return true;
+    };
 
     // The decoder alone: one window per tile row, its lines read into a
     // strip of the row, as the reader asks for them.
@@ -130,34 +132,37 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> lines(size_t(side) * 3 * kTile);
     uint32_t bands[] = {0, 1, 2};
-    const double decoderOnly = seconds(
-        [&] {
-            for (int row = 0; row < across; ++row) {
-                if (setView(view, 3, bands, 0, uint32_t(row * kTile), side - 1,
-                            uint32_t(row * kTile + kTile - 1), side, kTile) != NcsSuccess)
+    const auto decoderOnly = [&] {
+        for (int row = 0; row < across; ++row) {
+            if (setView(view, 3, bands, 0, uint32_t(row * kTile), side - 1,
+                        uint32_t(row * kTile + kTile - 1), side, kTile) != NcsSuccess)
+                return false;
+            for (int y = 0; y < kTile; ++y)
+                if (readRgb(view, lines.data() + size_t(y) * side * 3) != NcsSuccess)
                     return false;
-                for (int y = 0; y < kTile; ++y)
-                    if (readRgb(view, lines.data() + size_t(y) * side * 3) != NcsSuccess)
-                        return false;
-            }
-            return true;
-        },
-        ok);
-    close(view, 1);
+        }
+        return true;
+    };
 
     // memcpy of the same bytes: one tile out of a tile row, for every tile.
     std::vector<uint8_t> strip(size_t(kTileBytes) * across, 1);
-    const double copy = seconds(
-        [&] {
-            for (int row = 0; row < across; ++row)
-                for (int column = 0; column < across; ++column)
-                    for (int y = 0; y < kTile; ++y)
-                        std::memcpy(tile.data() + y * kTile * 4,
-                                    strip.data() + (size_t(y) * across + column) * kTile * 4,
-                                    kTile * 4);
-            return tile[5] == 1;
-        },
-        ok);
+    const auto copying = [&] {
+        for (int row = 0; row < across; ++row)
+            for (int column = 0; column < across; ++column)
+                for (int y = 0; y < kTile; ++y)
+                    std::memcpy(tile.data() + y * kTile * 4,
+                                strip.data() + (size_t(y) * across + column) * kTile * 4,
+                                kTile * 4);
+        return tile[5] == 1;
+    };
+    bool ok = false;
+    const std::vector<double> took = medianSeconds({ours, decoderOnly, copying}, ok);
+    close(view, 1);
+    if (!ok) {
+        std::printf("ecw_read_bench: a tile read failed\n");
+        return 1;
+    }
+    const double readerSeconds = took[0], decoding = took[1], copy = took[2];
 
     int laterMax = 0;
     for (int row = 1; row < across; ++row)
@@ -168,9 +173,10 @@ int main(int argc, char** argv) {
                 requestsPerRow[0], laterMax);
     std::printf("time per tile (us): reader %.2f, decoder alone %.2f, reader's own %.2f, "
                 "memcpy %.2f\n",
-                ours * perTile, decoderOnly * perTile, (ours - decoderOnly) * perTile,
+                readerSeconds * perTile, decoding * perTile, (readerSeconds - decoding) * perTile,
                 copy * perTile);
-    std::printf("reader's own cost over memcpy of the same bytes: %.2fx (target under 2x)\n",
-                (ours - decoderOnly) / copy);
+    std::printf("time of the reader's own work / memcpy of the same bytes: %.2f (target under "
+                "2)\n",
+                (readerSeconds - decoding) / copy);
     return 0;
 }

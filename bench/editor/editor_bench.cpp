@@ -4,7 +4,12 @@
 // beside gdaltindex indexing the same 1,000 files in the same run. The add
 // path keeps its entries in memory while gdaltindex (one process) writes a
 // shapefile: its figure is set against the add and the save together, the
-// nearest to the same work.
+// nearest to the same work. The two take turns and medians are printed;
+// gdaltindex runs with GDAL_DISABLE_READDIR_ON_OPEN=TRUE: it does not list
+// the folder of 10,000 files for every image but looks up the world file by
+// name, as ours does (EMPTY_DIR would find no world file and index nothing).
+// Its start-up, measured apart, is taken out of its time, since ours runs
+// in this process; the index is checked to hold every image.
 #include "add_references.h"
 #include "catalogue_documents.h"
 #include "catalogue_editor_page.h"
@@ -17,13 +22,16 @@
 #include "file_dialogs.h"
 #include "message_boxes.h"
 #include "px80.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
+#include "time_ratio.h"
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -33,6 +41,7 @@ namespace {
 constexpr int kAdded = 1000;
 constexpr int kVerified = 10000;
 constexpr uint32_t kSide = 64;
+constexpr int kRuns = 5;
 
 class PrintedMessages final : public pw::ui::MessageBoxes {
 public:
@@ -118,30 +127,61 @@ int main(int argc, char** argv) {
         NoDialogs dialogs;
         raster::CatalogueDocuments documents(recent, messages, dialogs);
 
-        documents.NewCatalogue();
-        auto start = std::chrono::steady_clock::now();
-        const int count =
-            raster::AddReferences(documents, added, raster::FullPathStyle, -1, nullptr);
-        const double addSeconds = secondsSince(start);
-        report("ours: add through the add path", addSeconds, count);
-        if (count != kAdded)
-            status = 1;
-
-        start = std::chrono::steady_clock::now();
+        // Ours and gdaltindex take turns; each turn starts a new catalogue
+        // and a new index.
+        double addSeconds = 0, saveSeconds = 0;
         const std::string ric = folder.path("tiles.ric");
-        if (!documents.Current()->WriteCatalogue(ric))
-            status = 1;
-        const double saveSeconds = secondsSince(start);
-        report("ours: save the RIC file", saveSeconds, kAdded);
-        report("ours: add and save", addSeconds + saveSeconds, kAdded);
-
-        std::vector<std::string> gdalArgs = {"gdaltindex", folder.path("index.shp")};
+        const auto addAndSave = [&] {
+            documents.NewCatalogue();
+            auto start = std::chrono::steady_clock::now();
+            const int count =
+                raster::AddReferences(documents, added, raster::FullPathStyle, -1, nullptr);
+            addSeconds = secondsSince(start);
+            if (count != kAdded)
+                status = 1;
+            start = std::chrono::steady_clock::now();
+            if (!documents.Current()->WriteCatalogue(ric))
+                status = 1;
+            saveSeconds = secondsSince(start);
+            return pwbench::ChildMeasure{status == 0, addSeconds + saveSeconds, 0};
+        };
+        std::vector<double> adds, saves;
+        std::vector<std::string> gdalArgs = {"env", "GDAL_DISABLE_READDIR_ON_OPEN=TRUE",
+                                             "gdaltindex", folder.path("index.shp")};
         gdalArgs.insert(gdalArgs.end(), added.begin(), added.end());
-        const pwbench::ChildMeasure gdal = pwbench::measureProgram(gdalArgs, true);
-        if (gdal.ok) {
-            report("gdaltindex, index written", gdal.seconds, kAdded);
-            std::printf("  time gdaltindex / ours (add and save): %.2f\n",
-                        gdal.seconds / (addSeconds + saveSeconds));
+        const auto gdaltindex = [&] {
+            for (const char* part : {".shp", ".shx", ".dbf", ".prj"})
+                std::filesystem::remove(folder.path(std::string("index") + part));
+            return pwbench::measureProgram(gdalArgs, true);
+        };
+        const std::vector<pwbench::ChildMeasure> m =
+            pwbench::medianMeasuresTakingTurns({[&] {
+                                                    const pwbench::ChildMeasure ours = addAndSave();
+                                                    adds.push_back(addSeconds);
+                                                    saves.push_back(saveSeconds);
+                                                    return ours;
+                                                },
+                                                gdaltindex},
+                                               kRuns);
+        std::printf("  %s; median of %d turns\n", pwbench::kRatioDirection, kRuns);
+        report("ours: add through the add path", pwbench::medianOf(adds), kAdded);
+        report("ours: save the RIC file", pwbench::medianOf(saves), kAdded);
+        report("ours: add and save", m[0].seconds, kAdded);
+        // A shape index file holds a 100-byte header and 8 bytes a record.
+        std::error_code ec;
+        const auto indexed =
+            (int64_t(std::filesystem::file_size(folder.path("index.shx"), ec)) - 100) / 8;
+        if (m[1].ok && indexed != kAdded)
+            std::printf("  gdaltindex indexed %lld of %d images: no figure\n",
+                        static_cast<long long>(ec ? 0 : indexed), kAdded);
+        else if (m[1].ok) {
+            const double startUp = pwbench::medianStartUp(
+                {"env", "GDAL_DISABLE_READDIR_ON_OPEN=TRUE", "gdaltindex", "--version"});
+            report("gdaltindex, index written", m[1].seconds, kAdded);
+            std::printf("  gdaltindex start-up alone          %8.3f s\n", startUp);
+            pwbench::printTimeRatio("gdaltindex (add and save)", m[0].seconds,
+                                    pwbench::lessStartUp(m[1], startUp),
+                                    "its start-up taken out, no folder listing");
         } else {
             std::printf("  gdaltindex                         failed or not installed\n");
         }
@@ -162,7 +202,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot open the 10,000-entry catalogue\n");
             return 1;
         }
-        start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         const bool verified = documents.VerifyCatalogue("");
         report("ours: VerifyCatalogue, 10,000 entries", secondsSince(start), kVerified);
         if (!verified)

@@ -3,7 +3,9 @@
 // gdal_translate, with GDAL's default block cache (5 % of memory: its peak
 // size is mostly that cache) and with GDAL_CACHEMAX=64; each runs in a child
 // process, the three taking turns. Prints median wall time and peak
-// resident size of each, and whether pixels and placement agree.
+// resident size of each, and whether pixels and placement agree. Ours runs
+// in a forked child without a program start-up: the ratios take
+// gdal_translate's start-up, measured apart, out of its time.
 //
 //   image_convert_bench [side (20000)] [work folder (/tmp)] [runs (3)]
 
@@ -16,6 +18,7 @@
 #include "shell_command.h"
 #include "taking_turns.h"
 #include "temp_folder.h"
+#include "time_ratio.h"
 
 #include <tiffio.h>
 
@@ -147,13 +150,18 @@ int main(int argc, char** argv) {
          [&] { return pwbench::measureProgram(gdalArgs, false); },
          [&] { return pwbench::measureProgram(smallCache, false); }},
         runs);
-    std::printf("  median of %d\n", runs);
+    const double startUp = pwbench::medianStartUp({"gdal_translate", "--version"});
+    std::printf("  median of %d; %s\n", runs, pwbench::kRatioDirection);
     pwbench::printMeasure("ours", m[0]);
     pwbench::printMeasure("gdal_translate, default cache", m[1]);
     pwbench::printMeasure("gdal_translate, GDAL_CACHEMAX=64", m[2]);
-    if (m[0].ok && m[1].ok && m[2].ok)
-        std::printf("  time GDAL / ours: %.2f (default cache), %.2f (GDAL_CACHEMAX=64)\n",
-                    m[1].seconds / m[0].seconds, m[2].seconds / m[0].seconds);
+    std::printf("  gdal_translate start-up alone    %8.3f s\n", startUp);
+    if (m[0].ok && m[1].ok && m[2].ok) {
+        pwbench::printTimeRatio("GDAL (default cache)", m[0].seconds,
+                                pwbench::lessStartUp(m[1], startUp), "its start-up taken out");
+        pwbench::printTimeRatio("GDAL (GDAL_CACHEMAX=64)", m[0].seconds,
+                                pwbench::lessStartUp(m[2], startUp), "its start-up taken out");
+    }
 
     const std::string oursSums = checksums(ours), gdalSums = checksums(gdal);
     std::printf("  checksums        ours %s/ gdal %s-> %s\n", oursSums.c_str(), gdalSums.c_str(),

@@ -1,24 +1,43 @@
 // LZW encode and decode of 64 MB strips beside libtiff's own LZW, in the
-// same run: MB/s of uncompressed data for both and our speed over theirs,
-// for photograph-like content (smooth, noisy; LZW ratio below 2:1) and for
-// document-like content (screenshots and diagrams; LZW ratio above 10:1),
-// each with and without the predictor, and for random bytes.
+// same run: MB/s of uncompressed data for both and our time over theirs
+// (medians of runs taking turns), for photograph-like content (smooth,
+// noisy; LZW ratio below 2:1) and for document-like content (screenshots and
+// diagrams; LZW ratio above 10:1), each with and without the predictor, and
+// for random bytes. Both sides do the same work: each encodes from the
+// pixels as they are (libtiff differences a copy of its own with the
+// predictor, ours a row buffer) into memory, and each decodes from a copy of
+// every compressed strip (libtiff reads the strip into its buffer; ours
+// copies it first, as the imaging layer does when it reads a strip).
 //
-//   lzw_bench [MEGABYTES [WORKLOAD]]
+// Then the whole path: an SIDE x SIDE RGB LZW TIFF file (photo-like, with
+// and without the predictor, strips of libtiff's default size) decoded into
+// an uncompressed TIFF by the imaging layer with the decoder module, in a
+// forked child, beside tiffcp -c none, whose start-up (measured apart) is
+// taken out of its time.
+//
+//   lzw_bench [MEGABYTES [WORKLOAD [SIDE]]]
 //
 // WORKLOAD is one of "photo", "photo-predictor", "document",
-// "document-predictor" or "random"; a smaller size and one workload suit a
-// run under an instruction counter.
+// "document-predictor", "random", "file" or "file-predictor" (the whole
+// path only); a smaller size and one workload suit a run under an
+// instruction counter. SIDE is 8192 unless given.
+#include "child_measure.h"
 #include "libtiff_lzw.h"
 #include "lzw_decoder.h"
 #include "lzw_encoder.h"
+#include "px80.h"
 #include "sample_images.h"
+#include "taking_turns.h"
+#include "temp_folder.h"
+#include "time_ratio.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +49,7 @@ namespace {
 
 constexpr uint32_t kWidth = 4096;
 constexpr uint32_t kRowsPerStrip = 16;
-constexpr int kRepeats = 5;
+constexpr int kRuns = 7;
 
 struct Closer {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -46,25 +65,15 @@ struct Workload {
 };
 
 struct Timing {
-    double ours = 1e30;
-    double theirs = 1e30;
+    double ours = 0;
+    double theirs = 0;
 };
 
-// Best of kRepeats for each, the two taking turns so that a busy machine
+// Medians of kRuns for each, the two taking turns so that a busy machine
 // slows both alike.
-Timing bestSeconds(const std::function<void()>& ours, const std::function<void()>& theirs) {
-    auto seconds = [](const std::function<void()>& run) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        return took.count();
-    };
-    Timing t;
-    for (int i = 0; i < kRepeats; ++i) {
-        t.ours = std::min(t.ours, seconds(ours));
-        t.theirs = std::min(t.theirs, seconds(theirs));
-    }
-    return t;
+Timing medianSeconds(const std::function<void()>& ours, const std::function<void()>& theirs) {
+    const std::vector<double> m = pwbench::medianSecondsTakingTurns({ours, theirs}, kRuns);
+    return {m[0], m[1]};
 }
 
 // Our strips, row by row as the host calls the codec.
@@ -86,14 +95,16 @@ std::vector<std::vector<uint8_t>> encodeOurs(const Workload& w) {
     return strips;
 }
 
-bool decodeOurs(const Workload& w, std::vector<std::vector<uint8_t>>& strips,
+bool decodeOurs(const Workload& w, const std::vector<std::vector<uint8_t>>& strips,
                 std::vector<uint8_t>& image) {
     pxlzw::LzwDecoder decoder(w.layout.predictor ? 1 : 0);
     const int bitsPerPixel = w.layout.samples * 8;
     bool ok = true;
+    std::vector<uint8_t> raw;
     for (uint32_t s = 0; s < w.strips(); ++s) {
+        raw.assign(strips[s].begin(), strips[s].end());
         decoder.begin(static_cast<int>(w.layout.width), bitsPerPixel);
-        decoder.setData(strips[s].data(), static_cast<int>(strips[s].size()));
+        decoder.setData(raw.data(), static_cast<int>(raw.size()));
         uint8_t* row = image.data() + s * w.stripBytes();
         for (uint32_t r = 0; r < kRowsPerStrip; ++r, row += w.rowBytes())
             ok = decoder.processRow(row) && ok;
@@ -106,13 +117,12 @@ MemoryTiff encodeLibtiff(const Workload& w) {
     file.bytes_.reserve(w.pixels.size() * 3 / 2);
     std::unique_ptr<TIFF, Closer> out(file.open("w"));
     setLzwTags(out.get(), w.layout, w.layout.rows, kRowsPerStrip);
-    std::vector<uint8_t> strip(w.stripBytes());
-    for (uint32_t s = 0; s < w.strips(); ++s) {
-        // Older libtiff difference the caller's buffer; hand it a copy.
-        std::copy_n(w.pixels.begin() + static_cast<ptrdiff_t>(s * w.stripBytes()), strip.size(),
-                    strip.begin());
-        TIFFWriteEncodedStrip(out.get(), s, strip.data(), static_cast<tmsize_t>(strip.size()));
-    }
+    // libtiff 4 differences a working copy of its own, leaving the
+    // caller's pixels as they are.
+    for (uint32_t s = 0; s < w.strips(); ++s)
+        TIFFWriteEncodedStrip(out.get(), s,
+                              const_cast<uint8_t*>(w.pixels.data() + s * w.stripBytes()),
+                              static_cast<tmsize_t>(w.stripBytes()));
     return file;
 }
 
@@ -128,8 +138,8 @@ bool decodeLibtiff(const Workload& w, MemoryTiff& file, std::vector<uint8_t>& im
 
 void report(const char* direction, const Workload& w, Timing t) {
     const double mb = static_cast<double>(w.pixels.size()) / (1 << 20);
-    std::printf("%-6s %-24s ours %8.1f MB/s   libtiff %8.1f MB/s   ours/libtiff %.2f\n", direction,
-                w.name.c_str(), mb / t.ours, mb / t.theirs, t.theirs / t.ours);
+    std::printf("%-6s %-24s ours %8.1f MB/s   libtiff %8.1f MB/s   time ours / libtiff %.2f\n",
+                direction, w.name.c_str(), mb / t.ours, mb / t.theirs, t.ours / t.theirs);
 }
 
 void run(const Workload& w) {
@@ -157,10 +167,75 @@ void run(const Workload& w) {
                 decodedOk ? "ok" : "FAILED");
 
     report("encode", w,
-           bestSeconds([&] { ours = encodeOurs(w); }, [&] { theirs = encodeLibtiff(w); }));
-    report(
-        "decode", w,
-        bestSeconds([&] { decodeOurs(w, ours, image); }, [&] { decodeLibtiff(w, theirs, image); }));
+           medianSeconds([&] { ours = encodeOurs(w); }, [&] { theirs = encodeLibtiff(w); }));
+    report("decode", w,
+           medianSeconds([&] { decodeOurs(w, ours, image); },
+                         [&] { decodeLibtiff(w, theirs, image); }));
+}
+
+// A photo-like RGB LZW file of side x side, in strips of libtiff's default
+// size, as most writers leave them.
+bool writeLzwFile(const std::string& path, uint32_t side, bool predictor) {
+    const std::vector<uint8_t> pixels = imageLikeBytes(side, side, 3, 7);
+    std::unique_ptr<TIFF, Closer> out(TIFFOpen(path.c_str(), "w"));
+    if (!out)
+        return false;
+    TIFF* t = out.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, predictor ? 2 : 1);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    for (uint32_t y = 0; y < side; ++y)
+        if (TIFFWriteScanline(t, const_cast<uint8_t*>(&pixels[size_t(y) * side * 3]), y, 0) != 1)
+            return false;
+    return true;
+}
+
+// What the utility program does to read the file: the imaging layer with
+// the decoder module, writing uncompressed strips.
+bool decodeWithPx80(const std::string& in, const std::string& out) {
+    pxSetModuleFolder(PW_PLUGIN_DIR);
+    pxEnter(0x800000, 0, 1);
+    PxModule* module = pxRep->loadModule("pxlzwdec80", 1);
+    int result = 0;
+    if (module) {
+        PxFileDesc input(in.c_str(), nullptr, 0);
+        PxFileDesc output(out.c_str(), "TIFF", 1);
+        if (input.isValid() && output.isValid() && output.setEncoding("UNCOMPRESSED"))
+            result = output.write(input.getFilter(pxSizeFull), 0);
+        pxRep->unloadModule(module);
+    }
+    pxRep->leave();
+    return result == 1;
+}
+
+void runWholeFile(uint32_t side, bool predictor, double tiffcpStartUp) {
+    const TempFolder folder("lzwbench", "/tmp");
+    const std::string in = folder.path("in.tif"), ours = folder.path("ours.tif"),
+                      theirs = folder.path("tiffcp.tif");
+    if (!writeLzwFile(in, side, predictor)) {
+        std::printf("whole file: cannot write %s\n", in.c_str());
+        return;
+    }
+    const std::vector<pwbench::ChildMeasure> m = pwbench::medianMeasuresTakingTurns(
+        {[&] { return pwbench::measureInChild([&] { return decodeWithPx80(in, ours); }); },
+         [&] {
+             return pwbench::measureProgram({"tiffcp", "-m", "0", "-c", "none", in, theirs}, true);
+         }},
+        kRuns);
+    std::printf("file %u x %u RGB%s, %.1f MB LZW -> uncompressed TIFF, median of %d\n", side, side,
+                predictor ? ", predictor" : "", double(std::filesystem::file_size(in)) / 1e6,
+                kRuns);
+    pwbench::printMeasure("ours (imaging layer, module)", m[0]);
+    pwbench::printMeasure("tiffcp -c none", m[1]);
+    if (m[0].ok && m[1].ok)
+        pwbench::printTimeRatio("tiffcp", m[0].seconds, pwbench::lessStartUp(m[1], tiffcpStartUp),
+                                "its start-up taken out; ours a forked child");
 }
 
 } // namespace
@@ -177,6 +252,8 @@ int main(int argc, char** argv) {
         }
     }
     const std::string only = argc > 2 ? argv[2] : "";
+    const uint32_t side = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 8192;
+    std::printf("%s\n", pwbench::kRatioDirection);
     const uint32_t rows = uint32_t{megabytes << 20} / (kWidth * 3) / kRowsPerStrip * kRowsPerStrip;
     const StripLayout rgb{kWidth, rows, 3, 8, false};
     StripLayout predicted = rgb;
@@ -198,5 +275,13 @@ int main(int argc, char** argv) {
     }
     if (wanted("random"))
         run({"random", rgb, randomBytes(size_t{kWidth} * rows * 3, 2)});
+    if (side > 0 && (wanted("file") || wanted("file-predictor"))) {
+        const double startUp = pwbench::medianStartUp({"tiffcp"});
+        std::printf("tiffcp start-up alone %.3f s\n", startUp);
+        if (wanted("file"))
+            runWholeFile(side, false, startUp);
+        if (wanted("file-predictor"))
+            runWholeFile(side, true, startUp);
+    }
     return 0;
 }

@@ -14,7 +14,10 @@
 // and the peak resident size of (a) and of a whole 32768 x 256 image.
 // Every figure is a run in a child process (ours forked, the peer's a
 // program run including its start-up, shown apart, and file writing);
-// medians of three runs taking turns.
+// medians of runs taking turns: three for the long cases, kShortRuns for the
+// 32768 x 256 image, whose runs are short enough for a busy machine to sway
+// one. Beside each ratio, the middle half of the ratios of single turns:
+// when it holds 1, the verdict is noise.
 #include "child_measure.h"
 #include "mg3_file_writer.h"
 #include "mg3_image.h"
@@ -45,6 +48,7 @@ using namespace Quillmark;
 constexpr unsigned kLevels = 5;
 constexpr unsigned kBlock = 64;
 constexpr int kRuns = 3;
+constexpr int kShortRuns = 15;
 
 // A landscape-like test card: smooth slopes, parcels with hard edges and a
 // little hashed noise, so that every plane codes something.
@@ -193,8 +197,8 @@ struct Pair {
 };
 
 void alternate(Pair& pair, const std::function<bool()>& ours, const std::vector<std::string>& peer,
-               bool havePeer) {
-    for (int run = 0; run < kRuns && !pair.failed; ++run) {
+               bool havePeer, int runs = kRuns) {
+    for (int run = 0; run < runs && !pair.failed; ++run) {
         const pwbench::ChildMeasure m = pwbench::measureInChild(ours);
         if (!m.ok) {
             pair.failed = true;
@@ -234,6 +238,19 @@ void report(const char* what, const Pair& pair, double mpix, bool havePeer) {
                 median(pair.ours) / median(pair.peer),
                 median(pair.ours) / (median(pair.peer) - peerStartUp),
                 double(pair.oursKb) / pair.peerKb);
+    // Ratios of single turns, against the peer less its start-up.
+    std::vector<double> turns;
+    for (size_t i = 0; i < pair.ours.size() && i < pair.peer.size(); ++i)
+        turns.push_back(pair.ours[i] / std::max(pair.peer[i] - peerStartUp, 1e-3));
+    if (turns.empty())
+        return;
+    std::sort(turns.begin(), turns.end());
+    const double low = turns[turns.size() / 4], high = turns[(turns.size() * 3) / 4];
+    std::printf("  %zu turns, middle half of single-turn ratios %.2f to %.2f: %s\n", turns.size(),
+                low, high,
+                low <= 1 && high >= 1 ? "noise, no verdict"
+                : high < 1            ? "ours faster"
+                                      : "ours slower");
 }
 
 bool makeFiles(const std::filesystem::path& folder, const std::string& name, std::uint32_t width,
@@ -324,7 +341,7 @@ int main(int argc, char** argv) {
         alternate(
             wide, [&] { return decodeLevel(wideMg3, 0, raw); },
             {"opj_decompress", "-threads", "1", "-i", (folder / "wide.j2k").string(), "-o", raw},
-            wideHasPeer);
+            wideHasPeer, kShortRuns);
         report("32768 x 256 image, whole, level 0", wide, 32768 * 256 / 1e6, wideHasPeer);
         std::fflush(stdout);
     }

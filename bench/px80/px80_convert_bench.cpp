@@ -2,7 +2,9 @@
 // tiled PackBits, with this library, gdal_translate (with its default block
 // cache, 5 % of memory, and with GDAL_CACHEMAX=64) and tiffcp, each in a
 // child process, taking turns; prints median wall time and peak resident
-// size of each.
+// size of each, and our time over each peer's. Ours is a forked child
+// without a program start-up: the ratios take each peer's start-up,
+// measured apart, out of its time.
 //
 //   px80_convert_bench [bitonal side (20000)] [RGB side (10000)] [runs (3)]
 
@@ -12,6 +14,7 @@
 #include "rgb_tiff.h"
 #include "taking_turns.h"
 #include "temp_folder.h"
+#include "time_ratio.h"
 
 #include <tiffio.h>
 
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +94,8 @@ int convertWithPx80(const std::string& in, const std::string& out, const char* e
 }
 
 int runs = 3;
+// The peers' start-up alone: gdal_translate, tiffcp.
+double gdalStartUp = 0, tiffcpStartUp = 0;
 
 void report(const char* what, const pwbench::ChildMeasure& m, const std::string& out) {
     std::error_code ec;
@@ -140,6 +146,17 @@ void compare(const std::string& dir, const std::string& in, const char* encoding
     report("gdal_translate, default cache", m[1], gdal);
     report("gdal_translate, GDAL_CACHEMAX=64", m[2], gdal64);
     report("tiffcp", m[3], tiffcp);
+    if (!m[0].ok)
+        return;
+    const char* note = "its start-up taken out";
+    const std::pair<const char*, double> peers[] = {
+        {"gdal_translate (default cache)", gdalStartUp},
+        {"gdal_translate (GDAL_CACHEMAX=64)", gdalStartUp},
+        {"tiffcp", tiffcpStartUp}};
+    for (size_t i = 0; i < 3; ++i)
+        if (m[i + 1].ok)
+            pwbench::printTimeRatio(peers[i].first, m[0].seconds,
+                                    pwbench::lessStartUp(m[i + 1], peers[i].second), note);
 }
 
 } // namespace
@@ -152,6 +169,10 @@ int main(int argc, char** argv) {
     const TempFolder folder("px80bench", "/tmp");
     const std::string& dir = folder.path();
     TIFFSetWarningHandler(nullptr);
+    gdalStartUp = pwbench::medianStartUp({"gdal_translate", "--version"});
+    tiffcpStartUp = pwbench::medianStartUp({"tiffcp"});
+    std::printf("%s\nstart-up alone: gdal_translate %.3f s, tiffcp %.3f s\n",
+                pwbench::kRatioDirection, gdalStartUp, tiffcpStartUp);
 
     std::printf("single-strip G4 %u x %u -> tiled (128) G4\n", bitonalSide, bitonalSide);
     const std::string g4 = dir + "/g4.tif", g4half = dir + "/g4half.tif";

@@ -7,13 +7,15 @@
 //
 // The file is made in the temporary folder, read once to bring it into the
 // page cache, and removed at the end. 16-byte reads cover at most the first
-// 8 MiB, to keep the run short.
+// 8 MiB, to keep the run short. The readers take turns; medians of five
+// runs.
 
 #include "qm_SubStream.h"
 #include "qm_fileSpecification.h"
 #include "qm_fileStream.h"
 #include "qm_largeFileStream.h"
 #include "qm_streamAdapter.h"
+#include "taking_turns.h"
 #include "temp_folder.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@ using namespace Quillmark;
 namespace {
 
 constexpr uint64_t mebibyte = 1 << 20;
+constexpr int kRuns = 5;
 
 // Reads `span` bytes in chunks into buffer, answers a checksum; 0 chunks
 // read short are an error.
@@ -95,18 +98,6 @@ uint64_t readByteStream(ByteStream& stream, uint8_t* buffer, size_t chunk, uint6
 }
 
 // Best of three runs, in seconds.
-double bestTime(const Reader& reader, uint8_t* buffer, size_t chunk, uint64_t span,
-                uint64_t& checksum) {
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        checksum = reader(buffer, chunk, span);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,23 +159,24 @@ int main(int argc, char** argv) {
         };
         // Times relative to pread and to FileStream, whose C runtime file
         // buffers its reads: small reads through the other streams should
-        // take at most twice as long as through it.
+        // take at most twice as long as through it. Medians of runs taking
+        // turns; both columns are time ours / peer.
         std::printf("%-16s %8s %10s %10s %8s %12s\n", "reader", "chunk", "MiB", "MiB/s", "x pread",
                     "x FileStream");
         for (const size_t chunk : {size_t(16), size_t(4096), size_t(65536)}) {
             const uint64_t span = chunk == 16 ? std::min<uint64_t>(size, 8 * mebibyte) : size;
-            std::vector<double> times;
-            uint64_t expected = 0;
-            for (const auto& [name, reader] : readers) {
-                uint64_t checksum = 0;
-                times.push_back(bestTime(reader, buffer.data(), chunk, span, checksum));
-                if (times.size() == 1)
-                    expected = checksum;
-                else if (checksum != expected) {
-                    std::fprintf(stderr, "%s read different bytes\n", name);
+            // The readers take turns, medians of kRuns each.
+            std::vector<uint64_t> checksums(readers.size());
+            std::vector<std::function<void()>> sides;
+            for (size_t i = 0; i < readers.size(); ++i)
+                sides.push_back(
+                    [&, i] { checksums[i] = readers[i].second(buffer.data(), chunk, span); });
+            const std::vector<double> times = pwbench::medianSecondsTakingTurns(sides, kRuns);
+            for (size_t i = 1; i < readers.size(); ++i)
+                if (checksums[i] != checksums[0]) {
+                    std::fprintf(stderr, "%s read different bytes\n", readers[i].first);
                     status = 1;
                 }
-            }
             for (size_t i = 0; i < readers.size(); ++i)
                 std::printf("%-16s %8zu %10llu %10.0f %8.2f %12.2f\n", readers[i].first, chunk,
                             (unsigned long long)(span / mebibyte),

@@ -20,6 +20,7 @@
 #include "taking_turns.h"
 #include "temp_folder.h"
 #include "tiff_creation.h"
+#include "time_ratio.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,12 +197,13 @@ int main(int argc, char** argv) {
     });
 #endif
     const auto m = pwbench::medianMeasuresTakingTurns(sides, runs);
-    std::printf("  median of %d\n", runs);
+    std::printf("  median of %d; %s\n", runs, pwbench::kRatioDirection);
     pwbench::printMeasure("ours", m[0]);
 #ifdef PW_HAVE_GDAL
     pwbench::printMeasure("GDALTranslate, one process", m[2]);
     if (m[0].ok && m[2].ok)
-        std::printf("  time GDAL (one process) / ours: %.2f\n", m[2].seconds / m[0].seconds);
+        pwbench::printTimeRatio("GDAL (one process)", m[0].seconds, m[2].seconds,
+                                "both forked children, no start-up on either side");
 #else
     std::printf("  GDAL's development files were absent when this was built: no one-process "
                 "GDAL figure\n");
@@ -214,6 +216,10 @@ int main(int argc, char** argv) {
     pwbench::printMeasure("gdal_translate loop", m[1]);
     std::printf("  (the loop starts gdal_translate %d times: %.2f s of start-up at %.3f s each)\n",
                 count, count * startUp[0].seconds, startUp[0].seconds);
+    if (m[0].ok && m[1].ok)
+        pwbench::printTimeRatio("gdal_translate loop", m[0].seconds,
+                                pwbench::lessStartUp(m[1], count * startUp[0].seconds),
+                                "its start-ups taken out");
     for (const char* what : {"ours", "gdal", "gdal_library"}) {
         if (!std::filesystem::exists(folder.path(what)))
             continue;

@@ -15,6 +15,7 @@
 //   transform_bench [megapixels]     (default 4)
 
 #include "taking_turns.h"
+#include "time_ratio.h"
 
 #include "qm_cmykTables.h"
 #include "qm_colorConversions.h"
@@ -95,9 +96,9 @@ void rowsBesidePixelWalk(const char* what, int32_t height, const Buffers& b,
         {[&] { ours->transform(); }, [&] { general.transformEachPixel(); },
          [&] { std::memcpy(copy.data(), b.source, b.sourceBytes); }},
         runs);
-    std::printf("  %-40s %9.1f %11.1f %9.1f   %5.1fx  %s\n", what,
+    std::printf("  %-40s %9.1f %11.1f %9.1f   %9.2f  %s\n", what,
                 megapixelsPerSecond(pixels, seconds[0]), megapixelsPerSecond(pixels, seconds[1]),
-                megapixelsPerSecond(pixels, seconds[2]), seconds[1] / seconds[0],
+                megapixelsPerSecond(pixels, seconds[2]), seconds[0] / seconds[1],
                 rows == walked ? "yes" : "NO");
 }
 
@@ -135,8 +136,10 @@ void rgbToRgb(int32_t height) {
                                               same, 100);
 }
 
+// Speeds of ours and a peer, and our time over the peer's.
 void report(const char* what, double ours, const char* peer, double theirs) {
-    std::printf("  %-40s %9.1f Mpx/s   %-10s %9.1f Mpx/s\n", what, ours, peer, theirs);
+    std::printf("  %-40s %9.1f Mpx/s   %-10s %9.1f Mpx/s   time ours / %s %.2f\n", what, ours, peer,
+                theirs, peer, theirs / ours);
 }
 
 #ifdef PW_HAVE_LCMS2
@@ -243,8 +246,10 @@ int main(int argc, char** argv) {
     registerColorTransformers();
     std::printf("colour transformers, %d x %d pixels, median of %d runs taking turns\n", width,
                 height, runs);
-    std::printf("  %-40s %9s %11s %9s   %6s %s\n", "Mpx/s", "ours", "pixel walk", "memcpy", "gain",
-                "same bytes");
+    std::printf("  %s (time ours / pixel walk: the column \"ours/walk\")\n",
+                pwbench::kRatioDirection);
+    std::printf("  %-40s %9s %11s %9s   %6s %s\n", "Mpx/s", "ours", "pixel walk", "memcpy",
+                "ours/walk", "same bytes");
     yiqPlanesToRgbx(height);
     rgbToRgb(height);
     cmykToRgb("(e) 8-bit CMYK -> RGB through Lab, noise", noise(size_t(width) * height * 4),

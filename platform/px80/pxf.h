@@ -22,6 +22,13 @@ public:
     // one after another. Rows must lie inside the image. False when the
     // pixels cannot be read.
     virtual bool readRows(int32_t y, int32_t count, uint8_t* out) = 0;
+    // True when this source keeps its rows in memory in format()'s layout,
+    // so that rowInMemory hands them out without a copy.
+    virtual bool holdsRows() const { return false; }
+    // Row y inside the image, valid until the next call on this source;
+    // the bits past the width of a one-bit row may be anything. Null when
+    // the row cannot be read, or when the source does not hold its rows.
+    virtual const uint8_t* rowInMemory(int32_t y);
     // A source at least `width` pixels wide but as small as the source can
     // give cheaply (a coarser level of a multiresolution file), or null
     // when this source has only its full size.

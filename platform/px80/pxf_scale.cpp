@@ -58,6 +58,28 @@ AxisMap mapAxis(int32_t outLength, int32_t inLength, double f, bool average) {
     return map;
 }
 
+// Output pixel x of a row of n-byte pixels is the source pixel at byte
+// offsets[x]: a plain loop of fixed-size copies, which the compiler widens.
+template <int N>
+void pickPixels(const uint8_t* src, const std::vector<size_t>& offsets, uint8_t* dst) {
+    const size_t width = offsets.size();
+    const size_t* at = offsets.data();
+    for (size_t x = 0; x < width; ++x)
+        for (int c = 0; c < N; ++c)
+            dst[x * N + c] = src[at[x] + c];
+}
+
+template <>
+void pickPixels<4>(const uint8_t* src, const std::vector<size_t>& offsets, uint8_t* dst) {
+    const size_t width = offsets.size();
+    const size_t* at = offsets.data();
+    for (size_t x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, src + at[x], 4);
+        std::memcpy(dst + x * 4, &pixel, 4);
+    }
+}
+
 class ScaleFilter final : public PxfRep {
 public:
     ScaleFilter(std::shared_ptr<PxfRep> source, PxSize out, double fx, double fy, bool average)
@@ -67,11 +89,21 @@ public:
         xs_ = mapAxis(out.width, in.size.width, fx, average);
         fy_ = fy;
         average_ = average;
-        if (!average && format_.pixelType.code() == 1)
+        const int n = format_.samples();
+        if (!average && format_.pixelType.code() == 1) {
             bits_.emplace(xs_.first);
-        row_.resize(in.rowBytes());
+        } else if (!average) {
+            wholeRow_ = out.width == in.size.width;
+            offsets_.resize(size_t(out.width));
+            for (int32_t x = 0; x < out.width; ++x) {
+                offsets_[size_t(x)] = size_t(xs_.first[x]) * size_t(n);
+                wholeRow_ = wholeRow_ && xs_.first[x] == x;
+            }
+        }
+        if (!source_->holdsRows())
+            row_.resize(in.rowBytes());
         if (average)
-            sums_.resize(size_t(out.width) * format_.samples());
+            sums_.resize(size_t(out.width) * n);
     }
 
     bool readRows(int32_t y, int32_t count, uint8_t* out) override {
@@ -89,14 +121,18 @@ private:
         return true;
     }
 
-    bool sourceRow(int32_t y) {
-        if (y == loaded_)
-            return true;
-        loaded_ = -1;
-        if (!source_->readRows(y, 1, row_.data()))
-            return false;
-        loaded_ = y;
-        return true;
+    // Source row y, where the source holds it or else copied into row_;
+    // null when it cannot be read.
+    const uint8_t* sourceRow(int32_t y) {
+        if (row_.empty())
+            return source_->rowInMemory(y);
+        if (y != loaded_) {
+            loaded_ = -1;
+            if (!source_->readRows(y, 1, row_.data()))
+                return nullptr;
+            loaded_ = y;
+        }
+        return row_.data();
     }
 
     AxisRange sourceRows(int32_t y) const {
@@ -104,16 +140,30 @@ private:
     }
 
     bool nearestRow(int32_t y, uint8_t* dst) {
-        if (!sourceRow(sourceRows(y).first))
+        const uint8_t* src = sourceRow(sourceRows(y).first);
+        if (!src)
             return false;
         if (bits_) {
-            bits_->pick(row_.data(), dst);
+            bits_->pick(src, dst);
             return true;
         }
-        const int32_t width = format_.size.width;
-        const int n = format_.samples();
-        for (int32_t x = 0; x < width; ++x)
-            std::memcpy(dst + int64_t(x) * n, &row_[int64_t(xs_.first[x]) * n], size_t(n));
+        if (wholeRow_) {
+            std::memcpy(dst, src, format_.rowBytes());
+            return true;
+        }
+        switch (format_.samples()) {
+        case 1:
+            pickPixels<1>(src, offsets_, dst);
+            break;
+        case 3:
+            pickPixels<3>(src, offsets_, dst);
+            break;
+        case 4:
+            pickPixels<4>(src, offsets_, dst);
+            break;
+        default:
+            return false;
+        }
         return true;
     }
 
@@ -123,12 +173,13 @@ private:
         std::fill(sums_.begin(), sums_.end(), 0);
         const AxisRange ys = sourceRows(y);
         for (int32_t sy = ys.first; sy < ys.end; ++sy) {
-            if (!sourceRow(sy))
+            const uint8_t* src = sourceRow(sy);
+            if (!src)
                 return false;
             for (int32_t x = 0; x < width; ++x)
                 for (int32_t sx = xs_.first[x]; sx < xs_.end[x]; ++sx)
                     for (int c = 0; c < n; ++c)
-                        sums_[size_t(x) * n + c] += row_[size_t(sx) * n + c];
+                        sums_[size_t(x) * n + c] += src[size_t(sx) * n + c];
         }
         const uint64_t rows = uint64_t(ys.end - ys.first);
         for (int32_t x = 0; x < width; ++x) {
@@ -144,7 +195,9 @@ private:
     double fy_ = 1;
     bool average_ = false;
     std::optional<BitPicker> bits_; // one-bit rows, nearest pixel
-    std::vector<uint8_t> row_;
+    std::vector<size_t> offsets_;   // byte offset of each output pixel's source pixel
+    bool wholeRow_ = false;         // every source pixel, in order
+    std::vector<uint8_t> row_;      // a copy of a source row; empty when the source holds rows
     std::vector<uint64_t> sums_;
     int32_t loaded_ = -1;
 };

@@ -81,6 +81,8 @@ public:
     const char* encodingName() const override { return encoding_; }
     int getAttribute(int id, void* value) override;
     bool readRows(int32_t y, int32_t count, uint8_t* out) override;
+    bool holdsRows() const override { return sameLayout_; }
+    const uint8_t* rowInMemory(int32_t y) override;
 
 private:
     bool decodedRows(int32_t y, int32_t count, uint8_t* out);
@@ -116,7 +118,8 @@ private:
     bool tiled_ = false;
     uint32_t tileWidth_ = 0, tileLength_ = 0, rowsPerStrip_ = 0;
     uint64_t fileRowBytes_ = 0;
-    bool stored_ = false; // uncompressed, bits in the file's own order
+    bool stored_ = false;     // uncompressed, bits in the file's own order
+    bool sameLayout_ = false; // file rows are output rows (but for one-bit padding)
     std::vector<uint8_t> row_;
     std::vector<uint8_t> tile_;
     std::vector<uint8_t> tileRows_; // rows of one row of tiles, fileRowBytes_ a row
@@ -198,6 +201,8 @@ bool TiffSource::mapLayout() {
         return false;
     }
     fileRowBytes_ = (uint64_t(width) * bps_ * spp_ + 7) / 8;
+    sameLayout_ = !(photometric_ == PHOTOMETRIC_PALETTE && bps_ < 8) &&
+                  !(photometric_ == PHOTOMETRIC_MINISWHITE && bps_ == 8);
     return true;
 }
 
@@ -422,20 +427,31 @@ template <class Decode> bool TiffSource::decodedCleanly(Decode&& decode) {
 
 void TiffSource::toLayout(const uint8_t* in, uint8_t* out) const {
     const uint64_t width = uint64_t(format_.size.width);
-    if (photometric_ == PHOTOMETRIC_PALETTE && bps_ < 8) {
+    if (sameLayout_) {
+        std::memcpy(out, in, format_.rowBytes());
+        if (format_.pixelType.code() == 1 && width % 8)
+            out[width / 8] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+    } else if (photometric_ == PHOTOMETRIC_PALETTE) {
         const unsigned perByte = 8 / bps_, mask = (1u << bps_) - 1;
         for (uint64_t x = 0; x < width; ++x) {
             const unsigned shift = 8 - bps_ * (unsigned(x % perByte) + 1);
             out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
         }
-    } else if (photometric_ == PHOTOMETRIC_MINISWHITE && bps_ == 8) {
+    } else {
         for (uint64_t x = 0; x < width; ++x)
             out[x] = static_cast<uint8_t>(255 - in[x]);
-    } else {
-        std::memcpy(out, in, format_.rowBytes());
-        if (format_.pixelType.code() == 1 && width % 8)
-            out[width / 8] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
     }
+}
+
+const uint8_t* TiffSource::rowInMemory(int32_t y) {
+    if (!sameLayout_)
+        return nullptr;
+    return pxNoThrow(
+        [&]() -> const uint8_t* {
+            uint8_t* row = nullptr;
+            return fileRow(uint32_t(y), row) ? row : nullptr;
+        },
+        static_cast<const uint8_t*>(nullptr));
 }
 
 bool TiffSource::readRows(int32_t y, int32_t count, uint8_t* out) {

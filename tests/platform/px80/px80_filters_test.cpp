@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -155,6 +158,96 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{1, 1, 65, 9, 1}, ScaleCase{1, 1, 63, 5, 2},
                       ScaleCase{1, 1, 9, 3, 8}, ScaleCase{1, 1, 1000, 3, 9},
                       ScaleCase{1, 1, 130, 4, 1.3}, ScaleCase{1, 1, 1, 1, 3}));
+
+// Every pixel layout the library reads, from each way a file keeps its rows
+// (stored strips, stored tiles, coded strips), at whole factors from 1 to
+// far beyond the image: each output sample is the source sample a plain
+// nearest-pixel pick names.
+struct Layout {
+    const char* name;
+    uint16_t bps, spp, photometric;
+};
+
+struct Storage {
+    const char* name;
+    uint16_t compression;
+    uint32_t tile, rowsPerStrip;
+};
+
+class NearestScaleOfLayouts
+    : public FilterTest,
+      public ::testing::WithParamInterface<std::tuple<Layout, Storage, double>> {};
+
+// Sample k of pixel x in a row of the file's layout; palette indices of
+// fewer than 8 bits come out as the index, 8-bit min-is-white grey as black
+// 0, as the library presents them.
+int fileSample(const uint8_t* row, const Layout& l, int64_t x, int k) {
+    if (l.bps == 4)
+        return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    const int v = row[x * l.spp + k];
+    return l.bps == 8 && l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - v : v;
+}
+
+TEST_P(NearestScaleOfLayouts, PicksTheNearestSourcePixel) {
+    const auto& [l, st, factor] = GetParam();
+    const uint32_t w = 37, h = 29;
+    TiffSpec s = spec(w, h, l.bps, l.spp, l.photometric);
+    if (l.spp == 4)
+        s.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+    s.compression = st.compression;
+    s.tileWidth = s.tileLength = st.tile;
+    s.rowsPerStrip = st.rowsPerStrip;
+    const auto rows = patternRows(s, 5);
+    PxFileDesc file(writeImage("in.tif", s, rows).c_str(), nullptr, 0);
+    ASSERT_TRUE(file.isValid());
+    const Pxf scaled =
+        newPxfScale(file.getFilter(pxSizeFull), 1 / factor, 1 / factor, Pxf::QualityNearest);
+    ASSERT_FALSE(scaled.isNull());
+    const double f = 1 / (1 / factor);
+    const auto ow = std::max<int32_t>(1, int32_t(std::floor(w / f + 0.5)));
+    const auto oh = std::max<int32_t>(1, int32_t(std::floor(h / f + 0.5)));
+    ASSERT_EQ(scaled.format().size, (PxSize{ow, oh}));
+    const auto out = readAllRows(scaled);
+    const uint64_t inRow = tiffRowBytes(s), outRow = scaled.format().rowBytes();
+    int mismatches = 0;
+    for (int32_t y = 0; y < oh; ++y)
+        for (int32_t x = 0; x < ow; ++x) {
+            const auto sx = std::min<int64_t>(w - 1, int64_t(std::floor((x + 0.5) * f)));
+            const auto sy = std::min<int64_t>(h - 1, int64_t(std::floor((y + 0.5) * f)));
+            if (l.bps == 1) {
+                mismatches += bitAt(out, outRow, x, y) != bitAt(rows, inRow, sx, sy);
+                continue;
+            }
+            for (int k = 0; k < l.spp; ++k)
+                mismatches +=
+                    out[y * outRow + x * l.spp + k] != fileSample(&rows[sy * inRow], l, sx, k);
+        }
+    EXPECT_EQ(mismatches, 0);
+    if (l.bps == 1 && ow % 8) { // bits past the last output pixel are 0
+        for (int32_t y = 0; y < oh; ++y)
+            EXPECT_EQ(out[y * outRow + outRow - 1] & (0xFF >> (ow % 8)), 0) << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NearestScaleOfLayouts,
+    ::testing::Combine(
+        ::testing::Values(Layout{"bitonal_min_is_white", 1, 1, PHOTOMETRIC_MINISWHITE},
+                          Layout{"bitonal_min_is_black", 1, 1, PHOTOMETRIC_MINISBLACK},
+                          Layout{"grey", 8, 1, PHOTOMETRIC_MINISBLACK},
+                          Layout{"grey_min_is_white", 8, 1, PHOTOMETRIC_MINISWHITE},
+                          Layout{"palette", 8, 1, PHOTOMETRIC_PALETTE},
+                          Layout{"palette_4_bit", 4, 1, PHOTOMETRIC_PALETTE},
+                          Layout{"rgb", 8, 3, PHOTOMETRIC_RGB},
+                          Layout{"rgba", 8, 4, PHOTOMETRIC_RGB}),
+        ::testing::Values(Storage{"stored_strips", COMPRESSION_NONE, 0, 5},
+                          Storage{"stored_tiles", COMPRESSION_NONE, 16, 0},
+                          Storage{"packbits_strips", COMPRESSION_PACKBITS, 0, 7}),
+        ::testing::Values(1.0, 2.0, 3.0, 7.0, 1000.0)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name +
+               "_by_" + std::to_string(int(std::get<2>(info.param)));
+    });
 
 TEST_F(FilterTest, AverageScaleOfGreyAndRgb) {
     for (uint16_t spp : {uint16_t(1), uint16_t(3)}) {
