@@ -73,6 +73,68 @@ std::vector<uint8_t> storedUnnamedRecord(const CorrelationRecord& record) {
     return bytes;
 }
 
+// A directory right after the header can grow in place when everything after
+// the header may move on by one entry: each entry's data lies wholly inside
+// the header (it stays) or after the directory (it moves, and its offset
+// with it).
+bool entriesFollowTheHeader(const ResourceHeader& header,
+                            const std::vector<ResourceEntry>& entries) {
+    const uint64_t directoryEnd = kResourceHeaderSize + uint64_t{header.count} * kEntrySize;
+    return header.directoryOffset == kResourceHeaderSize &&
+           std::all_of(entries.begin(), entries.end(), [&](const ResourceEntry& entry) {
+               if (entry.offset < kResourceHeaderSize)
+                   return uint64_t{entry.offset} + entry.length <= kResourceHeaderSize;
+               return entry.offset <= UINT32_MAX - kEntrySize &&
+                      (entry.length == 0 || entry.offset >= directoryEnd);
+           });
+}
+
+// The new entry goes first in the directory and the record at the end; the
+// old directory and data follow the new entry, and the entries pointing
+// after the header follow their data.
+std::optional<std::vector<uint8_t>> withEntryInserted(ResourceBytes file,
+                                                      const ResourceHeader& header,
+                                                      const std::vector<uint8_t>& stored) {
+    const uint64_t recordAt = uint64_t{file.size()} + kEntrySize;
+    if (recordAt + stored.size() > UINT32_MAX)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(file.begin(), file.begin() + kResourceHeaderSize);
+    ByteAppender out(bytes);
+    appendEntry(out, {ResourceUnnamedRecord, kLittleMark, static_cast<uint32_t>(recordAt),
+                      static_cast<uint32_t>(stored.size())});
+    out.raw(file.data() + kResourceHeaderSize, file.size() - kResourceHeaderSize);
+    out.raw(stored.data(), stored.size());
+    storeValue<uint16_t>(bytes.data() + 30, static_cast<uint16_t>(header.count + 1));
+    for (size_t i = 1; i <= header.count; ++i) {
+        uint8_t* offset = bytes.data() + kResourceHeaderSize + kEntrySize * i + 8;
+        if (loadU32(offset) >= kResourceHeaderSize)
+            storeValue<uint32_t>(offset, loadU32(offset) + static_cast<uint32_t>(kEntrySize));
+    }
+    return bytes;
+}
+
+// A directory elsewhere stays where it is, as do the data around it: a new
+// directory with one more entry goes at the end, and the record after it.
+std::optional<std::vector<uint8_t>> withDirectoryAppended(ResourceBytes file,
+                                                          const ResourceHeader& header,
+                                                          const std::vector<ResourceEntry>& entries,
+                                                          const std::vector<uint8_t>& stored) {
+    const uint64_t newDirectoryAt = file.size();
+    const uint64_t recordAt = newDirectoryAt + (uint64_t{header.count} + 1) * kEntrySize;
+    if (recordAt + stored.size() > UINT32_MAX)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    ByteAppender out(bytes);
+    for (const ResourceEntry& entry : entries)
+        appendEntry(out, entry);
+    appendEntry(out, {ResourceUnnamedRecord, kLittleMark, static_cast<uint32_t>(recordAt),
+                      static_cast<uint32_t>(stored.size())});
+    out.raw(stored.data(), stored.size());
+    storeValue<uint16_t>(bytes.data() + 30, static_cast<uint16_t>(header.count + 1));
+    storeValue<uint32_t>(bytes.data() + 32, static_cast<uint32_t>(newDirectoryAt));
+    return bytes;
+}
+
 bool readVersion1(ResourceBytes file, const ResourceHeader& header, bool unnamed,
                   ClipBoundaryStore& clips, CorrelationRecord& record) {
     const auto entries = parseResourceDirectory(file, header);
@@ -249,10 +311,6 @@ std::optional<std::vector<uint8_t>> resourceV1Contents(const std::optional<Resou
         header && header->version == 1 ? parseResourceDirectory(*existing, *header) : std::nullopt;
     if (!entries)
         return std::nullopt;
-    bytes.assign(existing->begin(), existing->end());
-    const uint64_t size = bytes.size();
-    const uint32_t directoryAt = header->directoryOffset;
-    const uint64_t directoryEnd = uint64_t{directoryAt} + uint64_t{header->count} * kEntrySize;
 
     // The last type-258 entry is the one a read applies last.
     std::optional<size_t> old;
@@ -260,46 +318,38 @@ std::optional<std::vector<uint8_t>> resourceV1Contents(const std::optional<Resou
         if ((*entries)[i].type == ResourceUnnamedRecord)
             old = i;
     }
-    if (old) {
-        ResourceEntry entry = (*entries)[*old];
-        const uint64_t from = entry.offset;
-        const uint64_t to = from + stored.size();
-        bool inPlace = entry.length >= stored.size() && to <= size && from >= kResourceHeaderSize &&
-                       (to <= directoryAt || from >= directoryEnd);
-        for (size_t i = 0; inPlace && i < entries->size(); ++i) {
-            const ResourceEntry& other = (*entries)[i];
-            inPlace = i == *old || other.length == 0 || uint64_t{other.offset} >= to ||
-                      uint64_t{other.offset} + other.length <= from;
-        }
-        if (!inPlace && size + stored.size() > UINT32_MAX)
+    if (!old) {
+        if (header->count == UINT16_MAX)
             return std::nullopt;
-        entry.offset = inPlace ? entry.offset : static_cast<uint32_t>(size);
-        entry.length = static_cast<uint32_t>(stored.size());
-        entry.mark = kLittleMark; // the record is now stored little-endian
-        storeEntry(bytes.data() + directoryAt + kEntrySize * *old, entry);
-        if (inPlace)
-            std::copy(stored.begin(), stored.end(), bytes.begin() + static_cast<long>(from));
-        else
-            out.raw(stored.data(), stored.size());
-        return bytes;
+        return entriesFollowTheHeader(*header, *entries)
+                   ? withEntryInserted(*existing, *header, stored)
+                   : withDirectoryAppended(*existing, *header, *entries, stored);
     }
 
-    // No record of the image yet: a new directory with one more entry at
-    // the end, and the record after it. The old entries keep their data
-    // where it is.
-    if (header->count == UINT16_MAX)
+    bytes.assign(existing->begin(), existing->end());
+    const uint64_t size = bytes.size();
+    const uint32_t directoryAt = header->directoryOffset;
+    const uint64_t directoryEnd = uint64_t{directoryAt} + uint64_t{header->count} * kEntrySize;
+    ResourceEntry entry = (*entries)[*old];
+    const uint64_t from = entry.offset;
+    const uint64_t to = from + stored.size();
+    bool inPlace = entry.length >= stored.size() && to <= size && from >= kResourceHeaderSize &&
+                   (to <= directoryAt || from >= directoryEnd);
+    for (size_t i = 0; inPlace && i < entries->size(); ++i) {
+        const ResourceEntry& other = (*entries)[i];
+        inPlace = i == *old || other.length == 0 || uint64_t{other.offset} >= to ||
+                  uint64_t{other.offset} + other.length <= from;
+    }
+    if (!inPlace && size + stored.size() > UINT32_MAX)
         return std::nullopt;
-    const uint64_t newDirectoryAt = size;
-    const uint64_t recordAt = newDirectoryAt + (uint64_t{header->count} + 1) * kEntrySize;
-    if (recordAt + stored.size() > UINT32_MAX)
-        return std::nullopt;
-    for (const ResourceEntry& entry : *entries)
-        appendEntry(out, entry);
-    appendEntry(out, {ResourceUnnamedRecord, kLittleMark, static_cast<uint32_t>(recordAt),
-                      static_cast<uint32_t>(stored.size())});
-    out.raw(stored.data(), stored.size());
-    storeValue<uint16_t>(bytes.data() + 30, static_cast<uint16_t>(header->count + 1));
-    storeValue<uint32_t>(bytes.data() + 32, static_cast<uint32_t>(newDirectoryAt));
+    entry.offset = inPlace ? entry.offset : static_cast<uint32_t>(size);
+    entry.length = static_cast<uint32_t>(stored.size());
+    entry.mark = kLittleMark; // the record is now stored little-endian
+    storeEntry(bytes.data() + directoryAt + kEntrySize * *old, entry);
+    if (inPlace)
+        std::copy(stored.begin(), stored.end(), bytes.begin() + static_cast<long>(from));
+    else
+        out.raw(stored.data(), stored.size());
     return bytes;
 }
 

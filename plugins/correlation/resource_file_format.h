@@ -78,8 +78,11 @@ std::optional<CorrelationNameList> resourceRecordNames(ResourceBytes file);
 // The whole new contents of a resource file holding `record`, from the
 // existing contents (nothing: no file). Version 1 keeps every other entry
 // and its data and refuses (nothing) an existing file that is not a
-// version-1 file or whose directory lies beyond its end; version 2 refuses
-// to replace a file that holds anything besides the image's own record.
+// version-1 file or whose directory lies beyond its end; a new image record
+// goes first into a directory that follows the header, moving what follows
+// on by one entry, and into a new directory at the end of any other file.
+// Version 2 refuses to replace a file that holds anything besides the
+// image's own record.
 std::optional<std::vector<uint8_t>> resourceV1Contents(const std::optional<ResourceBytes>& existing,
                                                        const CorrelationRecord& record);
 std::optional<std::vector<uint8_t>> resourceV2Contents(const std::optional<ResourceBytes>& existing,

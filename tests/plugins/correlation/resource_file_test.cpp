@@ -4,6 +4,7 @@
 
 #include "correlation_session.h"
 #include "file_bytes.h"
+#include "resource_file_reader.h"
 #include "resource_file_writer.h"
 #include "settings_file.h"
 #include "stored_record_writer.h"
@@ -234,6 +235,20 @@ CorrelationRecord toWrite(double originX, int32_t imageKind = 1) {
     return record;
 }
 
+// The 208-byte record that toWrite stores, before scrambling, with the
+// stored origin and rotation.
+std::vector<uint8_t> writtenRecord(double originX, double originY = 5400000.5,
+                                   double rotation = 33) {
+    ShortBodyFields expected;
+    expected.originX = originX;
+    expected.originY = originY;
+    expected.scale = 1.25;
+    expected.resolution = 2;
+    expected.rotation = rotation;
+    expected.words = {-1, 0, 0, 1, 120, 0};
+    return unnamedShortRecordBytes(0x4949, 50, 100, expected, ByteOrder::Little);
+}
+
 TEST_F(ResourceFileTest, WritesTheFullFormAndReadsItBack) {
     configure(0, "");
     std::string target = "Resource File";
@@ -253,17 +268,8 @@ TEST_F(ResourceFileTest, WritesTheFullFormAndReadsItBack) {
         EXPECT_EQ(back.displayValue, 120);
     }
     // The bytes as the format's tables lay them out.
-    ShortBodyFields expected;
-    expected.originX = 452001.5;
-    expected.originY = 5400000.5;
-    expected.scale = 1.25;
-    expected.resolution = 2;
-    expected.rotation = 33;
-    expected.words = {-1, 0, 0, 1, 120, 0};
-    const auto stored =
-        resourceV1Bytes({{258, ByteOrder::Little,
-                          unnamedShortRecordBytes(0x4949, 50, 100, expected, ByteOrder::Little)}});
-    EXPECT_EQ(readBytesFile(beside()), stored);
+    EXPECT_EQ(readBytesFile(beside()),
+              resourceV1Bytes({{258, ByteOrder::Little, writtenRecord(452001.5)}}));
     EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 }
 
@@ -282,17 +288,10 @@ TEST_F(ResourceFileTest, RightAngleRotationsAreStoredSoThatReadersGetThePlacemen
         CorrelationRecord record = toWrite(452000.5);
         record.rotation = c.rotation;
         ASSERT_EQ(write(record), 1) << c.rotation;
-        ShortBodyFields expected;
-        expected.originX = 452000.5 - c.shiftX;
-        expected.originY = 5400000.5 - c.shiftY;
-        expected.scale = 1.25;
-        expected.resolution = 2;
-        expected.rotation = c.rotation;
-        expected.words = {-1, 0, 0, 1, 120, 0};
         EXPECT_EQ(readBytesFile(beside()),
                   resourceV1Bytes(
                       {{258, ByteOrder::Little,
-                        unnamedShortRecordBytes(0x4949, 50, 100, expected, ByteOrder::Little)}}))
+                        writtenRecord(452000.5 - c.shiftX, 5400000.5 - c.shiftY, c.rotation)}}))
             << c.rotation;
         CorrelationRecord back = wanted();
         ASSERT_EQ(read(back), 1) << c.rotation;
@@ -310,8 +309,7 @@ TEST_F(ResourceFileTest, RewritesKeepOtherRecordsAndPermissions) {
     ::chmod(beside().c_str(), 0640);
     ASSERT_EQ(write(toWrite(5)), 1);
     const std::vector<uint8_t> grown = readBytesFile(beside());
-    EXPECT_TRUE(std::equal(old.begin() + 40, old.end(), grown.begin() + 40))
-        << "the old directory and data stay where they were";
+    EXPECT_EQ(grown.size(), old.size() + 16 + 208) << "one entry and the record more";
     ASSERT_EQ(write(toWrite(6)), 1);
     EXPECT_EQ(readBytesFile(beside()).size(), grown.size());
     CorrelationRecord back = wanted();
@@ -331,6 +329,72 @@ TEST_F(ResourceFileTest, RewritesKeepOtherRecordsAndPermissions) {
     ASSERT_EQ(read(back), 1);
     EXPECT_EQ(back.originX, 8);
     EXPECT_EQ(back.rotation, 33);
+}
+
+// The image's own record added to a full-form file that has none. With the
+// directory right after the header, the new entry goes in first and
+// everything after the header moves on by 16 bytes; a directory elsewhere
+// stays, and a new one goes at the end, as it does when data lies inside the
+// directory. Either way every old entry keeps its
+// data, read back here by the test-side reader.
+TEST_F(ResourceFileTest, AddingTheImageRecordKeepsEveryEntry) {
+    const auto le = ByteOrder::Little;
+    const auto be = ByteOrder::Big;
+    const std::vector<ResourceEntryData> namedAndClipped = {{260, be, named({"kept", "other"}, be)},
+                                                            {261, le, polygonItems(3, 0, le)}};
+    // An entry of another type whose data is the header's first 20 bytes.
+    std::vector<uint8_t> intoTheHeader =
+        resourceV1Bytes({{260, le, named({"kept", "other"}, le)}, {7, le, {}}});
+    const std::vector<uint8_t> offsetZeroLength20 = {0, 0, 0, 0, 20, 0, 0, 0};
+    std::copy(offsetZeroLength20.begin(), offsetZeroLength20.end(),
+              intoTheHeader.begin() + 40 + 16 + 8);
+    // An entry whose data is the first directory entry: moving the directory
+    // would change it.
+    std::vector<uint8_t> intoTheDirectory = intoTheHeader;
+    intoTheDirectory[40 + 16 + 8] = 40;
+    intoTheDirectory[40 + 16 + 12] = 16;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> old;
+        size_t size;
+        uint32_t directoryAt;
+        size_t recordEntry;
+        bool named;
+    } cases[] = {
+        {"two named bodies and a clip item", resourceV1Bytes(namedAndClipped), 864, 40, 0, true},
+        {"no entries", resourceV1Bytes({}), 264, 40, 0, false},
+        {"data inside the header", intoTheHeader, 696, 40, 0, true},
+        {"directory after the data", resourceV1Bytes(namedAndClipped, DirectoryPlace::AtEnd),
+         640 + 48 + 208, 640, 2, true},
+        {"data inside the directory", intoTheDirectory, 472 + 48 + 208, 472, 2, true},
+    };
+    for (const auto& c : cases) {
+        writeBytesFile(beside(), c.old);
+        const auto before = readResourceV1(c.old);
+        ASSERT_TRUE(before) << c.name;
+        ASSERT_EQ(write(toWrite(5)), 1) << c.name;
+
+        const std::vector<uint8_t> file = readBytesFile(beside());
+        EXPECT_EQ(file.size(), c.size) << c.name;
+        const auto after = readResourceV1(file);
+        ASSERT_TRUE(after) << c.name;
+        EXPECT_EQ(after->directoryAt, c.directoryAt) << c.name;
+        std::vector<ResourceEntryData> expected = before->entries;
+        expected.insert(expected.begin() + static_cast<long>(c.recordEntry),
+                        {258, le, writtenRecord(5)});
+        EXPECT_EQ(after->entries, expected) << c.name;
+
+        CorrelationRecord back = wanted();
+        ASSERT_EQ(read(back), 1) << c.name;
+        EXPECT_EQ(back.originX, 5) << c.name;
+        EXPECT_EQ(back.rotation, 33) << c.name;
+        if (c.named) {
+            EXPECT_EQ(names(), (CorrelationNameList{"kept", "other"})) << c.name;
+            back = wanted("other");
+            ASSERT_EQ(read(back), 1) << c.name;
+            EXPECT_EQ(back.originX, 2) << c.name;
+        }
+    }
 }
 
 TEST_F(ResourceFileTest, WritesIntoTheResourceDirectory) {

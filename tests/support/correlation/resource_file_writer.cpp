@@ -29,21 +29,36 @@ std::vector<uint8_t> scrambledRecord(const std::vector<uint8_t>& record) {
     return moved;
 }
 
-std::vector<uint8_t> resourceV1Bytes(const std::vector<ResourceEntryData>& entries) {
-    ByteWriter out(ByteOrder::Little);
-    header(out, 1, static_cast<uint16_t>(entries.size()), 40, 16);
-    uint32_t at = 40 + 16 * static_cast<uint32_t>(entries.size());
-    for (const ResourceEntryData& e : entries) {
-        out.word(e.type);
-        out.word(0);
-        out.word(e.order == ByteOrder::Little ? 0x4949 : 0x4D4D);
-        out.word(1);
-        out.longWord(at);
-        out.longWord(static_cast<uint32_t>(e.data.size()));
-        at += static_cast<uint32_t>(e.data.size());
-    }
+std::vector<uint8_t> resourceV1Bytes(const std::vector<ResourceEntryData>& entries,
+                                     DirectoryPlace place) {
+    uint32_t dataSize = 0;
     for (const ResourceEntryData& e : entries)
-        out.bytes(e.type == 258 ? scrambledRecord(e.data) : e.data);
+        dataSize += static_cast<uint32_t>(e.data.size());
+    const auto count = static_cast<uint32_t>(entries.size());
+    const uint32_t directoryAt = place == DirectoryPlace::AfterHeader ? 40 : 40 + dataSize;
+    uint32_t at = place == DirectoryPlace::AfterHeader ? 40 + 16 * count : 40;
+
+    ByteWriter directory(ByteOrder::Little);
+    ByteWriter data(ByteOrder::Little);
+    for (const ResourceEntryData& e : entries) {
+        directory.word(e.type);
+        directory.word(0);
+        directory.word(e.order == ByteOrder::Little ? 0x4949 : 0x4D4D);
+        directory.word(1);
+        directory.longWord(at);
+        directory.longWord(static_cast<uint32_t>(e.data.size()));
+        at += static_cast<uint32_t>(e.data.size());
+        data.bytes(e.type == 258 ? scrambledRecord(e.data) : e.data);
+    }
+    ByteWriter out(ByteOrder::Little);
+    header(out, 1, static_cast<uint16_t>(count), directoryAt, 16);
+    if (place == DirectoryPlace::AfterHeader) {
+        out.bytes(directory.take());
+        out.bytes(data.take());
+    } else {
+        out.bytes(data.take());
+        out.bytes(directory.take());
+    }
     return out.take();
 }
 

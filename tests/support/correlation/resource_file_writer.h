@@ -16,11 +16,17 @@ struct ResourceEntryData {
     uint16_t type;
     ByteOrder order;
     std::vector<uint8_t> data;
+    bool operator==(const ResourceEntryData&) const = default;
 };
 
-// The header, the directory right after it, then each entry's data in turn.
-// A type-258 record is stored in its scrambled form.
-std::vector<uint8_t> resourceV1Bytes(const std::vector<ResourceEntryData>& entries);
+// Where a version-1 file keeps its directory: right after the header, or
+// after all the data.
+enum class DirectoryPlace { AfterHeader, AtEnd };
+
+// The header, the directory right after it (or after the data), then each
+// entry's data in turn. A type-258 record is stored in its scrambled form.
+std::vector<uint8_t> resourceV1Bytes(const std::vector<ResourceEntryData>& entries,
+                                     DirectoryPlace place = DirectoryPlace::AfterHeader);
 
 // The storage form of a 208-byte type-258 record: byte i moves to
 // (i + 77) mod 208, then every byte's bits are rotated right by 3.
