@@ -14,12 +14,6 @@ constexpr unsigned kTopPlane = 31;
 constexpr std::uint32_t kSignBit = 0x80000000u;
 constexpr std::uint32_t kMagnitude = 0x7FFFFFFFu;
 constexpr std::size_t kBorder = 2;
-// An arithmetic-coded plane ended as its coder ends it reads a few bytes
-// past its token at most. One that would go on far beyond is damaged, or its
-// header claims a block far larger than its bytes code: decoding it on would
-// spend the time of every coefficient the header claims on fill. (Raw planes
-// read zeros past their bytes, as cheaply as their own bits.)
-constexpr std::uint32_t kFillLimit = 64;
 
 // Marks the coefficient at flag significant and tells its neighbours; the
 // diagonal neighbours only when Diagonals (MQ-coded planes).
@@ -194,10 +188,11 @@ bool MG3SubblockDecoder::decodePlane(MG3MQDecoder& decoder, const MG3PlaneToken&
         decodeRawPlane(token);
         return true;
     }
-    return decodeCodedPlane(decoder, token);
+    decodeCodedPlane(decoder, token);
+    return true;
 }
 
-bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneToken& token) {
+void MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneToken& token) {
     // A local copy keeps the coder's registers out of memory that the flag
     // and coefficient stores could alias.
     MG3MQDecoder mq = shared;
@@ -208,10 +203,6 @@ bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneTo
     const auto stride = static_cast<std::ptrdiff_t>(flagStride_);
     std::uint32_t* values = &coefficients_[std::size_t{band_} * width_ * height_];
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y) {
-        if (mq.fillBytes() > kFillLimit) {
-            shared = mq;
-            return false;
-        }
         std::uint32_t* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
         std::uint32_t* value = values + std::size_t{width_} * y + region_.x0;
         for (std::int32_t x = region_.x0; x <= region_.x1; ++x, ++flag, ++value) {
@@ -232,7 +223,6 @@ bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneTo
         }
     }
     shared = mq;
-    return true;
 }
 
 void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {

@@ -45,9 +45,8 @@ protected:
     virtual bool decodePlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
 
 private:
-    // False when the plane's bytes ran out long before its coefficients:
-    // the plane is damaged, and its decoding stops there.
-    bool decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
+    // A plane whose bytes end early decodes on over the coder's fill.
+    void decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
     void decodeRawPlane(const MG3PlaneToken& token);
     void reconstruct(unsigned band);
 
