@@ -4,12 +4,12 @@
 // this program is counted by the replaced operator new.
 #include "allocation_counter.h"
 #include "decode_fixture.h"
-#include "mg3_decode_base.h"
 #include "mg3_hostile_files.h"
 #include "mg3_plane_store.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
 #include "planeset_writer.h"
+#include "scoped_memory_budget.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -167,16 +167,20 @@ TEST_F(MG3HostileFile, HugeBlocksWithNothingCodedHoldOnlyWhatTheStripsNeed) {
     }
 }
 
-TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecoding) {
+TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheMemoryBudgetAreRefusedBeforeDecoding) {
+    // Under a budget of 16 MB; the planes of each coded sub-block end in its
+    // first rows and decode on over the fill, every coefficient of it.
+    constexpr std::int64_t kBudget = 16 * kMegabyte;
+    const mg3test::ScopedMemoryBudget budget(kBudget);
     struct Case {
         const char* name;
         std::uint32_t side;
         std::int64_t peakLimit; // 0: refused
     };
     const Case cases[] = {
-        {"1000 claimed: 500 x 500 sub-blocks", 1000, 16 * kMegabyte},
-        {"5000 claimed: 2500 x 2500 sub-blocks, within the budget", 5000,
-         std::int64_t{DecodeBase::kWorkingBytes} + 16 * kMegabyte},
+        {"1000 claimed: 500 x 500 sub-blocks", 1000, 8 * kMegabyte},
+        {"2000 claimed: 1000 x 1000 sub-blocks, within the budget", 2000, kBudget + 8 * kMegabyte},
+        {"3000 claimed: 1500 x 1500 sub-blocks", 3000, 0},
         {"10000 claimed: 5000 x 5000 sub-blocks", 10000, 0},
         {"16000 claimed: 8000 x 8000 sub-blocks", 16000, 0},
     };
