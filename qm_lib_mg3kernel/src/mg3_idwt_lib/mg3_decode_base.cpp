@@ -23,7 +23,7 @@ std::uint64_t DecodeBase::workingBytes(const MG3SubblockGeometry& g, std::uint16
     const std::uint64_t area = std::uint64_t{g.blockWidth} * g.blockHeight;
     const std::uint64_t flags =
         (std::uint64_t{g.blockWidth} + 4) * (std::uint64_t{g.blockHeight} + 4);
-    return (2 * area * bands + flags) * sizeof(std::int32_t);
+    return area * bands * sizeof(std::int32_t) + flags * sizeof(MG3SubblockDecoder::Flags);
 }
 
 DecodeBase::DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store, MG3ProgressAdapter* progress,
@@ -63,10 +63,11 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
         const std::uint32_t blockBottom =
             std::min<std::uint64_t>(std::uint64_t{blockTop} + blockSize - 1, geometry.height - 1);
         // A block row no taller than a window is held whole; a taller one a
-        // window at a time.
+        // window at a time, from the row asked for down (rows are asked in
+        // increasing order, so a band read alone takes one window or two).
         const std::uint32_t window = MG3BlockRow::windowRows(bands_);
         const bool whole = blockBottom - blockTop < window;
-        const std::uint32_t y0 = whole ? blockTop : row - (row - blockTop) % window;
+        const std::uint32_t y0 = whole ? blockTop : row;
         const std::uint32_t y1 =
             whole ? blockBottom : std::min<std::uint32_t>(y0 + (window - 1), blockBottom);
         // Nothing is held until the whole window is decoded.
@@ -119,8 +120,10 @@ int DecodeBase::decodedSubblock(unsigned subband, std::uint32_t index, const MG3
     // A coded sub-block is decoded whole, however little of it is needed:
     // one that a damaged header makes huge is refused before any of it is
     // allocated.
+    // The sub-blocks held for the other subbands' block rows count too.
     const std::uint64_t budget = MG3MemoryBudget::bytes();
-    if (workingBytes(g, bands_) > budget)
+    const std::uint64_t working = workingBytes(g, bands_);
+    if (working > budget || heldBlockRowBytes() > budget - working)
         return MG3Status::noMemory;
     const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
     std::shared_ptr<std::vector<std::int32_t>> decoded;
@@ -141,6 +144,15 @@ int DecodeBase::decodedSubblock(unsigned subband, std::uint32_t index, const MG3
     else
         small_.keep(subband, index, samples, kKeptSubblockBytes);
     return MG3Status::ok;
+}
+
+std::uint64_t DecodeBase::heldBlockRowBytes() const {
+    std::uint64_t held = 0;
+    if (cache_)
+        for (unsigned s = 0; s < info_.subbandCount(); ++s)
+            for (const MG3CodedBlockRow::Part& part : cache_->coded(s).parts)
+                held += part.samples->size() * sizeof(std::int32_t);
+    return held;
 }
 
 int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect) {

@@ -63,6 +63,7 @@ public:
 
     MG3BlockRow& row(unsigned subband) { return rows_[subband]; }
     MG3CodedBlockRow& coded(unsigned subband) { return coded_[subband]; }
+    const MG3CodedBlockRow& coded(unsigned subband) const { return coded_[subband]; }
 
 private:
     std::vector<MG3BlockRow> rows_;
@@ -74,7 +75,8 @@ private:
 // transform over every decoded block row (or window of one). Only the rows
 // a strip needs are held, whatever the block size; a coded sub-block is
 // decoded whole, and refused with 2012 before anything is allocated when
-// that would take more than the memory budget (MG3MemoryBudget).
+// that, with the sub-blocks held for the other subbands' block rows, would
+// take more than the memory budget (MG3MemoryBudget).
 class DecodeBase {
 public:
     // Decoded sub-blocks of up to kSmallSubblockBytes kept for later
@@ -84,8 +86,8 @@ public:
     static constexpr std::size_t kSmallSubblockBytes = kKeptSubblockBytes / 8;
     static constexpr unsigned kLargeSubblockShare = 4;
 
-    // What decoding one sub-block of g takes: its samples, the decoder's
-    // coefficients and one band's flags with their border.
+    // What decoding one sub-block of g takes: its samples, in which the
+    // decoder works, and one band's flags with their border.
     static std::uint64_t workingBytes(const MG3SubblockGeometry& g, std::uint16_t bands);
 
     // info and store must outlive the object; the adapters are not owned.
@@ -132,6 +134,8 @@ private:
                    std::uint32_t last, std::uint32_t y0, std::uint32_t y1);
     int holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std::uint32_t blockRow,
                           std::uint32_t first, std::uint32_t last);
+    // Bytes of the sub-blocks the block rows taller than a window hold.
+    std::uint64_t heldBlockRowBytes() const;
 
     const MG3ImageInfo& info_;
     MG3PlaneStore& store_;

@@ -18,7 +18,8 @@ constexpr std::size_t kBorder = 2;
 // Marks the coefficient at flag significant and tells its neighbours; the
 // diagonal neighbours only when Diagonals (MQ-coded planes).
 template <bool Diagonals>
-inline void becomeSignificant(std::uint32_t* flag, std::ptrdiff_t stride, std::uint32_t negative) {
+inline void becomeSignificant(MG3SubblockDecoder::Flags* flag, std::ptrdiff_t stride,
+                              std::uint32_t negative) {
     const std::uint32_t positive = negative ^ 1u;
     flag[0] |= MG3Flag::kSignificant;
     flag[-1] |= MG3Flag::kRight | positive << 8;
@@ -107,18 +108,28 @@ int MG3SubblockDecoder::gatherTokens(MG3PlaneStore& store,
 void MG3SubblockDecoder::run(const std::vector<MG3PlaneTokenList>& lists,
                              std::int32_t* const* outputs, std::ptrdiff_t sampleStep,
                              std::ptrdiff_t rowStride) {
+    // Blocks of whole rows are decoded where they go; others apart.
+    const bool inPlace = sampleStep == 1 && rowStride == static_cast<std::ptrdiff_t>(width_);
+    values_.assign(bands_, nullptr);
     for (unsigned b = 0; b < bands_; ++b) {
         std::int32_t* out = outputs[bandMap_[b]];
+        if (inPlace) {
+            std::fill_n(out, std::size_t{width_} * height_, 0);
+            values_[b] = reinterpret_cast<std::uint32_t*>(out);
+            continue;
+        }
         for (std::uint32_t y = 0; y < height_; ++y)
             for (std::uint32_t x = 0; x < width_; ++x)
                 out[y * rowStride + x * sampleStep] = 0;
     }
     decodeSubblock(lists);
     for (unsigned b = 0; b < bands_; ++b) {
-        if (coefficients_.empty() || lastPlane_[b] < firstPlane_[b])
+        if (values_[b] == nullptr || lastPlane_[b] < firstPlane_[b])
             continue;
         reconstruct(b);
-        const std::uint32_t* values = &coefficients_[std::size_t{b} * width_ * height_];
+        if (inPlace)
+            continue;
+        const std::uint32_t* values = values_[b];
         std::int32_t* out = outputs[bandMap_[b]];
         for (std::int32_t y = region_.y0; y <= region_.y1; ++y)
             for (std::int32_t x = region_.x0; x <= region_.x1; ++x)
@@ -150,8 +161,13 @@ void MG3SubblockDecoder::decodeSubblock(const std::vector<MG3PlaneTokenList>& li
     for (; band_ < bands_ && band_ < lists.size(); nextBand()) {
         if (lastPlane_[band_] < firstPlane_[band_])
             continue;
-        if (coefficients_.empty())
-            coefficients_.assign(blockArea * bands_, 0);
+        if (values_.size() != bands_)
+            values_.assign(bands_, nullptr);
+        if (values_[band_] == nullptr) {
+            if (apart_.empty())
+                apart_.assign(blockArea * bands_, 0);
+            values_[band_] = &apart_[blockArea * band_];
+        }
         flags_.assign(flagStride_ * (height_ + 2 * kBorder), 0);
         MG3MQDecoder decoder;
         decodePlanes(decoder, lists[band_]);
@@ -201,9 +217,9 @@ void MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneTo
     const std::uint8_t* sign = signContexts();
     const std::uint32_t mask = mask_;
     const auto stride = static_cast<std::ptrdiff_t>(flagStride_);
-    std::uint32_t* values = &coefficients_[std::size_t{band_} * width_ * height_];
+    std::uint32_t* values = values_[band_];
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y) {
-        std::uint32_t* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
+        Flags* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
         std::uint32_t* value = values + std::size_t{width_} * y + region_.x0;
         for (std::int32_t x = region_.x0; x <= region_.x1; ++x, ++flag, ++value) {
             const std::uint32_t f = *flag;
@@ -230,9 +246,9 @@ void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {
     const std::uint8_t* sign = signContexts();
     const std::uint32_t mask = mask_;
     const auto stride = static_cast<std::ptrdiff_t>(flagStride_);
-    std::uint32_t* values = &coefficients_[std::size_t{band_} * width_ * height_];
+    std::uint32_t* values = values_[band_];
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y) {
-        std::uint32_t* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
+        Flags* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
         std::uint32_t* value = values + std::size_t{width_} * y + region_.x0;
         for (std::int32_t x = region_.x0; x <= region_.x1; ++x, ++flag, ++value) {
             const std::uint32_t f = *flag;
@@ -250,7 +266,7 @@ void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {
 }
 
 void MG3SubblockDecoder::reconstruct(unsigned band) {
-    std::uint32_t* values = &coefficients_[std::size_t{band} * width_ * height_];
+    std::uint32_t* values = values_[band];
     const unsigned last = lastPlane_[band];
     const std::uint32_t half = last < kTopPlane ? std::uint32_t{1} << (30 - last) : 0;
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y)

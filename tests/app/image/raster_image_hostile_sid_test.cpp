@@ -96,7 +96,7 @@ TEST_P(HostileSidThroughTheProgram, EndsCleanlyWithinItsMemoryBound) {
 }
 
 constexpr int64_t kMB = 1 << 20;
-constexpr int kHugeBlocksBudget = 256 * 1024;
+constexpr int kHugeBlocksBudget = 64 * 1024;
 constexpr uint32_t kLargest = mg2test::kLargestSide;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"HugeBlocksNothingCoded40000", mg3test::hugeBlocksEmptyFile(40000), Opens::Yes,
                     3, 3, 64 * kMB},
         // Coded sub-blocks of 5000 to 20000 on a side: beyond a budget of
-        // 256 MB, every decode is refused.
+        // 64 MB, every decode is refused.
         HostileFile{"HugeBlocksCoded10000", mg3test::hugeBlocksCodedFile(10000), Opens::Yes, 0, 0,
                     16 * kMB, kHugeBlocksBudget},
         HostileFile{"HugeBlocksCoded40000", mg3test::hugeBlocksCodedFile(40000), Opens::Yes, 0, 0,

@@ -168,19 +168,20 @@ TEST_F(MG3HostileFile, HugeBlocksWithNothingCodedHoldOnlyWhatTheStripsNeed) {
 }
 
 TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheMemoryBudgetAreRefusedBeforeDecoding) {
-    // Under a budget of 16 MB; the planes of each coded sub-block end in its
-    // first rows and decode on over the fill, every coefficient of it.
-    constexpr std::int64_t kBudget = 16 * kMegabyte;
+    // Under a budget of 8 MB; the planes of each coded sub-block end in its
+    // first rows and decode on over the fill, every coefficient of it. The
+    // sub-blocks of the five subbands are held at once.
+    constexpr std::int64_t kBudget = 8 * kMegabyte;
     const mg3test::ScopedMemoryBudget budget(kBudget);
     struct Case {
         const char* name;
         std::uint32_t side;
-        std::int64_t peakLimit; // 0: refused
+        std::int64_t peakLimit; // 0: refused at once; negative: refused, -peak
     };
     const Case cases[] = {
-        {"1000 claimed: 500 x 500 sub-blocks", 1000, 8 * kMegabyte},
-        {"2000 claimed: 1000 x 1000 sub-blocks, within the budget", 2000, kBudget + 8 * kMegabyte},
-        {"3000 claimed: 1500 x 1500 sub-blocks", 3000, 0},
+        {"1000 claimed: 500 x 500 sub-blocks, within the budget", 1000, kBudget + 4 * kMegabyte},
+        {"1500 claimed: 750 x 750 sub-blocks, each within the budget, not all five", 1500,
+         -(kBudget + 4 * kMegabyte)},
         {"10000 claimed: 5000 x 5000 sub-blocks", 10000, 0},
         {"16000 claimed: 8000 x 8000 sub-blocks", 16000, 0},
     };
@@ -193,12 +194,12 @@ TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheMemoryBudgetAreRefusedBeforeDecodi
         const std::int32_t middle = std::int32_t(c.side / 2);
         for (int repeat = 0; repeat < 2; ++repeat) {
             const RegionDecode decoded = decodeRegion(*opened.image, middle, middle, 40, 30);
-            if (c.peakLimit != 0) {
+            if (c.peakLimit > 0) {
                 EXPECT_EQ(decoded.failure, "");
                 EXPECT_LT(decoded.peak, c.peakLimit);
             } else {
                 EXPECT_EQ(decoded.failure, textOfStatus(MG3Status::noMemory));
-                EXPECT_LT(decoded.peak, 4 * kMegabyte);
+                EXPECT_LT(decoded.peak, c.peakLimit < 0 ? -c.peakLimit : 4 * kMegabyte);
             }
         }
     }

@@ -15,12 +15,9 @@ public:
 
     ReferenceMqDecoder() {
         for (unsigned cx = 0; cx < kContexts; ++cx) {
-            index_[cx] = 0;
+            index_[cx] = initialContextState(cx);
             mps_[cx] = 0;
         }
-        index_[0] = 4;
-        index_[17] = 3;
-        index_[18] = 46;
     }
 
     void initdec(const std::vector<std::uint8_t>& data) {
