@@ -308,17 +308,17 @@ TEST_F(SidModuleTest, ImagingLayerReadsTheDecodedRows) {
 
 TEST_F(SidModuleTest, CodedSubBlocksFollowTheImagingLayersMemoryBudget) {
     // A 300 x 260 RGB image in one sub-block of 4096 samples: its decode
-    // takes about 2.2 MB, within a budget of 4 MB and beyond one of 2 MB.
+    // takes about 1.1 MB, within a budget of 2 MB and beyond one of 1 MB.
     mg3test::Mg3ImageFile image = sidtest::patternImage(300, 260, 3, 0);
     image.blockSize = 4096;
     const std::string path = write("oneblock.sid", image);
-    for (const int kilobytes : {2048, 4096}) {
+    for (const int kilobytes : {1024, 2048}) {
         SCOPED_TRACE(kilobytes);
         ProductModules modules({"pxsidrd80"}, kilobytes);
         PxFileDesc file(path.c_str(), nullptr, 0);
         ASSERT_TRUE(file.isValid());
         const auto rows = readAllRows(file.getFilter(pxSizeFull));
-        if (kilobytes == 2048) {
+        if (kilobytes == 1024) {
             EXPECT_TRUE(rows.empty());
             continue;
         }
