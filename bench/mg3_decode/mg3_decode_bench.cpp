@@ -11,13 +11,20 @@
 //  (b) the whole of level 2 likewise, beside opj_decompress -r 2;
 //  (c) a 1024 x 1024 region at level 0 into an ordinary scene, written to
 //      a PPM file, beside opj_decompress -d writing one;
-// and the peak resident size of (a) and of a whole 32768 x 256 image.
+// and the peak resident size of (a) and of a whole 32768 x 256 image;
+//  (d) large sub-blocks: a large x large RGB image (3000 by default, or the
+//      second argument) held by one sub-block of 4096 samples (no levels,
+//      lossless) decoded whole top-down and read in bands of 37 rows from
+//      the bottom up through one navigator, beside the same image with the
+//      usual blocks and opj_decompress of it, whole; in nanoseconds a
+//      sample as well.
 // Every figure is a run in a child process (ours forked, the peer's a
 // program run including its start-up, shown apart, and file writing);
 // medians of runs taking turns: three for the long cases, kShortRuns for the
 // 32768 x 256 image, whose runs are short enough for a busy machine to sway
 // one. Beside each ratio, the middle half of the ratios of single turns:
 // when it holds 1, the verdict is noise.
+// With the first argument 0 only (d) runs.
 #include "child_measure.h"
 #include "mg3_file_writer.h"
 #include "mg3_image.h"
@@ -80,13 +87,19 @@ bool writePpm(const std::string& path, std::uint32_t width, std::uint32_t height
     return std::fclose(out) == 0 && ok;
 }
 
-bool writeMg3(const std::string& path, std::uint32_t width, std::uint32_t height) {
+// How the sub-blocks of an MG3 file are laid out.
+struct Blocks {
+    unsigned levels = kLevels;
+    unsigned size = kBlock;
+};
+
+bool writeMg3(const std::string& path, std::uint32_t width, std::uint32_t height, Blocks blocks) {
     mg3test::Mg3ImageFile image;
     image.width = width;
     image.height = height;
     image.bands = 3;
-    image.levels = kLevels;
-    image.blockSize = kBlock;
+    image.levels = blocks.levels;
+    image.blockSize = blocks.size;
     image.transformType = 10;
     image.planeset.ordering = 1;
     image.pixels.assign(3, mg3test::Plane(width, height));
@@ -147,6 +160,30 @@ bool decodeLevel(const std::string& mg3, std::int32_t level, const std::string& 
         navigator.decode(scene);
         const bool written = out == nullptr || std::fclose(out) == 0;
         return written && scene.checksum != 0;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "decode failed: %s\n", e.text() ? e.text() : "");
+        return false;
+    }
+}
+
+// The whole of level 0 read in bands of rows from the bottom up, each band
+// a decode of its own through one navigator.
+bool decodeBandsUpwards(const std::string& mg3, std::int32_t rows) {
+    try {
+        Opened opened(mg3);
+        MrSIDNavigator navigator(opened.image);
+        navigator.setLevel(0);
+        const std::int32_t width = opened.image.getWidth(), height = opened.image.getHeight();
+        std::uint64_t checksum = 0;
+        for (std::int32_t bottom = height; bottom > 0; bottom -= rows) {
+            const std::int32_t top = std::max(0, bottom - rows);
+            navigator.resize(width, bottom - top, Anchor::topLeft);
+            navigator.moveTo(0, top, Anchor::topLeft);
+            StreamingScene scene(rgb8(), nullptr);
+            navigator.decode(scene);
+            checksum += scene.checksum;
+        }
+        return checksum != 0;
     } catch (const Exception& e) {
         std::fprintf(stderr, "decode failed: %s\n", e.text() ? e.text() : "");
         return false;
@@ -227,8 +264,9 @@ void report(const char* what, const Pair& pair, double mpix, bool havePeer) {
         std::printf("  failed\n");
         return;
     }
-    std::printf("  ours            %7.3f s  %6.1f Mpixel/s  peak RSS %7.1f MB\n", median(pair.ours),
-                mpix / median(pair.ours), pair.oursKb / 1024.0);
+    std::printf("  ours            %7.3f s  %6.1f Mpixel/s  peak RSS %7.1f MB  %6.1f ns/sample\n",
+                median(pair.ours), mpix / median(pair.ours), pair.oursKb / 1024.0,
+                median(pair.ours) * 1e3 / (mpix * 3));
     if (!havePeer)
         return;
     std::printf("  opj_decompress  %7.3f s  %6.1f Mpixel/s  peak RSS %7.1f MB\n", median(pair.peer),
@@ -253,13 +291,15 @@ void report(const char* what, const Pair& pair, double mpix, bool havePeer) {
                                       : "ours slower");
 }
 
+// name.sid with the given blocks, and name.j2k of the same pixels with the
+// usual settings when the peer is there.
 bool makeFiles(const std::filesystem::path& folder, const std::string& name, std::uint32_t width,
-               std::uint32_t height, bool& havePeer) {
+               std::uint32_t height, bool& havePeer, Blocks blocks = {}) {
     const std::string ppm = (folder / (name + ".ppm")).string();
     const std::string mg3 = (folder / (name + ".sid")).string();
     const std::string j2k = (folder / (name + ".j2k")).string();
     // In children, so that the writer's memory never counts in a decode's.
-    if (!pwbench::measureInChild([&] { return writeMg3(mg3, width, height); }).ok)
+    if (!pwbench::measureInChild([&] { return writeMg3(mg3, width, height, blocks); }).ok)
         return false;
     havePeer = pwbench::measureInChild([&] { return writePpm(ppm, width, height); }).ok &&
                pwbench::measureProgram({"opj_compress", "-i", ppm, "-o", j2k, "-n",
@@ -270,12 +310,60 @@ bool makeFiles(const std::filesystem::path& folder, const std::string& name, std
     return true;
 }
 
+// Measures and prints the peer's start-up, when it runs.
+void notePeerStartUp(const std::filesystem::path& folder) {
+    const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
+    if (!overhead.ok)
+        return;
+    peerStartUp = overhead.startUp;
+    pwbench::printOpjOverhead(overhead);
+}
+
+// (d): one sub-block of 4096 samples against the usual blocks, and the
+// peer, on a large x large image.
+void largeBlocks(const std::filesystem::path& folder, std::uint32_t large) {
+    std::printf("(d) %u x %u RGB, lossless: no levels and one 4096-sample sub-block, beside %u "
+                "levels of %u x %u blocks\n",
+                large, large, kLevels, kBlock, kBlock);
+    std::fflush(stdout);
+    bool havePeer = false, unused = false;
+    if (!makeFiles(folder, "usual", large, large, havePeer) ||
+        !makeFiles(folder, "oneblock", large, large, unused, Blocks{0, 4096})) {
+        std::printf("  the MG3 files could not be written\n");
+        return;
+    }
+    const std::string usual = (folder / "usual.sid").string();
+    const std::string oneBlock = (folder / "oneblock.sid").string();
+    const std::string j2k = (folder / "usual.j2k").string();
+    const std::string raw = (folder / "decoded.raw").string();
+    const double mpix = double(large) * large / 1e6;
+    Pair small, whole, bands;
+    alternate(
+        small, [&] { return decodeLevel(usual, 0, raw); },
+        {"opj_decompress", "-threads", "1", "-i", j2k, "-o", raw}, havePeer);
+    report("(d) usual blocks, whole, level 0", small, mpix, havePeer);
+    alternate(
+        whole, [&] { return decodeLevel(oneBlock, 0, raw); }, {}, false);
+    report("(d) one 4096 sub-block, whole, top-down", whole, mpix, false);
+    alternate(
+        bands, [&] { return decodeBandsUpwards(oneBlock, 37); }, {}, false);
+    report("(d) one 4096 sub-block, bands of 37 rows from the bottom up", bands, mpix, false);
+    if (!small.failed && !whole.failed)
+        std::printf("  one sub-block / usual blocks, per sample: whole %.2f, bands %.2f (target at "
+                    "most about 2)\n",
+                    median(whole.ours) / median(small.ours),
+                    bands.failed ? 0.0 : median(bands.ours) / median(small.ours));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t side = 8192;
+    std::uint32_t side = 8192, large = 3000;
     if (argc > 1)
         std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), side);
+    if (argc > 2)
+        std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), large);
     registerColorTransformers();
     char folderName[] = "/tmp/mg3decodebench-XXXXXX";
     if (mkdtemp(folderName) == nullptr) {
@@ -283,6 +371,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path folder(folderName);
+    if (side == 0) {
+        notePeerStartUp(folder);
+        largeBlocks(folder, large);
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     std::printf("mg3_decode_bench: %u x %u RGB, %u levels, %u x %u blocks, lossless, one thread\n",
                 side, side, kLevels, kBlock, kBlock);
     std::fflush(stdout);
@@ -300,11 +394,8 @@ int main(int argc, char** argv) {
     if (havePeer)
         std::printf(", JPEG 2000 file %.1f MB", std::filesystem::file_size(j2k) / 1e6);
     std::printf("\n");
-    if (havePeer) {
-        const pwbench::OpjOverhead overhead = pwbench::measureOpjOverhead(folder.string(), 0);
-        peerStartUp = overhead.startUp;
-        pwbench::printOpjOverhead(overhead);
-    }
+    if (havePeer)
+        notePeerStartUp(folder);
     std::printf("\n");
     std::fflush(stdout);
     const double mpix = double(side) * side / 1e6;
@@ -345,6 +436,7 @@ int main(int argc, char** argv) {
         report("32768 x 256 image, whole, level 0", wide, 32768 * 256 / 1e6, wideHasPeer);
         std::fflush(stdout);
     }
+    largeBlocks(folder, large);
     std::filesystem::remove_all(folder);
     return 0;
 }

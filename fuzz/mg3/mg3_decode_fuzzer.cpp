@@ -5,6 +5,7 @@
 // within the fuzzer's memory and time limits.
 
 #include "mg3_image.h"
+#include "mg3_memory_budget.h"
 #include "navigator_decode.h"
 #include "scratch_folder.h"
 
@@ -45,6 +46,9 @@ void exercise(const std::string& path) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     registerColorTransformers();
+    // A host's budget: a coded sub-block's decode, whose work follows its
+    // area and planes, stays within the fuzzer's memory and time limits.
+    MG3MemoryBudget::setHostLimit(std::uint64_t{64} << 20);
     return 0;
 }
 

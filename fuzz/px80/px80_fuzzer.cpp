@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // module that was once loaded.
     for (const char* name : {"pxlzwdec80.so", "pxsidrd80.so"})
         ::dlopen((pxModuleFolder() + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
-    pxEnter(0x800000, 0, 1);
+    // A budget of 64 MB, which the modules follow: a coded sub-block's
+    // decode, whose work follows its area and planes, stays within the
+    // fuzzer's memory and time limits.
+    pxEnter(64 * 1024, 0, 1);
     pxRep->loadModule("pxlzwdec80.dll", 1);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "px_attributes.h"
 #include "px_file_analyzer.h"
 #include "px_file_reader.h"
+#include "px_format.h"
 #include "px_module.h"
 #include "px_no_throw.h"
 #include "px_repository.h"
@@ -54,6 +55,11 @@ public:
             },
             nullptr);
         opened_ = reader_ && pxNoThrow([&] { return reader_->open(mode); }, 0);
+        if (opened_) {
+            PxAttributeValue budget{};
+            budget.integer = int32_t(std::min<uint64_t>(pxMemoryBudget() / 1024, INT32_MAX));
+            setAttribute(MemoryBudgetKilobytes, &budget);
+        }
         return opened_;
     }
 

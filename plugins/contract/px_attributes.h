@@ -37,6 +37,10 @@ enum PxAttributeId : int {
     TransparencyIndex = 16895,    // integer: index of the transparent palette entry
     FormatFlag16903 = 16903,      // flag
     ReaderFlag16907 = 16907,      // flag
+    // integer, set on a reader by the host once it is open: the memory
+    // budget of the imaging library (pxEnter), in kilobytes; no buffer the
+    // reader holds for one decode should take more.
+    MemoryBudgetKilobytes = 16961,
 };
 
 // Georeferencing protocol ids, 65000 to 65006; their value types are fixed

@@ -1,5 +1,6 @@
 #include "sid_file_reader.h"
 
+#include "mg3_memory_budget.h"
 #include "px_attributes.h"
 #include "px_no_throw.h"
 #include "px_stream.h"
@@ -78,9 +79,18 @@ bool SidFileReader::setWidth(int32_t requested) {
 int SidFileReader::setAttribute(int id, const void* value) {
     return pxNoThrow(
         [&] {
-            if (id != ImageWidth || !value)
+            if (!value)
                 return 0;
-            return setWidth(static_cast<const PxAttributeValue*>(value)->integer) ? 1 : 0;
+            const int32_t integer = static_cast<const PxAttributeValue*>(value)->integer;
+            if (id == MemoryBudgetKilobytes) {
+                if (integer <= 0)
+                    return 0;
+                Quillmark::MG3MemoryBudget::setHostLimit(uint64_t(integer) * 1024);
+                return 1;
+            }
+            if (id != ImageWidth)
+                return 0;
+            return setWidth(integer) ? 1 : 0;
         },
         0);
 }

@@ -1,5 +1,6 @@
 #include "mg3_decode_base.h"
 
+#include "mg3_memory_budget.h"
 #include "mg3_plane_status.h"
 #include "mg3_plane_store.h"
 #include "mg3_state_base.h"
@@ -8,6 +9,7 @@
 #include "mg3_subblock_geometry.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Quillmark {
 
@@ -17,19 +19,12 @@ MG3BlockRowCache::MG3BlockRowCache(unsigned subbandCount, std::uint16_t bands)
         row.samples.resize(bands);
 }
 
-namespace {
-
-// What decoding one sub-block takes: its samples, the decoder's
-// coefficients (both for every band) and one band's flags with their
-// border.
-std::uint64_t workingBytes(const MG3SubblockGeometry& g, std::uint16_t bands) {
+std::uint64_t DecodeBase::workingBytes(const MG3SubblockGeometry& g, std::uint16_t bands) {
     const std::uint64_t area = std::uint64_t{g.blockWidth} * g.blockHeight;
     const std::uint64_t flags =
         (std::uint64_t{g.blockWidth} + 4) * (std::uint64_t{g.blockHeight} + 4);
-    return (2 * area * bands + flags) * sizeof(std::int32_t);
+    return area * bands * sizeof(std::int32_t) + flags * sizeof(MG3SubblockDecoder::Flags);
 }
-
-} // namespace
 
 DecodeBase::DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store, MG3ProgressAdapter* progress,
                        MG3InterruptAdapter* interrupt)
@@ -68,10 +63,11 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
         const std::uint32_t blockBottom =
             std::min<std::uint64_t>(std::uint64_t{blockTop} + blockSize - 1, geometry.height - 1);
         // A block row no taller than a window is held whole; a taller one a
-        // window at a time.
+        // window at a time, from the row asked for down (rows are asked in
+        // increasing order, so a band read alone takes one window or two).
         const std::uint32_t window = MG3BlockRow::windowRows(bands_);
         const bool whole = blockBottom - blockTop < window;
-        const std::uint32_t y0 = whole ? blockTop : row - (row - blockTop) % window;
+        const std::uint32_t y0 = whole ? blockTop : row;
         const std::uint32_t y1 =
             whole ? blockBottom : std::min<std::uint32_t>(y0 + (window - 1), blockBottom);
         // Nothing is held until the whole window is decoded.
@@ -106,9 +102,11 @@ int DecodeBase::getRows(const std::int32_t** rows, unsigned subband, std::uint32
 }
 
 int DecodeBase::decodedSubblock(unsigned subband, std::uint32_t index, const MG3SubblockGeometry& g,
-                                bool keep, const std::int32_t*& samples) {
-    samples = decoded_.find(subband, index);
-    if (samples != nullptr)
+                                bool keep, MG3DecodedSubblock& samples) {
+    samples = small_.find(subband, index);
+    if (!samples)
+        samples = large_.find(subband, index);
+    if (samples)
         return MG3Status::ok;
     MG3SubblockDecoder decoder(g, bands_);
     if (const int status = decoder.gatherTokens(store_, tokens_); status != MG3Status::ok)
@@ -122,21 +120,39 @@ int DecodeBase::decodedSubblock(unsigned subband, std::uint32_t index, const MG3
     // A coded sub-block is decoded whole, however little of it is needed:
     // one that a damaged header makes huge is refused before any of it is
     // allocated.
-    if (workingBytes(g, bands_) > kWorkingBytes)
+    // The sub-blocks held for the other subbands' block rows count too.
+    const std::uint64_t budget = MG3MemoryBudget::bytes();
+    const std::uint64_t working = workingBytes(g, bands_);
+    if (working > budget || heldBlockRowBytes() > budget - working)
         return MG3Status::noMemory;
     const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
-    // Sub-blocks too large to keep are decoded for this request only.
-    std::int32_t* into = keep ? decoded_.stage(area * bands_) : nullptr;
-    if (into == nullptr) {
-        block_.resize(area * bands_);
-        into = block_.data();
+    std::shared_ptr<std::vector<std::int32_t>> decoded;
+    try {
+        decoded = std::make_shared<std::vector<std::int32_t>>(area * bands_);
+        std::vector<std::int32_t*> outputs(bands_);
+        for (std::uint16_t b = 0; b < bands_; ++b)
+            outputs[b] = decoded->data() + area * b;
+        decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
     }
-    std::vector<std::int32_t*> outputs(bands_);
-    for (std::uint16_t b = 0; b < bands_; ++b)
-        outputs[b] = into + area * b;
-    decoder.run(tokens_, outputs.data(), 1, g.blockWidth);
-    samples = into == block_.data() ? into : decoded_.commit(subband, index);
+    samples = decoded;
+    if (!keep)
+        return MG3Status::ok;
+    if (decoded->size() * sizeof(std::int32_t) > kSmallSubblockBytes)
+        large_.keep(subband, index, samples, budget / kLargeSubblockShare);
+    else
+        small_.keep(subband, index, samples, kKeptSubblockBytes);
     return MG3Status::ok;
+}
+
+std::uint64_t DecodeBase::heldBlockRowBytes() const {
+    std::uint64_t held = 0;
+    if (cache_)
+        for (unsigned s = 0; s < info_.subbandCount(); ++s)
+            for (const MG3CodedBlockRow::Part& part : cache_->coded(s).parts)
+                held += part.samples->size() * sizeof(std::int32_t);
+    return held;
 }
 
 int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG3Rectangle& rect) {
@@ -166,19 +182,20 @@ int DecodeBase::decodeRect(std::int32_t* const* rows, unsigned subband, const MG
             const std::int64_t y0 = std::max<std::int64_t>(by0, rect.y0);
             const std::int64_t y1 = std::min<std::int64_t>(by0 + g.blockHeight - 1, rect.y1);
             const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
-            const std::int32_t* samples = nullptr;
+            MG3DecodedSubblock samples;
             if (const int status = decodedSubblock(subband, index, g, keep, samples);
                 status != MG3Status::ok)
                 return status;
             for (std::uint16_t b = 0; b < bands_; ++b)
                 for (std::int64_t y = y0; y <= y1; ++y) {
                     std::int32_t* out = rows[b] + (y - rect.y0) * stride + (x0 - rect.x0);
-                    if (samples == nullptr) {
+                    if (!samples) {
                         // Zeros: only the part inside the rectangle is written,
                         // however large the header says a sub-block is.
                         std::fill_n(out, x1 - x0 + 1, 0);
                     } else {
-                        std::copy_n(samples + area * b + (y - by0) * g.blockWidth + (x0 - bx0),
+                        std::copy_n(samples->data() + area * b + (y - by0) * g.blockWidth +
+                                        (x0 - bx0),
                                     x1 - x0 + 1, out);
                     }
                 }
@@ -197,31 +214,20 @@ int DecodeBase::holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std:
     held.blockRow = ~std::uint32_t{0};
     held.parts.clear();
     const std::uint32_t blockSize = info_.blockSize();
-    const bool keep = !(first == 0 && last + 1 == info_.subband(subband).width);
     for (std::uint32_t bc = first / blockSize; bc <= last / blockSize; ++bc) {
         const std::uint32_t index = info_.blockIndex(subband, blockRow, bc);
         const MG3SubblockGeometry g = makeSubblockGeometry(info_, subband, index);
-        const std::int32_t* samples = nullptr;
-        if (const int status = decodedSubblock(subband, index, g, keep, samples);
+        MG3CodedBlockRow::Part part;
+        // Kept, whatever the columns: bands read in any order come back to
+        // block rows this tall.
+        if (const int status = decodedSubblock(subband, index, g, true, part.samples);
             status != MG3Status::ok)
             return status;
-        if (samples != nullptr) {
-            // Only the columns asked for are held, for every row of the block.
-            const std::uint32_t bx0 = bc * blockSize;
-            MG3CodedBlockRow::Part part;
-            part.x0 = std::max(bx0, first);
-            part.x1 = std::min(bx0 + (g.blockWidth - 1), last);
+        if (part.samples) {
+            part.x0 = bc * blockSize;
+            part.width = g.blockWidth;
             part.y0 = blockRow * blockSize;
             part.height = g.blockHeight;
-            const std::size_t width = part.x1 - part.x0 + 1;
-            const std::size_t area = std::size_t{g.blockWidth} * g.blockHeight;
-            part.samples.resize(width * g.blockHeight * bands_);
-            std::int32_t* out = part.samples.data();
-            for (std::uint16_t b = 0; b < bands_; ++b)
-                for (std::uint32_t y = 0; y < g.blockHeight; ++y, out += width)
-                    std::copy_n(samples + area * b + std::size_t{y} * g.blockWidth +
-                                    (part.x0 - bx0),
-                                width, out);
             held.parts.push_back(std::move(part));
         }
         if (interrupt_ != nullptr)
@@ -246,12 +252,15 @@ int DecodeBase::windowRows(std::int32_t* const* rows, unsigned subband, std::uin
     for (std::uint16_t b = 0; b < bands_; ++b)
         std::fill_n(rows[b], count, 0);
     for (const MG3CodedBlockRow::Part& part : held.parts) {
-        const std::size_t width = part.x1 - part.x0 + 1;
+        // The columns asked for of the block's rows y0..y1.
+        const std::uint32_t x0 = std::max(part.x0, first);
+        const std::uint32_t x1 = std::min(part.x0 + (part.width - 1), last);
+        const std::size_t area = std::size_t{part.width} * part.height;
         for (std::uint16_t b = 0; b < bands_; ++b)
             for (std::uint32_t y = y0; y <= y1; ++y)
-                std::copy_n(part.samples.data() +
-                                (std::size_t{b} * part.height + (y - part.y0)) * width,
-                            width, rows[b] + (y - y0) * stride + (part.x0 - first));
+                std::copy_n(part.samples->data() + area * b +
+                                std::size_t{y - part.y0} * part.width + (x0 - part.x0),
+                            x1 - x0 + 1, rows[b] + (y - y0) * stride + (x0 - first));
     }
     return MG3Status::ok;
 }

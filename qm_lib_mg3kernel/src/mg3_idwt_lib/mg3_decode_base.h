@@ -39,14 +39,15 @@ struct MG3BlockRow {
     }
 };
 
-// The coded sub-blocks of one block row taller than a window, each cut to
-// the columns the rows are asked for, while the windows move down through
-// it: each is decoded once. Sub-blocks without coded planes take no room.
+// The coded sub-blocks of one block row taller than a window, while the
+// windows move down through it: each is decoded once, and held whole (it is
+// the one the kept sub-blocks share). Sub-blocks without coded planes take
+// no room.
 struct MG3CodedBlockRow {
     struct Part {
-        std::uint32_t x0 = 0, x1 = 0;      // subband columns held
-        std::uint32_t y0 = 0, height = 0;  // the block's subband rows
-        std::vector<std::int32_t> samples; // per band, rows of x1 - x0 + 1
+        std::uint32_t x0 = 0, width = 0;  // the block's subband columns
+        std::uint32_t y0 = 0, height = 0; // and rows
+        MG3DecodedSubblock samples;
     };
 
     std::uint32_t blockRow = ~std::uint32_t{0}; // none
@@ -62,6 +63,7 @@ public:
 
     MG3BlockRow& row(unsigned subband) { return rows_[subband]; }
     MG3CodedBlockRow& coded(unsigned subband) { return coded_[subband]; }
+    const MG3CodedBlockRow& coded(unsigned subband) const { return coded_[subband]; }
 
 private:
     std::vector<MG3BlockRow> rows_;
@@ -73,14 +75,20 @@ private:
 // transform over every decoded block row (or window of one). Only the rows
 // a strip needs are held, whatever the block size; a coded sub-block is
 // decoded whole, and refused with 2012 before anything is allocated when
-// that would take more than kWorkingBytes.
+// that, with the sub-blocks held for the other subbands' block rows, would
+// take more than the memory budget (MG3MemoryBudget).
 class DecodeBase {
 public:
-    // Decoded sub-blocks kept for later rectangles of the same image.
+    // Decoded sub-blocks of up to kSmallSubblockBytes kept for later
+    // rectangles of the same image; larger ones within a quarter of the
+    // memory budget.
     static constexpr std::size_t kKeptSubblockBytes = std::size_t{16} << 20;
-    // The most one sub-block's decode may take: its samples, the decoder's
-    // coefficients and flags.
-    static constexpr std::uint64_t kWorkingBytes = std::uint64_t{256} << 20;
+    static constexpr std::size_t kSmallSubblockBytes = kKeptSubblockBytes / 8;
+    static constexpr unsigned kLargeSubblockShare = 4;
+
+    // What decoding one sub-block of g takes: its samples, in which the
+    // decoder works, and one band's flags with their border.
+    static std::uint64_t workingBytes(const MG3SubblockGeometry& g, std::uint16_t bands);
 
     // info and store must outlive the object; the adapters are not owned.
     DecodeBase(const MG3ImageInfo& info, MG3PlaneStore& store,
@@ -116,16 +124,18 @@ public:
 
 private:
     // The samples of sub-block index of subband, all bands, row stride its
-    // width (valid until the next call), or null without coded planes. keep:
-    // the sub-block may be kept for later rectangles.
+    // width, or null without coded planes. keep: the sub-block may be kept
+    // for later rectangles.
     int decodedSubblock(unsigned subband, std::uint32_t index, const MG3SubblockGeometry& g,
-                        bool keep, const std::int32_t*& samples);
+                        bool keep, MG3DecodedSubblock& samples);
     // Rows y0..y1 of a block row taller than a window, columns first..last,
     // from its coded sub-blocks (decoded once per block row) and zeros.
     int windowRows(std::int32_t* const* rows, unsigned subband, std::uint32_t first,
                    std::uint32_t last, std::uint32_t y0, std::uint32_t y1);
     int holdCodedBlockRow(MG3CodedBlockRow& held, unsigned subband, std::uint32_t blockRow,
                           std::uint32_t first, std::uint32_t last);
+    // Bytes of the sub-blocks the block rows taller than a window hold.
+    std::uint64_t heldBlockRowBytes() const;
 
     const MG3ImageInfo& info_;
     MG3PlaneStore& store_;
@@ -137,9 +147,9 @@ private:
     std::int32_t shift_ = 0; // added to subband 0
     int check_ = 0;
     std::unique_ptr<MG3BlockRowCache> cache_;
-    MG3SubblockCache decoded_{kKeptSubblockBytes};
+    MG3SubblockCache small_{8};
+    MG3SubblockCache large_{1};
     std::vector<MG3PlaneTokenList> tokens_;
-    std::vector<std::int32_t> block_; // a sub-block only partly inside a rectangle
 };
 
 } // namespace Quillmark

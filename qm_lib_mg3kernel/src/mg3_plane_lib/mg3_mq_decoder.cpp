@@ -62,7 +62,6 @@ void MG3MQDecoder::start(const std::uint8_t* data, std::uint32_t length) {
     next_ = data;
     end_ = data + length;
     last_ = 0;
-    fill_ = 0;
     a_ = 0x8000;
     const std::uint32_t b0 = nextByte();
     const std::uint32_t b1 = nextByte();

@@ -64,14 +64,11 @@ public:
 
     unsigned contextState(unsigned context) const;
     unsigned contextMps(unsigned context) const { return contexts_[context]->mps; }
-    // Bytes of fill read since start because the token's bytes ran out.
-    std::uint32_t fillBytes() const { return fill_; }
 
 private:
     std::uint32_t nextByte() {
         if (next_ != end_)
             return last_ = *next_++;
-        ++fill_;
         return last_ = last_ == 0xFF ? 0x7Fu : 0xFFu;
     }
     // Loads the next byte once every bit of the current one has moved up;
@@ -99,7 +96,6 @@ private:
     std::uint32_t a_ = 0x8000;
     std::uint32_t bits_ = 0; // bits of the current byte not yet shifted up
     std::uint32_t last_ = 0; // the byte loaded last
-    std::uint32_t fill_ = 0;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     const MG3MQState* contexts_[kContexts];

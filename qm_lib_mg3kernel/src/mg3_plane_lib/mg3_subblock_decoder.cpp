@@ -14,17 +14,12 @@ constexpr unsigned kTopPlane = 31;
 constexpr std::uint32_t kSignBit = 0x80000000u;
 constexpr std::uint32_t kMagnitude = 0x7FFFFFFFu;
 constexpr std::size_t kBorder = 2;
-// An arithmetic-coded plane ended as its coder ends it reads a few bytes
-// past its token at most. One that would go on far beyond is damaged, or its
-// header claims a block far larger than its bytes code: decoding it on would
-// spend the time of every coefficient the header claims on fill. (Raw planes
-// read zeros past their bytes, as cheaply as their own bits.)
-constexpr std::uint32_t kFillLimit = 64;
 
 // Marks the coefficient at flag significant and tells its neighbours; the
 // diagonal neighbours only when Diagonals (MQ-coded planes).
 template <bool Diagonals>
-inline void becomeSignificant(std::uint32_t* flag, std::ptrdiff_t stride, std::uint32_t negative) {
+inline void becomeSignificant(MG3SubblockDecoder::Flags* flag, std::ptrdiff_t stride,
+                              std::uint32_t negative) {
     const std::uint32_t positive = negative ^ 1u;
     flag[0] |= MG3Flag::kSignificant;
     flag[-1] |= MG3Flag::kRight | positive << 8;
@@ -113,18 +108,28 @@ int MG3SubblockDecoder::gatherTokens(MG3PlaneStore& store,
 void MG3SubblockDecoder::run(const std::vector<MG3PlaneTokenList>& lists,
                              std::int32_t* const* outputs, std::ptrdiff_t sampleStep,
                              std::ptrdiff_t rowStride) {
+    // Blocks of whole rows are decoded where they go; others apart.
+    const bool inPlace = sampleStep == 1 && rowStride == static_cast<std::ptrdiff_t>(width_);
+    values_.assign(bands_, nullptr);
     for (unsigned b = 0; b < bands_; ++b) {
         std::int32_t* out = outputs[bandMap_[b]];
+        if (inPlace) {
+            std::fill_n(out, std::size_t{width_} * height_, 0);
+            values_[b] = reinterpret_cast<std::uint32_t*>(out);
+            continue;
+        }
         for (std::uint32_t y = 0; y < height_; ++y)
             for (std::uint32_t x = 0; x < width_; ++x)
                 out[y * rowStride + x * sampleStep] = 0;
     }
     decodeSubblock(lists);
     for (unsigned b = 0; b < bands_; ++b) {
-        if (coefficients_.empty() || lastPlane_[b] < firstPlane_[b])
+        if (values_[b] == nullptr || lastPlane_[b] < firstPlane_[b])
             continue;
         reconstruct(b);
-        const std::uint32_t* values = &coefficients_[std::size_t{b} * width_ * height_];
+        if (inPlace)
+            continue;
+        const std::uint32_t* values = values_[b];
         std::int32_t* out = outputs[bandMap_[b]];
         for (std::int32_t y = region_.y0; y <= region_.y1; ++y)
             for (std::int32_t x = region_.x0; x <= region_.x1; ++x)
@@ -156,8 +161,13 @@ void MG3SubblockDecoder::decodeSubblock(const std::vector<MG3PlaneTokenList>& li
     for (; band_ < bands_ && band_ < lists.size(); nextBand()) {
         if (lastPlane_[band_] < firstPlane_[band_])
             continue;
-        if (coefficients_.empty())
-            coefficients_.assign(blockArea * bands_, 0);
+        if (values_.size() != bands_)
+            values_.assign(bands_, nullptr);
+        if (values_[band_] == nullptr) {
+            if (apart_.empty())
+                apart_.assign(blockArea * bands_, 0);
+            values_[band_] = &apart_[blockArea * band_];
+        }
         flags_.assign(flagStride_ * (height_ + 2 * kBorder), 0);
         MG3MQDecoder decoder;
         decodePlanes(decoder, lists[band_]);
@@ -194,10 +204,11 @@ bool MG3SubblockDecoder::decodePlane(MG3MQDecoder& decoder, const MG3PlaneToken&
         decodeRawPlane(token);
         return true;
     }
-    return decodeCodedPlane(decoder, token);
+    decodeCodedPlane(decoder, token);
+    return true;
 }
 
-bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneToken& token) {
+void MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneToken& token) {
     // A local copy keeps the coder's registers out of memory that the flag
     // and coefficient stores could alias.
     MG3MQDecoder mq = shared;
@@ -206,13 +217,9 @@ bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneTo
     const std::uint8_t* sign = signContexts();
     const std::uint32_t mask = mask_;
     const auto stride = static_cast<std::ptrdiff_t>(flagStride_);
-    std::uint32_t* values = &coefficients_[std::size_t{band_} * width_ * height_];
+    std::uint32_t* values = values_[band_];
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y) {
-        if (mq.fillBytes() > kFillLimit) {
-            shared = mq;
-            return false;
-        }
-        std::uint32_t* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
+        Flags* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
         std::uint32_t* value = values + std::size_t{width_} * y + region_.x0;
         for (std::int32_t x = region_.x0; x <= region_.x1; ++x, ++flag, ++value) {
             const std::uint32_t f = *flag;
@@ -232,7 +239,6 @@ bool MG3SubblockDecoder::decodeCodedPlane(MG3MQDecoder& shared, const MG3PlaneTo
         }
     }
     shared = mq;
-    return true;
 }
 
 void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {
@@ -240,9 +246,9 @@ void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {
     const std::uint8_t* sign = signContexts();
     const std::uint32_t mask = mask_;
     const auto stride = static_cast<std::ptrdiff_t>(flagStride_);
-    std::uint32_t* values = &coefficients_[std::size_t{band_} * width_ * height_];
+    std::uint32_t* values = values_[band_];
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y) {
-        std::uint32_t* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
+        Flags* flag = &flags_[(y + kBorder) * flagStride_ + region_.x0 + kBorder];
         std::uint32_t* value = values + std::size_t{width_} * y + region_.x0;
         for (std::int32_t x = region_.x0; x <= region_.x1; ++x, ++flag, ++value) {
             const std::uint32_t f = *flag;
@@ -260,7 +266,7 @@ void MG3SubblockDecoder::decodeRawPlane(const MG3PlaneToken& token) {
 }
 
 void MG3SubblockDecoder::reconstruct(unsigned band) {
-    std::uint32_t* values = &coefficients_[std::size_t{band} * width_ * height_];
+    std::uint32_t* values = values_[band];
     const unsigned last = lastPlane_[band];
     const std::uint32_t half = last < kTopPlane ? std::uint32_t{1} << (30 - last) : 0;
     for (std::int32_t y = region_.y0; y <= region_.y1; ++y)

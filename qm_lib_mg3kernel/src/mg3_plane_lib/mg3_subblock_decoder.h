@@ -19,6 +19,9 @@ class MG3PlaneStore;
 // reconstruction of the planes not received.
 class MG3SubblockDecoder {
 public:
+    // A coefficient's flag word (MG3Flag): its bits fit 16.
+    using Flags = std::uint16_t;
+
     // bandMap[i] is the output band of band i; empty means identity.
     MG3SubblockDecoder(const MG3SubblockGeometry& geometry, std::uint16_t bandCount,
                        std::vector<std::uint16_t> bandMap = {});
@@ -45,9 +48,8 @@ protected:
     virtual bool decodePlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
 
 private:
-    // False when the plane's bytes ran out long before its coefficients:
-    // the plane is damaged, and its decoding stops there.
-    bool decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
+    // A plane whose bytes end early decodes on over the coder's fill.
+    void decodeCodedPlane(MG3MQDecoder& decoder, const MG3PlaneToken& token);
     void decodeRawPlane(const MG3PlaneToken& token);
     void reconstruct(unsigned band);
 
@@ -63,8 +65,11 @@ private:
     std::vector<std::uint8_t> lastPlane_;  // per band: the last plane decoded
     const std::uint8_t* significance_;
     std::size_t flagStride_;
-    std::vector<std::uint32_t> flags_;        // current band, two-word border
-    std::vector<std::uint32_t> coefficients_; // per band, sign-magnitude
+    std::vector<Flags> flags_; // current band, two-word border
+    // Per band, sign-magnitude, row-major over the block: in the output when
+    // it holds whole rows, else in apart_.
+    std::vector<std::uint32_t*> values_;
+    std::vector<std::uint32_t> apart_;
     unsigned band_ = 0;
     unsigned plane_ = 1;
     std::uint32_t mask_ = 0x40000000u;

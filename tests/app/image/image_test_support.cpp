@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-ModuleSession::ModuleSession(std::initializer_list<std::string> modulePaths) {
+ModuleSession::ModuleSession(std::initializer_list<std::string> modulePaths, int memoryKilobytes) {
     for (const std::string& module : modulePaths)
         std::filesystem::create_symlink(
             module, folder_.path(std::filesystem::path(module).filename().string()));
-    session_.emplace(folder_.path());
+    session_.emplace(folder_.path(), memoryKilobytes);
 }
 
 std::string testEcwBytes(int32_t width, int32_t height) {

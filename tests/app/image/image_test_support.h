@@ -16,7 +16,9 @@
 // imaging library's module folder for the life of the object.
 class ModuleSession {
 public:
-    explicit ModuleSession(std::initializer_list<std::string> modulePaths);
+    // memoryKilobytes: the budget the library is entered with.
+    explicit ModuleSession(std::initializer_list<std::string> modulePaths,
+                           int memoryKilobytes = 0x800000);
 
 private:
     TempFolder folder_;

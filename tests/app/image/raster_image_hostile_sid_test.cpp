@@ -61,6 +61,8 @@ struct HostileFile {
     // Bands read whole at full size and at an eighth (of three each).
     int fullBands, eighthBands;
     int64_t memoryBound;
+    // The imaging library's memory budget, which the reader module follows.
+    int budgetKilobytes = 0x800000;
 };
 
 class HostileSidThroughTheProgram : public testing::TestWithParam<HostileFile> {};
@@ -70,7 +72,8 @@ TEST_P(HostileSidThroughTheProgram, EndsCleanlyWithinItsMemoryBound) {
     TempFolder dir("pwhostilesid");
     const std::string path =
         dir.write("hostile.sid", std::string(file.bytes.begin(), file.bytes.end()));
-    ModuleSession modules({productModule("qvcorrw"), productModule("pxsidrd80")});
+    ModuleSession modules({productModule("qvcorrw"), productModule("pxsidrd80")},
+                          file.budgetKilobytes);
     pwtest::resetPeak();
     const int64_t before = pwtest::liveBytes();
     BandReads full, eighth;
@@ -93,6 +96,7 @@ TEST_P(HostileSidThroughTheProgram, EndsCleanlyWithinItsMemoryBound) {
 }
 
 constexpr int64_t kMB = 1 << 20;
+constexpr int kHugeBlocksBudget = 64 * 1024;
 constexpr uint32_t kLargest = mg2test::kLargestSide;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,12 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                     3, 3, 16 * kMB},
         HostileFile{"HugeBlocksNothingCoded40000", mg3test::hugeBlocksEmptyFile(40000), Opens::Yes,
                     3, 3, 64 * kMB},
-        // Coded sub-blocks of 5000 to 20000 on a side: beyond the decoder's
-        // working budget, every decode is refused.
+        // Coded sub-blocks of 5000 to 20000 on a side: beyond a budget of
+        // 64 MB, every decode is refused.
         HostileFile{"HugeBlocksCoded10000", mg3test::hugeBlocksCodedFile(10000), Opens::Yes, 0, 0,
-                    16 * kMB},
+                    16 * kMB, kHugeBlocksBudget},
         HostileFile{"HugeBlocksCoded40000", mg3test::hugeBlocksCodedFile(40000), Opens::Yes, 0, 0,
-                    32 * kMB},
+                    32 * kMB, kHugeBlocksBudget},
         HostileFile{"SignedRangeMinimum", signedRangeFile(), Opens::Yes, 3, 3, 1 * kMB}),
     [](const testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 

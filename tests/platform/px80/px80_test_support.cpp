@@ -24,9 +24,9 @@ std::vector<uint8_t> readAllRows(const Pxf& filter) {
     return rows;
 }
 
-ProductModules::ProductModules(std::initializer_list<const char*> names) {
+ProductModules::ProductModules(std::initializer_list<const char*> names, int memoryKilobytes) {
     for (const char* name : names)
         std::filesystem::create_symlink(productModulePath(name),
                                         folder_.path(std::string(name) + ".so"));
-    session_.emplace(folder_.path());
+    session_.emplace(folder_.path(), memoryKilobytes);
 }

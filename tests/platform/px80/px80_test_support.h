@@ -24,7 +24,8 @@ public:
 // modules.
 class ProductModules {
 public:
-    explicit ProductModules(std::initializer_list<const char*> names);
+    explicit ProductModules(std::initializer_list<const char*> names,
+                            int memoryKilobytes = 0x800000);
 
 private:
     TempFolder folder_{"pwmodules"};

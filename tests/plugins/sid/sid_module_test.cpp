@@ -306,6 +306,33 @@ TEST_F(SidModuleTest, ImagingLayerReadsTheDecodedRows) {
     }
 }
 
+TEST_F(SidModuleTest, CodedSubBlocksFollowTheImagingLayersMemoryBudget) {
+    // A 300 x 260 RGB image in one sub-block of 4096 samples: its decode
+    // takes about 1.1 MB, within a budget of 2 MB and beyond one of 1 MB.
+    mg3test::Mg3ImageFile image = sidtest::patternImage(300, 260, 3, 0);
+    image.blockSize = 4096;
+    const std::string path = write("oneblock.sid", image);
+    for (const int kilobytes : {1024, 2048}) {
+        SCOPED_TRACE(kilobytes);
+        ProductModules modules({"pxsidrd80"}, kilobytes);
+        PxFileDesc file(path.c_str(), nullptr, 0);
+        ASSERT_TRUE(file.isValid());
+        const auto rows = readAllRows(file.getFilter(pxSizeFull));
+        if (kilobytes == 1024) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), size_t(300) * 260 * 3);
+        int mismatches = 0;
+        for (uint32_t y = 0; y < 260; ++y)
+            for (uint32_t x = 0; x < 300; ++x)
+                for (unsigned b = 0; b < 3; ++b)
+                    mismatches +=
+                        rows[(size_t(y) * 300 + x) * 3 + b] != sidtest::patternSample(x, y, b);
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 TEST_F(SidModuleTest, DamagedFilesNeverCrash) {
     const mg3test::Bytes whole = mg3test::writeImageFile(sidtest::patternImage(150, 60, 3, 1));
     const std::string bytes(whole.begin(), whole.end());

@@ -4,12 +4,12 @@
 // this program is counted by the replaced operator new.
 #include "allocation_counter.h"
 #include "decode_fixture.h"
-#include "mg3_decode_base.h"
 #include "mg3_hostile_files.h"
 #include "mg3_plane_store.h"
 #include "mg3_status.h"
 #include "mg3_throw_status.h"
 #include "planeset_writer.h"
+#include "scoped_memory_budget.h"
 
 #include "qm_colorTransformerRegistry.h"
 #include "qm_exception.h"
@@ -167,16 +167,21 @@ TEST_F(MG3HostileFile, HugeBlocksWithNothingCodedHoldOnlyWhatTheStripsNeed) {
     }
 }
 
-TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecoding) {
+TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheMemoryBudgetAreRefusedBeforeDecoding) {
+    // Under a budget of 8 MB; the planes of each coded sub-block end in its
+    // first rows and decode on over the fill, every coefficient of it. The
+    // sub-blocks of the five subbands are held at once.
+    constexpr std::int64_t kBudget = 8 * kMegabyte;
+    const mg3test::ScopedMemoryBudget budget(kBudget);
     struct Case {
         const char* name;
         std::uint32_t side;
-        std::int64_t peakLimit; // 0: refused
+        std::int64_t peakLimit; // 0: refused at once; negative: refused, -peak
     };
     const Case cases[] = {
-        {"1000 claimed: 500 x 500 sub-blocks", 1000, 16 * kMegabyte},
-        {"5000 claimed: 2500 x 2500 sub-blocks, within the budget", 5000,
-         std::int64_t{DecodeBase::kWorkingBytes} + 16 * kMegabyte},
+        {"1000 claimed: 500 x 500 sub-blocks, within the budget", 1000, kBudget + 4 * kMegabyte},
+        {"1500 claimed: 750 x 750 sub-blocks, each within the budget, not all five", 1500,
+         -(kBudget + 4 * kMegabyte)},
         {"10000 claimed: 5000 x 5000 sub-blocks", 10000, 0},
         {"16000 claimed: 8000 x 8000 sub-blocks", 16000, 0},
     };
@@ -189,12 +194,12 @@ TEST_F(MG3HostileFile, CodedSubBlocksBeyondTheWorkingBudgetAreRefusedBeforeDecod
         const std::int32_t middle = std::int32_t(c.side / 2);
         for (int repeat = 0; repeat < 2; ++repeat) {
             const RegionDecode decoded = decodeRegion(*opened.image, middle, middle, 40, 30);
-            if (c.peakLimit != 0) {
+            if (c.peakLimit > 0) {
                 EXPECT_EQ(decoded.failure, "");
                 EXPECT_LT(decoded.peak, c.peakLimit);
             } else {
                 EXPECT_EQ(decoded.failure, textOfStatus(MG3Status::noMemory));
-                EXPECT_LT(decoded.peak, 4 * kMegabyte);
+                EXPECT_LT(decoded.peak, c.peakLimit < 0 ? -c.peakLimit : 4 * kMegabyte);
             }
         }
     }

@@ -216,10 +216,10 @@ TEST(CoefficientPyramid, TokensFitTheStream) {
         EXPECT_EQ(tokens.size(), expected) << ordering;
     }
     // Lossy: only planes up to the last one; bands below it have none.
-    const PlaneCoding lossy{24, 0, 25};
+    const PlaneCoding lossy{24, 0, 25, {}};
     for (const auto& [position, token] : mg3test::planeTokens(p, 5, lossy))
         EXPECT_LE(position % 25, 24u);
-    EXPECT_THROW(mg3test::planeTokens(p, 5, PlaneCoding{31, 0, 31}), std::invalid_argument);
+    EXPECT_THROW(mg3test::planeTokens(p, 5, PlaneCoding{31, 0, 31, {}}), std::invalid_argument);
     EXPECT_THROW(mg3test::planeTokens(p, 3, coding), std::invalid_argument);
 
     const mg3test::ImageDescription d = mg3test::imageDescription(p, coding);
@@ -241,7 +241,7 @@ TEST(CoefficientPyramid, LossyDecodeApproachesTheImage) {
     const auto image = randomImage(33, 29, 3, 0, 255, rng);
     const CoefficientPyramid p = mg3test::buildPyramid(image, spec(3, 10));
     auto error = [&](unsigned lastPlane) {
-        const auto decoded = mg3test::expectedLevel(p, 0, PlaneCoding{lastPlane, 0, 32});
+        const auto decoded = mg3test::expectedLevel(p, 0, PlaneCoding{lastPlane, 0, 32, {}});
         std::int64_t sum = 0;
         for (unsigned b = 0; b < 3; ++b)
             for (std::size_t i = 0; i < image[b].samples.size(); ++i)

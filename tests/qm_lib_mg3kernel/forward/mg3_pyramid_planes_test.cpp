@@ -87,7 +87,7 @@ TEST(MG3PyramidPlanes, EveryOrderingAndKindDecodesToTheStoredCoefficients) {
                     << im.w << " x " << im.h << " ordering " << ordering << " kind " << int{kind};
             }
         // Lossy, with two raw planes.
-        const PlaneCoding lossy{27, 0x03000000u, 30};
+        const PlaneCoding lossy{27, 0x03000000u, 30, {}};
         mg3test::PlanesetOptions options;
         options.ordering = 1;
         ASSERT_EQ(decodeAll(p, mg3test::pyramidStream(p, options, lossy)),

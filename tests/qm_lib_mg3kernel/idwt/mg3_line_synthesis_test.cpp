@@ -390,6 +390,45 @@ TEST(MG3StripDecoder, NeighbouringRectanglesShareTheirSubblocks) {
     EXPECT_LT(image.store.totalGathers(), gathersAlone(left) + gathersAlone(right));
 }
 
+TEST(MG3StripDecoder, LargeBlocksReadInBandsAndTilesInAnyOrderDecodeEachSubblockOnce) {
+    // Block rows taller than a window of rows: bands of 37 rows from the
+    // bottom up, each first as tiles of 128 columns (as a reader serves its
+    // first row of tiles) and then whole, at level 0 and level 1.
+    const struct {
+        const char* name;
+        MG3ImageInfo info;
+    } cases[] = {
+        // Decoded, 2.3 MB: more than small sub-blocks are kept for.
+        {"no levels, one 1024-sample block, colour",
+         mg3test::pyramidInfo(480, 400, 0, 3, 1024, 10)},
+        {"two levels, 128-sample blocks, rows of them", mg3test::pyramidInfo(420, 700, 2, 1, 128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(c.info, 300, 41);
+        for (unsigned level = 0; level <= std::min(1u, unsigned(c.info.levels())); ++level) {
+            const auto reference = referenceLevel(image.info, image.pyramid, level);
+            const MG3Rectangle all = whole(image.info, level);
+            for (std::int32_t y1 = all.y1; y1 >= 0; y1 -= 37) {
+                const std::int32_t y0 = std::max(0, y1 - 36);
+                std::vector<MG3Rectangle> reads;
+                for (std::int32_t x0 = 0; x0 <= all.x1; x0 += 128)
+                    reads.push_back({x0, y0, std::min(all.x1, x0 + 127), y1});
+                reads.push_back({0, y0, all.x1, y1});
+                for (const MG3Rectangle& r : reads) {
+                    const auto decoded =
+                        decodeStrips(image.base, level, r, 16, rawSamples(image.info.bands()));
+                    ASSERT_EQ(decoded.status, 0);
+                    ASSERT_EQ(decoded.bands, cut(reference, std::uint32_t(all.x1 + 1), r))
+                        << "level " << level << " rows " << y0 << ".." << y1 << " columns " << r.x0
+                        << ".." << r.x1;
+                }
+            }
+        }
+        EXPECT_EQ(gatherRange(image), std::make_pair(1u, 1u));
+    }
+}
+
 TEST(MG3StripDecoder, InterruptStopsAfterTheCurrentSubblock) {
     Image image(mg3test::pyramidInfo(40, 40, 2, 1, 8), 300, 23);
     for (int allowed : {0, 1, 5, 30}) {

@@ -3,6 +3,7 @@
 #include "mg3_plane_store.h"
 #include "mg3_status.h"
 #include "mg3_subblock_decoder.h"
+#include "reference_plane_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -248,18 +249,49 @@ TEST(MG3SubblockDecoder, RawPlanePastItsBytesReadsZeros) {
     EXPECT_EQ(decoded[0][40], mg3test::reconstructed(1 << 24, 9, 40));
 }
 
-TEST(MG3SubblockDecoder, ArithmeticPlanesEndingFarBeforeTheirBlockStopDecoding) {
+TEST(MG3SubblockDecoder, ArithmeticPlanesEndingFarBeforeTheirBlockDecodeOnOverTheFill) {
     // Planes coded for a 16 x 16 block, read as the planes of a 256 x 256
     // one (as a header claiming far more than its bytes code makes them):
-    // each plane's bytes run out within the first rows, and past a little
-    // fill the plane and the band's later ones are not decoded on.
+    // each plane's bytes run out within the first rows, and it decodes on
+    // over the coder's fill, as do the band's later planes.
     std::mt19937 random(12);
     const std::vector<std::int32_t> small = randomCoefficients(random, 16 * 16);
     const BandTokens tokens =
         mg3test::encodeBand(small, 16, 16, 0, {0, 15, 0, 15}, mg3test::firstPlaneOf(small), 31);
     const auto decoded = decode(blockGeometry(256, 256, 0, 1), tokenLists({tokens}));
+    EXPECT_EQ(decoded[0], mg3test::referenceDecodeBand(tokens, 256, 256, 0, {0, 255, 0, 255}));
     const auto lastRows = decoded[0].end() - 64 * 256;
-    EXPECT_TRUE(std::all_of(lastRows, decoded[0].end(), [](std::int32_t v) { return v == 0; }));
+    EXPECT_FALSE(std::all_of(lastRows, decoded[0].end(), [](std::int32_t v) { return v == 0; }));
+}
+
+TEST(MG3SubblockDecoder, PlanesCutShortDecodeAsTheReferenceDecoderDoes) {
+    // Every plane of a band in turn cut to no bytes, one, two, half and all
+    // but two (its later planes intact), in each kind of subband: the
+    // decoder refills with 0xFF, or 0x7F after a 0xFF.
+    std::mt19937 random(21);
+    const int width = 23, height = 19;
+    for (unsigned subband : {0u, 2u, 3u, 4u}) {
+        std::vector<std::int32_t> values = randomCoefficients(random, width * height);
+        values[7] = -(1 << 20);
+        const CodedRegion region{0, width - 1, 0, height - 1};
+        const BandTokens whole = mg3test::encodeBand(values, width, height, subband, region,
+                                                     mg3test::firstPlaneOf(values), 31);
+        const MG3SubblockGeometry g = blockGeometry(width, height, subband, 1);
+        for (std::size_t plane = 0; plane < whole.size(); ++plane) {
+            if (!whole[plane])
+                continue;
+            const std::size_t length = whole[plane]->data.size();
+            for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{2},
+                                           length / 2, length > 2 ? length - 2 : length}) {
+                BandTokens cut = whole;
+                cut[plane]->data.resize(std::min(kept, length));
+                const auto decoded = decode(g, tokenLists({cut}));
+                ASSERT_EQ(decoded[0],
+                          mg3test::referenceDecodeBand(cut, width, height, subband, region))
+                    << "subband " << subband << " plane " << plane << " kept " << kept;
+            }
+        }
+    }
 }
 
 // A store that hands out prepared tokens and counts requests.

@@ -1,90 +1,13 @@
 #include "bitplane_encoder.h"
 
 #include "mq_encoder.h"
+#include "plane_contexts.h"
 
 #include <cstdlib>
 
 namespace mg3test {
 
 namespace {
-
-// Per coefficient state of the scan, kept as plain facts about neighbours.
-struct Coefficient {
-    bool significant = false;
-    bool negative = false;
-    bool refined = false;
-    bool seenDiagonally = false; // became significant in an MQ-coded plane
-};
-
-class BlockState {
-public:
-    BlockState(int width, int height) : width_(width), height_(height), cells_(width * height) {}
-
-    Coefficient& at(int x, int y) { return cells_[y * width_ + x]; }
-    const Coefficient* neighbour(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_)
-            return nullptr;
-        return &cells_[y * width_ + x];
-    }
-    int significant(int x, int y) const {
-        const Coefficient* c = neighbour(x, y);
-        return c != nullptr && c->significant ? 1 : 0;
-    }
-    int diagonal(int x, int y) const {
-        const Coefficient* c = neighbour(x, y);
-        return c != nullptr && c->significant && c->seenDiagonally ? 1 : 0;
-    }
-    // +1 significant positive, -1 significant negative, 0 otherwise.
-    int signOf(int x, int y) const {
-        const Coefficient* c = neighbour(x, y);
-        if (c == nullptr || !c->significant)
-            return 0;
-        return c->negative ? -1 : 1;
-    }
-
-private:
-    int width_, height_;
-    std::vector<Coefficient> cells_;
-};
-
-// Zero-coding contexts of JPEG 2000 Part 1, Table D.1.
-unsigned zeroContext(int h, int v, int d, unsigned subband) {
-    const unsigned position = subband == 0 ? 0 : (subband - 1) % 4;
-    if (position == 1) { // high-pass in x: H and V exchanged
-        const int t = h;
-        h = v;
-        v = t;
-    }
-    if (position == 3) {
-        const int hv = h + v;
-        if (d >= 3)
-            return 8;
-        if (d == 2)
-            return hv >= 1 ? 7 : 6;
-        if (d == 1)
-            return hv >= 2 ? 5 : hv == 1 ? 4 : 3;
-        return hv >= 2 ? 2 : static_cast<unsigned>(hv);
-    }
-    if (h == 2)
-        return 8;
-    if (h == 1)
-        return v >= 1 ? 7 : d >= 1 ? 6 : 5;
-    if (v == 2)
-        return 4;
-    if (v == 1)
-        return 3;
-    return d >= 2 ? 2 : static_cast<unsigned>(d);
-}
-
-// Sign contexts of Table D.3: the context and the bit the sign is XORed with.
-void signContext(int h, int v, unsigned& context, unsigned& flip) {
-    h = h > 1 ? 1 : h < -1 ? -1 : h;
-    v = v > 1 ? 1 : v < -1 ? -1 : v;
-    static const unsigned contexts[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
-    static const unsigned flips[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 0, 0}};
-    context = contexts[h + 1][v + 1];
-    flip = flips[h + 1][v + 1];
-}
 
 class BitWriter {
 public:
@@ -129,12 +52,10 @@ std::vector<std::optional<PlaneTokenSpec>> encodeBand(const std::vector<std::int
                 const std::uint32_t magnitude = static_cast<std::uint32_t>(std::abs(value));
                 const unsigned bit = (magnitude >> shift) & 1u;
                 Coefficient& c = state.at(x, y);
-                const int h = state.significant(x - 1, y) + state.significant(x + 1, y);
-                const int v = state.significant(x, y - 1) + state.significant(x, y + 1);
-                const int d = state.diagonal(x - 1, y - 1) + state.diagonal(x + 1, y - 1) +
-                              state.diagonal(x - 1, y + 1) + state.diagonal(x + 1, y + 1);
+                const int h = state.horizontal(x, y), v = state.vertical(x, y),
+                          d = state.diagonals(x, y);
                 if (c.significant) {
-                    code(bit, c.refined ? 16 : (h + v + d > 0 ? 15 : 14));
+                    code(bit, refinementContext(c, h + v + d));
                     c.refined = true;
                     continue;
                 }
@@ -142,8 +63,7 @@ std::vector<std::optional<PlaneTokenSpec>> encodeBand(const std::vector<std::int
                 if (!bit)
                     continue;
                 unsigned context = 0, flip = 0;
-                signContext(state.signOf(x - 1, y) + state.signOf(x + 1, y),
-                            state.signOf(x, y - 1) + state.signOf(x, y + 1), context, flip);
+                signContext(state.horizontalSign(x, y), state.verticalSign(x, y), context, flip);
                 const unsigned negative = value < 0 ? 1 : 0;
                 code(negative ^ flip, context);
                 c.significant = true;

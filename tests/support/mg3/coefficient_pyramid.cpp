@@ -1,6 +1,7 @@
 #include "coefficient_pyramid.h"
 
 #include "forward_colour.h"
+#include "reference_plane_decoder.h"
 #include "reference_synthesis.h"
 
 #include <algorithm>
@@ -180,7 +181,11 @@ std::vector<std::optional<PlaneTokenSpec>> subblockTokens(const CoefficientPyram
     if (first == 0 || first > coding.lastPlane)
         return {};
     const int w = static_cast<int>(e.width), h = static_cast<int>(e.height);
-    return encodeBand(values, w, h, subband, region, first, coding.lastPlane, coding.rawPlanes);
+    BandPlanes planes =
+        encodeBand(values, w, h, subband, region, first, coding.lastPlane, coding.rawPlanes);
+    if (coding.editPlanes)
+        coding.editPlanes(subband, band, index, planes);
+    return planes;
 }
 
 std::uint64_t tokenPositions(const CoefficientPyramid& p, const PlaneCoding& coding) {
@@ -254,6 +259,30 @@ Subbands decodedSubbands(const CoefficientPyramid& p, const PlaneCoding& coding)
                     plane.at(x, y) =
                         inside ? reconstructed(plane.at(x, y), coding.lastPlane, q) : 0;
                 }
+    return out;
+}
+
+Subbands referenceSubbands(const CoefficientPyramid& p, const PlaneCoding& coding) {
+    Subbands out = p.subbands;
+    const std::uint32_t block = p.spec.blockSize;
+    for (std::size_t s = 0; s < out.size(); ++s) {
+        const auto subband = static_cast<unsigned>(s);
+        for (unsigned b = 0; b < p.bands; ++b) {
+            Plane& plane = out[s][b];
+            std::fill(plane.samples.begin(), plane.samples.end(), 0);
+            const std::uint32_t blocks = p.sizes[s].blocksWide * p.sizes[s].blocksHigh;
+            for (std::uint32_t index = 0; index < blocks; ++index) {
+                const BlockExtent e = subblockExtent(p, subband, index);
+                const std::vector<std::int32_t> values =
+                    referenceDecodeBand(subblockTokens(p, subband, b, index, coding), int(e.width),
+                                        int(e.height), subband, subblockRegion(p, subband, index));
+                for (std::uint32_t y = 0; y < e.height; ++y)
+                    for (std::uint32_t x = 0; x < e.width; ++x)
+                        plane.at(e.column * block + x, e.row * block + y) =
+                            values[std::size_t(y) * e.width + x];
+            }
+        }
+    }
     return out;
 }
 

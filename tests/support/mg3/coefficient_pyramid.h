@@ -90,10 +90,17 @@ CoefficientPyramid buildPyramid(const std::vector<Plane>& image, const PyramidSp
 // How the coefficients are coded into planes. Plane p carries magnitude bit
 // 31 - p; each sub-block band is coded from the plane of its largest
 // magnitude down to lastPlane (31: lossless); all-zero bands have no tokens.
+// The coded planes of one band of one sub-block, indexed by plane.
+using BandPlanes = std::vector<std::optional<PlaneTokenSpec>>;
+
 struct PlaneCoding {
     unsigned lastPlane = 31;
     std::uint32_t rawPlanes = 0; // bit p set: plane p written as plain bits
     unsigned planeCount = 32;    // the header's plane count; must exceed lastPlane
+    // When set, has the last say over the coded planes of each band of each
+    // sub-block (a token cut short, say) before they are stored.
+    std::function<void(unsigned subband, unsigned band, std::uint32_t index, BandPlanes& planes)>
+        editPlanes;
 };
 
 // Width and height of sub-block `index` (row-major) of a subband.
@@ -145,6 +152,11 @@ std::vector<std::vector<Plane>> decodedSubbands(const CoefficientPyramid& p,
 std::vector<Plane> referenceDecode(const CoefficientPyramid& p,
                                    const std::vector<std::vector<Plane>>& decoded,
                                    unsigned reducedLevel, bool clamp = true);
+
+// The coefficients decoded from the stored planes (edited ones included) by
+// the test-side reference decoder (reference_plane_decoder.h), [subband][band].
+std::vector<std::vector<Plane>> referenceSubbands(const CoefficientPyramid& p,
+                                                  const PlaneCoding& coding = {});
 
 // referenceDecode of decodedSubbands: the expected image at reduced level r.
 std::vector<Plane> expectedLevel(const CoefficientPyramid& p, unsigned reducedLevel,

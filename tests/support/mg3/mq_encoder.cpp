@@ -35,14 +35,15 @@ MqEncoder::MqEncoder() {
     restart();
 }
 
+unsigned initialContextState(unsigned context) {
+    return context == 0 ? 4 : context == 17 ? 3 : context == 18 ? 46 : 0;
+}
+
 void MqEncoder::resetContexts() {
     for (unsigned i = 0; i < kContexts; ++i) {
-        state_[i] = 0;
+        state_[i] = initialContextState(i);
         mps_[i] = 0;
     }
-    state_[0] = 4;
-    state_[17] = 3;
-    state_[18] = 46;
 }
 
 void MqEncoder::setContext(unsigned context, unsigned state, unsigned mps) {

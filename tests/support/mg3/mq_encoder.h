@@ -11,6 +11,9 @@ struct QeEntry {
     unsigned nmps, nlps, switchMps;
 };
 const QeEntry& qeEntry(unsigned state);
+// Where a context starts: 0 in state 4, 17 in 3, 18 in 46, the others in 0
+// (every more probable symbol 0).
+unsigned initialContextState(unsigned context);
 
 // The MQ arithmetic encoder of JPEG 2000 Part 1 (Annex C: INITENC, ENCODE,
 // RENORME, BYTEOUT with bit stuffing, FLUSH), with 19 contexts whose states
