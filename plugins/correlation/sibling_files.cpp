@@ -1,6 +1,7 @@
 #include "sibling_files.h"
 
 #include "ascii_case.h"
+#include "file_places.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -46,8 +47,11 @@ std::string existingCompanion(const std::string& imagePath, const std::string& e
 std::string companionForWriting(const std::string& imagePath, const std::string& extension) {
     if (imagePath.empty())
         return {};
-    const std::string existing = existingCompanion(imagePath, extension);
-    return existing.empty() ? withoutExtension(imagePath) + extension : existing;
+    // Beside the file the image really is, not beside a link to it.
+    const std::string linked = pw::linkedFile(imagePath);
+    const std::string& image = linked.empty() ? imagePath : linked;
+    const std::string existing = existingCompanion(image, extension);
+    return existing.empty() ? withoutExtension(image) + extension : existing;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {

@@ -21,8 +21,9 @@ bool isRegularFile(const std::string& path);
 // exists.
 std::string existingCompanion(const std::string& imagePath, const std::string& extension);
 
-// The companion to write: the variant that exists, else the one as named;
-// empty for an empty image path.
+// The companion to write: the variant that exists, else the one as named,
+// beside the file that the image path names once symbolic links are
+// followed; empty for an empty image path.
 std::string companionForWriting(const std::string& imagePath, const std::string& extension);
 
 // The whole contents of a regular file of at most maxBytes bytes; nothing
