@@ -1,16 +1,28 @@
 #include "world_file_output.h"
 
+#include "file_places.h"
 #include "path_names.h"
 #include "raster_image.h"
 #include "safe_file_writer.h"
 #include "world_file.h"
 
+namespace {
+
+// The file the output really is: a link's target gets the pixels.
+std::string linkedOutput(const std::string& outputPath) {
+    std::string linked = pw::linkedFile(outputPath);
+    return linked.empty() ? outputPath : linked;
+}
+
+} // namespace
+
 std::string TiffWorldFileName(const std::string& outputPath) {
-    return catalogue::WithExtension(outputPath, ".tfw");
+    return catalogue::WithExtension(linkedOutput(outputPath), ".tfw");
 }
 
 std::vector<std::string> TiffWorldFileNames(const std::string& outputPath) {
-    return {TiffWorldFileName(outputPath), catalogue::WithExtension(outputPath, ".TFW")};
+    const std::string output = linkedOutput(outputPath);
+    return {catalogue::WithExtension(output, ".tfw"), catalogue::WithExtension(output, ".TFW")};
 }
 
 std::optional<std::string> CRasterImage::WorldFileText(double originX, double originY,
