@@ -2,6 +2,7 @@
 
 #include "file_places.h"
 #include "folder_locks.h"
+#include "folder_renames.h"
 #include "safe_file_writer.h"
 #include "stale_temporaries.h"
 
@@ -47,21 +48,12 @@ public:
     bool moveAside() {
         if (!present_)
             return true;
-        for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
-            std::string hidden = temporaryNameFor(name_);
-            if (move(name_, hidden, RENAME_NOREPLACE) ||
-                (errno == EINVAL && move(name_, hidden, 0))) {
-                hidden_ = std::move(hidden);
-                return true;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        return false;
+        hidden_ = moveToHiddenName(folderFd_, name_);
+        return !hidden_.empty();
     }
     void undo() {
         if (!hidden_.empty())
-            static_cast<void>(move(hidden_, name_, 0));
+            static_cast<void>(renameIn(folderFd_, hidden_, name_, 0));
         hidden_.clear();
     }
     void finish() {
@@ -71,10 +63,6 @@ public:
     }
 
 private:
-    bool move(const std::string& from, const std::string& to, unsigned flags) const {
-        return ::renameat2(folderFd_, from.c_str(), folderFd_, to.c_str(), flags) == 0;
-    }
-
     int folderFd_;
     std::string name_;
     bool present_ = false;

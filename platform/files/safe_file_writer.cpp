@@ -2,6 +2,7 @@
 
 #include "file_commit.h"
 #include "file_places.h"
+#include "folder_renames.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,21 +94,6 @@ bool nameUnnamed(int fd, int folderFd, const std::string& target, std::string& n
     }
     name.clear();
     return false;
-}
-
-bool renamed(int folderFd, const std::string& from, const std::string& to, unsigned flags) {
-    return ::renameat2(folderFd, from.c_str(), folderFd, to.c_str(), flags) == 0;
-}
-
-// The file system cannot do what the flags of renameat2 ask.
-bool unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-// Moves without replacing where the file system can; else by a plain rename.
-bool renamedAside(int folderFd, const std::string& from, const std::string& to) {
-    return renamed(folderFd, from, to, RENAME_NOREPLACE) ||
-           (unsupported(errno) && renamed(folderFd, from, to, 0));
 }
 
 // What is at the target now: false when it may not be replaced (anything
@@ -235,17 +221,17 @@ bool SafeFileWriter::name() {
 
 SafeFileWriter::Outcome SafeFileWriter::exchange() {
     if (!existed_) {
-        if (!renamedAside(folderFd_, tempName_, name_))
+        if (!renameWithoutReplacing(folderFd_, tempName_, name_))
             return Outcome::Failed;
         replaced_ = Replaced::Created;
         tempName_.clear();
         return Outcome::Done;
     }
-    if (renamed(folderFd_, tempName_, name_, RENAME_EXCHANGE)) {
+    if (renameIn(folderFd_, tempName_, name_, RENAME_EXCHANGE)) {
         replaced_ = Replaced::Exchanged;
         return Outcome::Done;
     }
-    return unsupported(errno) ? Outcome::Unsupported : Outcome::Failed;
+    return renameUnsupported(errno) ? Outcome::Unsupported : Outcome::Failed;
 }
 
 bool SafeFileWriter::keepOld() {
@@ -255,25 +241,20 @@ bool SafeFileWriter::keepOld() {
         backupName_ = temporaryNameFor(name_);
         if (::linkat(folderFd_, name_.c_str(), folderFd_, backupName_.c_str(), 0) == 0)
             return true;
-        if (errno == EEXIST)
-            continue;
-        // No hard links here: the old file moves aside, and the target is
-        // missing until the rename that follows.
-        if (renamedAside(folderFd_, name_, backupName_)) {
-            backupMoved_ = true;
-            return true;
-        }
         if (errno != EEXIST)
             break;
     }
-    backupName_.clear();
-    return false;
+    // No hard links here: the old file moves aside, and the target is
+    // missing until the rename that follows.
+    backupName_ = moveToHiddenName(folderFd_, name_);
+    backupMoved_ = !backupName_.empty();
+    return backupMoved_;
 }
 
 bool SafeFileWriter::replaceByRename() {
     if (!existed_)
         return exchange() == Outcome::Done;
-    if (!renamed(folderFd_, tempName_, name_, 0))
+    if (!renameIn(folderFd_, tempName_, name_, 0))
         return false;
     replaced_ = Replaced::Renamed;
     tempName_.clear();
@@ -294,7 +275,7 @@ void SafeFileWriter::undo() {
     case Replaced::Exchanged:
         // The old contents go back over the new ones; should that fail,
         // they stay under the hidden name rather than being removed.
-        static_cast<void>(renamed(folderFd_, tempName_, name_, 0));
+        static_cast<void>(renameIn(folderFd_, tempName_, name_, 0));
         tempName_.clear();
         break;
     case Replaced::Created:
@@ -310,7 +291,7 @@ void SafeFileWriter::undo() {
     // As above, old contents that cannot be put back stay hidden.
     if (!backupName_.empty()) {
         if (backupMoved_)
-            static_cast<void>(renamed(folderFd_, backupName_, name_, 0));
+            static_cast<void>(renameIn(folderFd_, backupName_, name_, 0));
         else
             ::unlinkat(folderFd_, backupName_.c_str(), 0);
     }

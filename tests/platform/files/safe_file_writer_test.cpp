@@ -62,6 +62,11 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+const auto kEveryTemporary = ::testing::Values(Temporary::Unnamed, Temporary::Named);
+std::string temporaryName(const ::testing::TestParamInfo<Temporary>& info) {
+    return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
+}
+
 // Every case runs with each kind of temporary file: without a name where the
 // file system has them, and named, as elsewhere.
 class SafeFileWriterTest : public ::testing::TestWithParam<Temporary> {
@@ -307,11 +312,7 @@ TEST_P(SafeFileWriterTest, AnyNameTheFolderHoldsCanBeWritten) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, SafeFileWriterTest,
-                         ::testing::Values(Temporary::Unnamed, Temporary::Named),
-                         [](const auto& info) {
-                             return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
-                         });
+INSTANTIATE_TEST_SUITE_P(Temporaries, SafeFileWriterTest, kEveryTemporary, temporaryName);
 
 // ---- Temporary files without a name -----------------------------------------
 
@@ -418,11 +419,7 @@ TEST_P(PermissionsTest, AWritableFileInAClosedFolderIsWrittenInPlace) {
     ::chmod(folder_.path().c_str(), 0777);
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, PermissionsTest,
-                         ::testing::Values(Temporary::Unnamed, Temporary::Named),
-                         [](const auto& info) {
-                             return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
-                         });
+INSTANTIATE_TEST_SUITE_P(Temporaries, PermissionsTest, kEveryTemporary, temporaryName);
 
 // ---- Temporaries left by dead writers -----------------------------------------
 
