@@ -561,6 +561,12 @@ TEST_F(CorrelationModuleTest, WritesThroughALinkGoBesideTheLinkedImage) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path("real/photo.res")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path("view")), {}), 1)
         << "a file was written beside the link";
+    // Read through the link again, the placement written is found.
+    const auto reader = session("TIFF", link);
+    EXPECT_EQ(reader->sources(), (CorrelationNameList{"Resource File", "World File"}));
+    CorrelationRecord back = recordFor("World File");
+    ASSERT_EQ(reader->read(back), 1);
+    EXPECT_NEAR(back.originX, 10, 1e-6);
 }
 
 TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {
