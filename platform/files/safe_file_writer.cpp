@@ -44,8 +44,18 @@ int createUnnamed(int folderFd, mode_t mode) {
     return fd;
 }
 
+// True when name in the folder is the file open at fd.
+bool stillNamed(int folderFd, const std::string& name, int fd) {
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // A new hidden file beside the target that no one else has opened. One a
-// cleaner locked first, between our create and our lock, is left to it.
+// cleaner of stale temporaries took for dead, between our create and our
+// lock, is left to it.
 int createNamed(int folderFd, const std::string& target, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < kHiddenNameAttempts; ++attempt) {
         name = temporaryNameFor(target);
@@ -55,7 +65,8 @@ int createNamed(int folderFd, const std::string& target, mode_t mode, std::strin
             break;
         if (fd < 0)
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((locked || errno != EWOULDBLOCK) && stillNamed(folderFd, name, fd))
             return fd;
         ::close(fd);
     }
