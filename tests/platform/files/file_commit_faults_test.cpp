@@ -127,6 +127,23 @@ TEST_F(FileCommitFaultsTest, AWriterKilledWhileFlushingLeavesTheOldPairAlone) {
     }
 }
 
+// Killed once both parts have their hidden names, just before the first
+// rename, a writer leaves the old pair and two hidden temporaries; the
+// next write of that pair removes them.
+TEST_F(FileCommitFaultsTest, TheNextWriteRemovesTheTemporariesOfAWriterKilledBeforeItsRenames) {
+    const ChildEnd end = inChild([&] {
+        renameFault = [](const RenameCall&) -> int { killSelf(); };
+        return writePair("new image", "new world");
+    });
+    ASSERT_TRUE(end.killedBy(SIGKILL));
+    EXPECT_EQ(readFileBytes(image_), "old image");
+    EXPECT_EQ(folder_.entryCount(), 4u);
+    EXPECT_TRUE(writePair("newer image", "newer world"));
+    EXPECT_EQ(readFileBytes(image_), "newer image");
+    EXPECT_EQ(readFileBytes(world_), "newer world");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"}));
+}
+
 // A second rename that fails puts the first one back, also where names
 // cannot be swapped (network shares refuse RENAME_EXCHANGE) and, beyond
 // that, where no hard link can keep the old file.
