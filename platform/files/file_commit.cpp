@@ -110,7 +110,7 @@ bool FileCommit::commit() {
     for (const Touched& file : touched)
         folders.push_back(file.folderFd);
 
-    const FolderLocks locks(folders);
+    const FolderLocks locks(ready ? folders : std::vector<int>());
     if (ready)
         removeStaleTemporariesOf(touched);
     for (SafeFileWriter* writer : writers_)
