@@ -92,6 +92,32 @@ void removeStaleTemporariesOf(const std::vector<Touched>& files) {
 
 } // namespace
 
+bool FileCommit::replaceInTurn(const std::vector<SafeFileWriter*>& writers) {
+    bool swapping = true;
+    for (size_t at = 0; at < writers.size();) {
+        if (!swapping) {
+            if (!writers[at++]->replaceByRename())
+                return false;
+            continue;
+        }
+        const auto outcome = writers[at]->exchange();
+        if (outcome == SafeFileWriter::Outcome::Failed)
+            return false;
+        if (outcome == SafeFileWriter::Outcome::Done) {
+            ++at;
+            continue;
+        }
+        // Names cannot be swapped here: every target still to go keeps its
+        // old contents aside first, then plain renames follow.
+        swapping = false;
+        for (size_t i = at; i < writers.size(); ++i) {
+            if (!writers[i]->keepOld())
+                return false;
+        }
+    }
+    return true;
+}
+
 bool FileCommit::commit() {
     // Every part is complete on the disk before any takes a name.
     bool ready = true;
@@ -127,27 +153,7 @@ bool FileCommit::commit() {
     while (ready && removed < removals.size() && removals[removed].moveAside())
         ++removed;
     ready = ready && removed == removals.size();
-    size_t replaced = 0;
-    bool swapping = true;
-    while (ready && replaced < renamed.size()) {
-        SafeFileWriter& writer = *renamed[replaced];
-        if (swapping) {
-            const auto outcome = writer.exchange();
-            if (outcome == SafeFileWriter::Outcome::Unsupported) {
-                // Names cannot be swapped here: every target still to go
-                // keeps its old contents aside first, then plain renames.
-                swapping = false;
-                for (size_t i = replaced; ready && i < renamed.size(); ++i)
-                    ready = renamed[i]->keepOld();
-                continue;
-            }
-            ready = outcome == SafeFileWriter::Outcome::Done;
-        } else {
-            ready = writer.replaceByRename();
-        }
-        if (ready)
-            ++replaced;
-    }
+    ready = ready && replaceInTurn(renamed);
     size_t written = 0;
     while (ready && written < inPlace.size() && inPlace[written]->writeInPlace())
         ++written;

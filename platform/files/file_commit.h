@@ -27,6 +27,10 @@ public:
     bool commit();
 
 private:
+    // Puts each writer's file in its target's place, in order; false at the
+    // first that fails (the caller undoes them all).
+    static bool replaceInTurn(const std::vector<SafeFileWriter*>& writers);
+
     std::vector<SafeFileWriter*> writers_;
     std::vector<std::string> removals_;
 };
