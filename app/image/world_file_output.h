@@ -8,7 +8,8 @@
 // The ".tfw" world file of a TIFF output: beside the file the output path
 // names once symbolic links are followed, the name with its extension (from
 // the last '.' of the file name on) replaced, or ".tfw" appended when the
-// file name has none. Dots in folder names do not count.
+// file name has none. Dots in folder names do not count. An output path
+// that is a symbolic link names the world file of the file it links to.
 std::string TiffWorldFileName(const std::string& outputPath);
 
 // The names under which a world file places the output, in the order the

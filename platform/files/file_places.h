@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Where the safe writers put things: folders and names of paths, the hidden
 // names of temporary files, and the file a symbolic link names.
@@ -10,11 +11,16 @@ namespace pw {
 std::string folderOf(const std::string& path);
 std::string nameOf(const std::string& path);
 
-// A hidden name beside path, "." + its name + "." + six random letters or
-// digits; names in use are not known here, so callers create with O_EXCL or
-// rename without replacing and try again on a clash.
-std::string hiddenNameBeside(const std::string& path);
+// A hidden name for a temporary file beside the file called `name`: "." +
+// the name + ".~" + six random letters or digits, the name cut short (at
+// a character boundary) where that is needed to keep within the longest
+// name a folder holds. Names in use are not known here, so callers create
+// with O_EXCL or rename without replacing and try again on a clash.
+std::string temporaryNameFor(const std::string& name);
 inline constexpr int kHiddenNameAttempts = 100;
+
+// True when candidate is a name temporaryNameFor(name) can give.
+bool isTemporaryNameFor(std::string_view candidate, const std::string& name);
 
 // The file that path names once symbolic links are followed, also when the
 // last link names a file that does not exist yet; path itself when it is no

@@ -16,7 +16,19 @@ class FileCommit;
 //
 // Where the file system allows it, the temporary file has no name until
 // commit() (O_TMPFILE), so a process that dies while writing leaves nothing
-// behind; elsewhere it is a hidden file named after the target.
+// behind; elsewhere it is a hidden file named after the target
+// (temporaryNameFor), which the writer keeps locked (flock) while it lives.
+// A commit removes the temporaries of its targets that dead writers left.
+// Every file is reached from its folder, so a temporary's name fits
+// whatever the target's length.
+//
+// Only a plain file, or nothing, is replaced: a folder, a FIFO, a device or
+// a socket at the target fails the writer, and so does a file the process
+// may not write (as opening it for writing would). A file the process may
+// write in a folder where it may not create files is written in place at
+// commit(): the bytes wait in a temporary file elsewhere, so a write that
+// fails before commit() still keeps the old file, but a commit cut short
+// leaves the file part written.
 //
 // A target that is a symbolic link is not replaced by a plain file: the
 // file the link names is written (its folder holds the temporary file, its
@@ -34,7 +46,8 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    // False when the temporary file could not be created or a write failed.
+    // False when the target may not be replaced, the temporary file could
+    // not be created or a write failed.
     bool ok() const { return ok_; }
     // Appends bytes; false (and ok() false from then on) on any error.
     bool write(const void* data, size_t size);
@@ -43,10 +56,12 @@ public:
     // access to it (for example an image library).
     int fd() const { return fd_; }
     // The temporary file's name; empty while it has none.
-    const std::string& tempPath() const { return tempPath_; }
+    std::string tempPath() const;
     // The file that commit() replaces: the path given, or the file that a
     // symbolic link there names.
     const std::string& targetPath() const { return targetPath_; }
+    // True when commit() will write the target in place (see above).
+    bool inPlace() const { return inPlace_; }
     // Marks the contents bad: commit() will fail and keep the target.
     void fail() { ok_ = false; }
     // Flushes, closes and renames over the target. True when the target now
@@ -56,24 +71,40 @@ public:
 private:
     friend class FileCommit;
 
-    // What replace() did to the target, and so what undo() can put back.
-    enum class Replaced { Nothing, Exchanged, Created, Overwritten };
+    // What the commit did to the target, and so what undo() can put back.
+    enum class Replaced { Nothing, Exchanged, Renamed, Created, Written };
+    enum class Outcome { Done, Unsupported, Failed };
 
-    // Flushes, sets the permissions, closes and gives the temporary file
-    // its name; false leaves the writer failed.
-    bool prepare();
-    // Puts the prepared file in the target's place. Where the file system
-    // can swap two names, the old contents stay under the temporary name
-    // until finish(), so that undo() can put them back.
-    bool replace();
+    // Sets the permissions and flushes the temporary file to the disk.
+    bool flush();
+    // Checks the target again and gives the temporary file its hidden name.
+    bool name();
+    // Swaps the temporary file with the target (or moves it to a target
+    // not there yet); the old contents stay under the temporary name.
+    Outcome exchange();
+    // Where names cannot be swapped: keeps the old contents under a hidden
+    // name, so that replaceByRename() can be undone.
+    bool keepOld();
+    bool replaceByRename();
+    // Copies the bytes over the target itself.
+    bool writeInPlace();
     void undo();
-    // Drops the old contents kept by replace().
+    // Drops the old contents kept for undo().
     void finish();
     void discard();
 
+    int folderFd() const { return folderFd_; }
+    const std::string& targetName() const { return name_; }
+
     std::string targetPath_;
-    std::string tempPath_;
+    std::string name_; // the target's name in its folder
+    int folderFd_ = -1;
     int fd_ = -1;
+    std::string tempName_;   // the temporary's name in the folder, once it has one
+    std::string backupName_; // the old contents, for undo() after a plain rename
+    bool backupMoved_ = false;
+    bool existed_ = false;
+    bool inPlace_ = false;
     bool ok_ = false;
     bool committed_ = false;
     Replaced replaced_ = Replaced::Nothing;

@@ -1,6 +1,7 @@
 #include "sibling_files.h"
 
 #include "ascii_case.h"
+#include "file_places.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,10 +33,16 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string existingCompanion(const std::string& imagePath, const std::string& extension) {
-    if (imagePath.empty())
-        return {};
-    const std::string base = withoutExtension(imagePath);
+namespace {
+
+// The file the image path names once symbolic links are followed.
+std::string linkedImage(const std::string& imagePath) {
+    std::string linked = pw::linkedFile(imagePath);
+    return linked.empty() ? imagePath : linked;
+}
+
+std::string companionBeside(const std::string& image, const std::string& extension) {
+    const std::string base = withoutExtension(image);
     for (const std::string& candidate : {base + extension, base + otherLetterCase(extension)}) {
         if (isRegularFile(candidate))
             return candidate;
@@ -43,11 +50,24 @@ std::string existingCompanion(const std::string& imagePath, const std::string& e
     return {};
 }
 
+} // namespace
+
+std::string existingCompanion(const std::string& imagePath, const std::string& extension) {
+    if (imagePath.empty())
+        return {};
+    // Where the writers put it first, then beside the link itself.
+    const std::string image = linkedImage(imagePath);
+    const std::string found = companionBeside(image, extension);
+    return found.empty() && image != imagePath ? companionBeside(imagePath, extension) : found;
+}
+
 std::string companionForWriting(const std::string& imagePath, const std::string& extension) {
     if (imagePath.empty())
         return {};
-    const std::string existing = existingCompanion(imagePath, extension);
-    return existing.empty() ? withoutExtension(imagePath) + extension : existing;
+    // Beside the file the image really is, not beside a link to it.
+    const std::string image = linkedImage(imagePath);
+    const std::string existing = companionBeside(image, extension);
+    return existing.empty() ? withoutExtension(image) + extension : existing;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {

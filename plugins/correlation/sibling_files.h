@@ -18,11 +18,13 @@ std::string otherLetterCase(const std::string& extension);
 bool isRegularFile(const std::string& path);
 
 // The existing companion, as named or in the other case; empty when neither
-// exists.
+// exists. For an image path that is a symbolic link, the companion beside
+// the file it names comes first, then one beside the link.
 std::string existingCompanion(const std::string& imagePath, const std::string& extension);
 
-// The companion to write: the variant that exists, else the one as named;
-// empty for an empty image path.
+// The companion to write: the variant that exists, else the one as named,
+// beside the file that the image path names once symbolic links are
+// followed; empty for an empty image path.
 std::string companionForWriting(const std::string& imagePath, const std::string& extension);
 
 // The whole contents of a regular file of at most maxBytes bytes; nothing

@@ -250,6 +250,12 @@ bool TrailerSource::write(CorrelationFile& file, const CorrelationRecord& record
     const uint64_t trailerAt = fileSize - kTrailerSize;
 
     std::vector<TrailerEntry> entries = trailer->entries;
+    // Clip boundaries lie in the ground coordinates of the placement being
+    // replaced: they go with it. Named records keep their own placements.
+    entries.erase(
+        std::remove_if(entries.begin() + 1, entries.end(),
+                       [](const TrailerEntry& e) { return e.type == ClipBoundaryItemType; }),
+        entries.end());
     // The last type-2 entry is the one a read applies last.
     std::optional<size_t> old;
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -66,6 +67,15 @@ ChildEnd inChild(const std::function<bool()>& body) {
     end.status = end.exited ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
+}
+
+ChildEnd asUnprivilegedUser(const std::function<bool()>& body) {
+    return inChild([&] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                                 ::setuid(kUnprivilegedId) != 0))
+            return false;
+        return body();
+    });
 }
 
 ChildEnd withFileSizeLimit(uint64_t limit, AtLimit at, const std::function<bool()>& body) {

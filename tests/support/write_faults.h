@@ -24,6 +24,12 @@ struct ChildEnd {
 // returns exits with 1 for true, 0 for false.
 ChildEnd inChild(const std::function<bool()>& body);
 
+// Runs body in a child to which file permissions apply: as the user
+// "nobody" (uid and gid 65534) when this process runs as root, else as it
+// is. Files and folders the body must reach need modes that let others in.
+ChildEnd asUnprivilegedUser(const std::function<bool()>& body);
+inline constexpr unsigned kUnprivilegedId = 65534;
+
 // What a write meets at the limit: a full disk (the write fails, SIGXFSZ
 // ignored) or the signal's default, which kills the process there.
 enum class AtLimit { Fail, Die };

@@ -68,9 +68,6 @@ WorldFileTerms worldFileTerms(double originX, double originY, double pixelSizeX,
     terms.a = pixelSizeX * cosine;
     terms.d = pixelSizeX * sine;
     terms.b = pixelSizeY * sine;
-    // Unrotated images have always carried -0 here; keep their bytes.
-    if (terms.b == 0)
-        terms.b = -0.0;
     terms.e = -(pixelSizeY * cosine);
     // The centre of the upper-left pixel, half a pixel in from the corner
     // that lies heightPixels rows above the lower-left corner.
@@ -117,11 +114,18 @@ std::optional<std::string> formatWorldFile(const WorldFileTerms& t) {
         char digits[64];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value,
                                                 std::chars_format::fixed, kDecimals);
-        const auto length = end - digits;
-        if (error != std::errc() || length > kColumns)
+        if (error != std::errc())
+            return std::nullopt;
+        // A zero, or a value that rounds to it, is written without a sign.
+        char* start = digits;
+        if (*start == '-' &&
+            std::all_of(start + 1, end, [](char c) { return c == '0' || c == '.'; }))
+            ++start;
+        const auto length = end - start;
+        if (length > kColumns)
             return std::nullopt;
         text.append(static_cast<size_t>(kColumns - length), ' ');
-        text.append(digits, end);
+        text.append(start, end);
         text.push_back('\n');
     }
     return text;

@@ -101,8 +101,8 @@ TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
         std::string expected;
         uint32_t width, height;
     } cases[] = {
-        {1.0, printedWorldFile({2, 0, -0.0, -3, 101, 348.5}), 40, 50},
-        {4.0, printedWorldFile({8, 0, -0.0, -12, 104, 344}), 10, 13},
+        {1.0, printedWorldFile({2, 0, 0, -3, 101, 348.5}), 40, 50},
+        {4.0, printedWorldFile({8, 0, 0, -12, 104, 344}), 10, 13},
     };
     CRasterImage raster;
     place(raster, tiff("image.tif", 40, 50));
@@ -119,8 +119,8 @@ TEST_F(ImageOutputTest, WorldFileBytesOfUnrotatedOutputs) {
         ASSERT_TRUE(raster.WriteWorldFile(direct, 100, 200, 50, c.factor, 0));
         EXPECT_EQ(readFileBytes(direct), c.expected);
     }
-    // The negative zero keeps its sign, as the format has always printed it.
-    EXPECT_NE(cases[0].expected.find("-0.00000000000000\n"), std::string::npos);
+    // A zero rotation term is written as a zero, without a minus sign.
+    EXPECT_EQ(cases[0].expected.find("-0.00000000000000\n"), std::string::npos);
 }
 
 TEST(TiffWorldFileNameTest, ReplacesOnlyTheFileNamesExtension) {
@@ -537,42 +537,34 @@ TEST_F(ImageOutputTest, AWorldFileAnotherImageReadsIsNeverRemoved) {
     }
 }
 
-// Saved through a link, the image and its world file stay together beside
-// the file the link names: the new world file replaces the old one there,
-// and an unplaced output takes it away; nothing lands beside the link.
-TEST_F(ImageOutputTest, ThroughALinkTheWorldFileGoesBesideTheLinkedFile) {
+// Saved through a symbolic link, the image and its world file stay
+// together beside the file the link names: a placed output's world file is
+// written there, and an unplaced one takes the stale world file from there.
+TEST_F(ImageOutputTest, ThroughALinkTheWorldFileGoesBesideTheLinkedImage) {
     const std::string source = tiff("image.tif", 8, 8);
-    std::filesystem::create_directory(dir_.path("real"));
-    std::filesystem::create_directory(dir_.path("view"));
-    const std::string real = dir_.path("real/out.tif");
-    const std::string link = dir_.path("view/out.tif");
+    std::filesystem::create_directories(dir_.path("real"));
+    std::filesystem::create_directories(dir_.path("view"));
+    const std::string real = dir_.path("real/photo.tif");
     writeFileBytes(real, "old image");
-    writeFileBytes(dir_.path("real/out.tfw"), "old world");
-    std::filesystem::create_symlink("../real/out.tif", link);
-    const auto namesIn = [&](const char* folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path(folder)))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+    writeFileBytes(dir_.path("real/photo.tfw"), "old world");
+    const std::string link = dir_.path("view/out.tif");
+    ASSERT_EQ(::symlink("../real/photo.tif", link.c_str()), 0);
 
     CRasterImage placed;
     place(placed, source);
     ASSERT_TRUE(placed.ConvertAndWrite(1.0, link, 0, false, true, messages_));
-    EXPECT_EQ(namesIn("real"), (std::vector<std::string>{"out.tfw", "out.tif"}));
-    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
-    CRasterImage written;
-    ASSERT_TRUE(written.OpenImage(real));
-    EXPECT_TRUE(written.IsGeoReferenced());
-    EXPECT_EQ(written.GetOriginX(), 100);
-    EXPECT_EQ(written.GetOriginY(), 200);
+    EXPECT_NE(readFileBytes(dir_.path("real/photo.tfw")).find("101.00000000000000"),
+              std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("view")), {}), 1)
+        << "a world file was written beside the link";
 
+    writeFileBytes(dir_.path("real/photo.TFW"), "other case");
     CRasterImage plain;
     ASSERT_TRUE(plain.OpenImage(source));
     ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_));
-    EXPECT_EQ(namesIn("real"), std::vector<std::string>{"out.tif"});
-    EXPECT_EQ(namesIn("view"), std::vector<std::string>{"out.tif"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("real")), {}), 1)
+        << "the stale world file stayed beside the linked image";
+    CRasterImage written;
     ASSERT_TRUE(written.OpenImage(real));
     EXPECT_FALSE(written.IsGeoReferenced());
 }

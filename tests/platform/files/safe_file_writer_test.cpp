@@ -1,5 +1,6 @@
 #include "file_bytes.h"
 #include "file_commit.h"
+#include "file_places.h"
 #include "safe_file_writer.h"
 #include "temp_folder.h"
 #include "write_faults.h"
@@ -9,7 +10,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +42,7 @@ extern "C" mode_t umask(mode_t mask) noexcept {
 namespace {
 
 using pw::FileCommit;
+using pw::nameOf;
 using pw::SafeFileWriter;
 using Temporary = SafeFileWriter::Temporary;
 using namespace write_faults;
@@ -55,6 +60,11 @@ mode_t modeOfDescriptor(int fd) {
 bool isLink(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+const auto kEveryTemporary = ::testing::Values(Temporary::Unnamed, Temporary::Named);
+std::string temporaryName(const ::testing::TestParamInfo<Temporary>& info) {
+    return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
 }
 
 // Every case runs with each kind of temporary file: without a name where the
@@ -228,11 +238,81 @@ TEST_P(SafeFileWriterTest, OtherHardLinksKeepTheOldContents) {
     EXPECT_EQ(folder_.entryCount(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, SafeFileWriterTest,
-                         ::testing::Values(Temporary::Unnamed, Temporary::Named),
-                         [](const auto& info) {
-                             return info.param == Temporary::Unnamed ? "Unnamed" : "Named";
-                         });
+// A FIFO, a socket or a device at the target is never replaced by a file.
+TEST_P(SafeFileWriterTest, OnlyAPlainFileOrNothingIsReplaced) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } cases[] = {
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; }, S_IFIFO},
+        {"socket",
+         [](const std::string& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             const bool bound =
+                 ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         },
+         S_IFSOCK},
+        // A device node can be made by root only.
+        {"device",
+         [](const std::string& p) {
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         S_IFCHR},
+    };
+    for (const auto& c : cases) {
+        const std::string target = folder_.path(std::string("special.") + c.name);
+        if (!c.make(target))
+            continue;
+        EXPECT_FALSE(writeSafely(target, "bytes")) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name << ": replaced by a plain file";
+        // Through a link the same.
+        const std::string link = folder_.path(std::string("link.") + c.name);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        EXPECT_FALSE(writeSafely(link, "bytes")) << c.name;
+        EXPECT_TRUE(isLink(link)) << c.name;
+    }
+    for (const std::string& name : folder_.names())
+        EXPECT_EQ(name.find(".~"), std::string::npos) << "temporary left: " << name;
+}
+
+// Every name a folder holds, up to 255 bytes, and a path near the longest
+// the system takes, can be created and replaced: the temporary's name is
+// made to fit.
+TEST_P(SafeFileWriterTest, AnyNameTheFolderHoldsCanBeWritten) {
+    std::vector<std::string> targets;
+    for (size_t length = 248; length <= 255; ++length)
+        targets.push_back(folder_.path(std::string(length - 4, 'n') + ".ric"));
+    // Two bytes of a character at the cut: the temporary's name stays whole
+    // text.
+    targets.push_back(folder_.path(std::string(245, 'u') + "\xc3\xa9\xc3\xa9.tif"));
+    std::string deep = folder_.path();
+    while (deep.size() + 201 < 4089 - 12) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    deep += "/" + std::string(4089 - deep.size() - 5, 'f') + ".tif";
+    ASSERT_EQ(deep.size(), 4089u);
+    targets.push_back(deep);
+    for (const std::string& target : targets) {
+        const std::string shown = std::to_string(nameOf(target).size()) + "-byte name, " +
+                                  std::to_string(target.size()) + "-byte path";
+        EXPECT_TRUE(writeSafely(target, "first")) << shown;
+        EXPECT_TRUE(writeSafely(target, "second")) << shown;
+        EXPECT_EQ(readFileBytes(target), "second") << shown;
+        for (const auto& entry : fs::directory_iterator(fs::path(target).parent_path()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << shown << ": temporary left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SafeFileWriterTest, kEveryTemporary, temporaryName);
 
 // ---- Temporary files without a name -----------------------------------------
 
@@ -285,6 +365,100 @@ TEST_F(UnnamedTemporaryTest, AProcessThatDiesWhileWritingLeavesNothing) {
         EXPECT_EQ(readFileBytes(target_), "old") << c.name;
         EXPECT_EQ(folder_.names(), std::vector<std::string>{"image.tif"}) << c.name;
     }
+}
+
+// ---- Permissions ------------------------------------------------------------
+
+// A file the user may not write is not replaced, as opening it for writing
+// would fail; a file the user may write in a folder where the user may not
+// create files is written in place. Run as a user to whom permissions
+// apply (not root).
+class PermissionsTest : public ::testing::TestWithParam<Temporary> {
+protected:
+    PermissionsTest() { ::chmod(folder_.path().c_str(), 0777); }
+    bool writeAsUser(const std::string& path, std::string_view bytes, bool bad = false) const {
+        return asUnprivilegedUser([&] {
+                   SafeFileWriter writer(path, GetParam());
+                   writer.write(bytes);
+                   if (bad)
+                       writer.fail();
+                   return writer.commit();
+               })
+            .returned(true);
+    }
+    TempFolder folder_{"permissions"};
+};
+
+TEST_P(PermissionsTest, AFileTheUserMayNotWriteIsKept) {
+    const std::string target = folder_.write("catalogue.ric", "read only");
+    ::chmod(target.c_str(), 0444);
+    EXPECT_FALSE(writeAsUser(target, "new"));
+    EXPECT_EQ(readFileBytes(target), "read only");
+    EXPECT_EQ(modeOf(target), 0444u);
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"catalogue.ric"});
+    // A link to it changes nothing.
+    const std::string link = folder_.path("link.ric");
+    ASSERT_EQ(::symlink("catalogue.ric", link.c_str()), 0);
+    EXPECT_FALSE(writeAsUser(link, "new"));
+    EXPECT_EQ(readFileBytes(target), "read only");
+}
+
+TEST_P(PermissionsTest, AWritableFileInAClosedFolderIsWrittenInPlace) {
+    const std::string target = folder_.write("image.tif", "old contents, longer than the new");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(folder_.path().c_str(), 0555);
+    EXPECT_FALSE(writeAsUser(target, "failed", true));
+    EXPECT_EQ(readFileBytes(target), "old contents, longer than the new")
+        << "a failed write must keep the old file";
+    EXPECT_TRUE(writeAsUser(target, "new"));
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_EQ(modeOf(target), 0666u);
+    // A new file cannot be made there.
+    EXPECT_FALSE(writeAsUser(folder_.path("new.tif"), "new"));
+    EXPECT_EQ(folder_.names(), std::vector<std::string>{"image.tif"});
+    ::chmod(folder_.path().c_str(), 0777);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, PermissionsTest, kEveryTemporary, temporaryName);
+
+// ---- Temporaries left by dead writers -----------------------------------------
+
+// A writer that dies leaves a named temporary where the file system has no
+// files without names; the next write to that target removes it, but never
+// a live writer's, another target's, or a user's file of a similar name.
+TEST(StaleTemporariesTest, AWriteRemovesWhatDeadWritersOfItsTargetLeft) {
+    TempFolder folder{"stale"};
+    const std::string target = folder.write("out.tif", "old");
+    const std::string other = folder.write("other.tif", "other");
+    const auto dieWhileWriting = [](const std::string& path) {
+        return inChild([&]() -> bool {
+            SafeFileWriter writer(path, Temporary::Named);
+            writer.write(std::string(70000, 'x'));
+            killSelf();
+        });
+    };
+    ASSERT_TRUE(dieWhileWriting(target).killedBy(SIGKILL));
+    ASSERT_TRUE(dieWhileWriting(target).killedBy(SIGKILL));
+    ASSERT_TRUE(dieWhileWriting(other).killedBy(SIGKILL));
+    ASSERT_EQ(folder.entryCount(), 5u);
+    const std::vector<std::string> users = {folder.write(".out.tif.backup", "user's"),
+                                            folder.write(".out.tif.~short", "user's")};
+    SafeFileWriter live(target, Temporary::Named);
+    ASSERT_TRUE(live.write("live"));
+
+    EXPECT_TRUE(pw::writeFileSafely(target, "new"));
+    EXPECT_EQ(readFileBytes(target), "new");
+    for (const std::string& user : users)
+        EXPECT_EQ(readFileBytes(user), "user's");
+    EXPECT_EQ(readFileBytes(live.tempPath()), "live");
+    std::vector<std::string> left;
+    for (const std::string& name : folder.names())
+        if (pw::isTemporaryNameFor(name, "other.tif"))
+            left.push_back(name);
+    EXPECT_EQ(left.size(), 1u) << "another target's temporary was removed";
+    EXPECT_EQ(folder.entryCount(), 6u);
+    EXPECT_TRUE(live.commit());
+    EXPECT_EQ(readFileBytes(target), "live");
 }
 
 // ---- Files committed together -------------------------------------------------

@@ -2,6 +2,8 @@
 #include "px_attributes.h"
 #include "tiff_fixture.h"
 
+#include "write_faults.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -231,6 +233,47 @@ TEST(TiffWrite, KeepsThePermissionsOfAReplacedFile) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.path("out.tif").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Every name a folder holds can be an output's, up to 255 bytes.
+TEST(TiffWrite, OutputsOfTheLongestNames) {
+    TempFolder dir;
+    PxSession session(dir.path());
+    const TiffSpec spec = inputSpec(kInputs[1]);
+    const auto rows = patternRows(spec, 2);
+    ASSERT_TRUE(writeTestTiff(dir.path("in.tif"), spec, rows));
+    for (const size_t length : {248, 255}) {
+        const std::string out = dir.path(std::string(length - 4, 'o') + ".tif");
+        ASSERT_EQ(writeThrough(dir.path("in.tif"), out, "MACPAINT PACKBITS", 128), 1) << length;
+        ASSERT_EQ(writeThrough(dir.path("in.tif"), out, "UNCOMPRESSED", 0), 1) << length;
+        TiffFacts facts;
+        ASSERT_TRUE(readTestTiff(out, facts)) << length;
+        EXPECT_TRUE(facts.rows == rows) << length;
+    }
+    EXPECT_EQ(dir.names().size(), 3u) << "a temporary file is left";
+}
+
+// Only a plain file, or nothing, is replaced by an output, and only one the
+// user may write: a FIFO, or a read-only file, gives no output.
+TEST(TiffWrite, TargetsThatMayNotBeReplacedGiveNoOutput) {
+    TempFolder dir;
+    PxSession session(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string fifo = dir.path("fifo.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_FALSE(PxFileDesc(fifo.c_str(), "TIFF", 1).isValid());
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const std::string readOnly = dir.path("read_only.tif");
+    writeFileBytes(readOnly, "kept");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_TRUE(write_faults::asUnprivilegedUser([&] {
+                    return !PxFileDesc(readOnly.c_str(), "TIFF", 1).isValid();
+                }).returned(true));
+    EXPECT_EQ(readFileBytes(readOnly), "kept");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo.tif", "read_only.tif"}));
 }
 
 TEST(TiffWrite, OutputInAMissingFolderIsNotValid) {

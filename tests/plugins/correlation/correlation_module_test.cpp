@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -539,6 +540,33 @@ TEST_F(CorrelationModuleTest, RewriteGoesToTheExistingVariantAndKeepsPermissions
     ASSERT_EQ(::stat(upper.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(folder_.entryCount(), 2u);
+}
+
+// An image opened through a symbolic link gets its world file and resource
+// file beside the file it really is, where readers of that file look.
+TEST_F(CorrelationModuleTest, WritesThroughALinkGoBesideTheLinkedImage) {
+    ASSERT_EQ(::mkdir(folder_.path("real").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder_.path("view").c_str(), 0755), 0);
+    const std::string real = folder_.path("real/photo.tif");
+    writeFileBytes(real, "II*\0 not really pixels");
+    const std::string link = folder_.path("view/out.tif");
+    ASSERT_EQ(::symlink("../real/photo.tif", link.c_str()), 0);
+    for (const char* source : {"World File", "Resource File"}) {
+        CorrelationRecord record = recordFor(source);
+        record.originX = 10;
+        ASSERT_EQ(session("TIFF", link)->write(record), 1) << source;
+    }
+    EXPECT_NE(readFileBytes(folder_.path("real/photo.tfw")).find("10.50000000000000"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path("real/photo.res")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path("view")), {}), 1)
+        << "a file was written beside the link";
+    // Read through the link again, the placement written is found.
+    const auto reader = session("TIFF", link);
+    EXPECT_EQ(reader->sources(), (CorrelationNameList{"Resource File", "World File"}));
+    CorrelationRecord back = recordFor("World File");
+    ASSERT_EQ(reader->read(back), 1);
+    EXPECT_NEAR(back.originX, 10, 1e-6);
 }
 
 TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {

@@ -565,7 +565,7 @@ TEST_F(TrailerTest, WritesInPlaceWhenTheRecordSitsBeforeTheTrailer) {
         EXPECT_EQ(back.pixelsPerUnitY, 4);
         EXPECT_EQ(back.rotation, 12.5);
         EXPECT_EQ(back.displayValue, 300);
-        EXPECT_EQ(back.clipCount, 3) << "the clip boundaries' entry is kept";
+        EXPECT_EQ(back.clipCount, 0) << "the old placement's clip boundaries stay";
     }
     // The record as laid out in the file: "MM", 0, height, width, then the
     // body, and the image path as its name.
@@ -575,6 +575,37 @@ TEST_F(TrailerTest, WritesInPlaceWhenTheRecordSitsBeforeTheTrailer) {
     EXPECT_EQ(std::string(now.begin() + recordAt + 64,
                           now.begin() + recordAt + 64 + static_cast<long>(image_.size())),
               image_);
+}
+
+// A new placement replaces the old one with its clip boundary, which lies
+// in the old placement's coordinates; named records keep theirs.
+TEST_F(TrailerTest, ReplacingThePlacementDropsItsClipBoundary) {
+    ClipItemFields rectangle;
+    rectangle.kind = 0;
+    rectangle.flag = 4;
+    rectangle.values[0] = 10; // A .. D: x from 10 to 30, y from 20 to 40
+    rectangle.values[1] = 20;
+    rectangle.values[2] = 30;
+    rectangle.values[3] = 40;
+    TrailerImageBuilder b(kDataSize);
+    b.add(5, 1, clipItemBytes(rectangle, ByteOrder::Little));
+    b.add(4, 1, shortBodyBytes(placement(7, 7, 7, "survey"), ByteOrder::Little));
+    b.add(2, 1, unnamedShort(placement(5, 6, 3)));
+    store(b.bytes());
+    CorrelationRecord before = wanted();
+    ASSERT_EQ(read("RLC", before), 1);
+    ASSERT_EQ(before.clipCount, 1);
+
+    ASSERT_EQ(session("RLC", 1)->write(written(90000)), 1);
+    CorrelationRecord back = wanted();
+    back.clipCount = 9;
+    ASSERT_EQ(read("RLC", back), 1);
+    EXPECT_EQ(back.originX, 90000);
+    EXPECT_EQ(back.clipCount, 0) << "the old clip rectangle survived the new placement";
+    CorrelationRecord named = wanted("survey");
+    ASSERT_EQ(read("RLC", named), 1);
+    EXPECT_EQ(named.originX, 7);
+    EXPECT_EQ(names("RLC"), CorrelationNameList{"survey"});
 }
 
 // A client that writes and then reads, or writes again, on the same

@@ -22,15 +22,30 @@ TEST(WorldFileFormat, UnrotatedOutputsKeepTheirBytes) {
     const auto full = pw::formatWorldFile(pw::worldFileTerms(100, 200, 2, 3, 0, 50));
     ASSERT_TRUE(full);
     EXPECT_EQ(*full, line37("2.00000000000000") + line37("0.00000000000000") +
-                         line37("-0.00000000000000") + line37("-3.00000000000000") +
+                         line37("0.00000000000000") + line37("-3.00000000000000") +
                          line37("101.00000000000000") + line37("348.50000000000000"));
     EXPECT_EQ(full->size(), pw::kWorldFileSize);
 
     const auto scaled = pw::formatWorldFile(pw::worldFileTerms(100, 200, 8, 12, 0, 50 * (1 / 4.0)));
     ASSERT_TRUE(scaled);
     EXPECT_EQ(*scaled, line37("8.00000000000000") + line37("0.00000000000000") +
-                           line37("-0.00000000000000") + line37("-12.00000000000000") +
+                           line37("0.00000000000000") + line37("-12.00000000000000") +
                            line37("104.00000000000000") + line37("344.00000000000000"));
+}
+
+// A zero is written as one, whatever its sign or whatever rounds to it.
+TEST(WorldFileFormat, ZeroTermsCarryNoSign) {
+    const double tiny = -4e-15; // below the last of the 14 decimals
+    const auto text = pw::formatWorldFile({1, -0.0, tiny, -1, -0.0, -0.000000000000004});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, line37("1.00000000000000") + line37("0.00000000000000") +
+                         line37("0.00000000000000") + line37("-1.00000000000000") +
+                         line37("0.00000000000000") + line37("0.00000000000000"));
+    // A quarter turn's cosine is not quite zero.
+    const auto turned = pw::formatWorldFile(pw::worldFileTerms(0, 0, 1, 1, -M_PI / 2, 10));
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->find("-0.0"), std::string::npos) << *turned;
+    EXPECT_EQ(text->size(), pw::kWorldFileSize);
 }
 
 TEST(WorldFileFormat, RefusesWhatTheLayoutCannotHold) {
