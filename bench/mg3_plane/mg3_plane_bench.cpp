@@ -16,8 +16,12 @@
 // Both overlap (header, set-up) and both hold a little tier-1 work, so their
 // sum is at least OpenJPEG's non-tier-1 time, and whole minus that sum is a
 // lower bound on its tier-1 time: an upper bound on its tier-1 speed.
+// Our decode and the three OpenJPEG decodes take turns; each figure is the
+// median of its turns.
 #include "bitplane_encoder.h"
 #include "mg3_subblock_decoder.h"
+#include "taking_turns.h"
+#include "time_ratio.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,7 +43,7 @@ constexpr int kDefaultSide = 4096;
 constexpr int kBands = 3;
 constexpr int kLevels = 5;
 constexpr int kBlock = 64;
-constexpr int kRuns = 3;
+constexpr int kTurns = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -135,7 +139,8 @@ void cutSubband(const std::vector<std::vector<std::int32_t>>& planes, int side, 
         }
 }
 
-double benchOurs(const Image& image, std::uint64_t& tokenBytes) {
+// Every sub-block of the image's five-level 5/3 transform, coded.
+std::vector<Subblock> codeSubblocks(const Image& image, std::uint64_t& tokenBytes) {
     const int side = image.side;
     std::vector<std::vector<std::int32_t>> planes(kBands);
     std::vector<std::int32_t> scratch;
@@ -166,28 +171,28 @@ double benchOurs(const Image& image, std::uint64_t& tokenBytes) {
         h = lh;
     }
     cutSubband(planes, side, 0, 0, w, h, 0, blocks, tokenBytes);
+    return blocks;
+}
 
+// One timed decode of every sub-block by the MQ bit-plane decoder.
+pwbench::ChildMeasure decodeSubblocks(const std::vector<Subblock>& blocks) {
     std::vector<std::int32_t> out(kBands * kBlock * kBlock);
     std::int32_t* bases[kBands] = {out.data(), out.data() + kBlock * kBlock,
                                    out.data() + 2 * kBlock * kBlock};
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        for (const Subblock& s : blocks) {
-            Quillmark::MG3SubblockGeometry g;
-            g.bands = kBands;
-            g.planeCount = 32;
-            g.blockSize = kBlock;
-            g.subband = static_cast<std::uint8_t>(s.subband);
-            g.blockWidth = static_cast<std::uint32_t>(s.width);
-            g.blockHeight = static_cast<std::uint32_t>(s.height);
-            g.region = {0, s.width - 1, 0, s.height - 1};
-            Quillmark::MG3SubblockDecoder decoder(g, kBands);
-            decoder.run(s.lists, bases, 1, s.width);
-        }
-        best = std::min(best, seconds(Clock::now() - start));
+    const auto start = Clock::now();
+    for (const Subblock& s : blocks) {
+        Quillmark::MG3SubblockGeometry g;
+        g.bands = kBands;
+        g.planeCount = 32;
+        g.blockSize = kBlock;
+        g.subband = static_cast<std::uint8_t>(s.subband);
+        g.blockWidth = static_cast<std::uint32_t>(s.width);
+        g.blockHeight = static_cast<std::uint32_t>(s.height);
+        g.region = {0, s.width - 1, 0, s.height - 1};
+        Quillmark::MG3SubblockDecoder decoder(g, kBands);
+        decoder.run(s.lists, bases, 1, s.width);
     }
-    return best;
+    return {true, seconds(Clock::now() - start), 0};
 }
 
 void report(const char* who, double t, double bytes, std::size_t coefficients) {
@@ -280,43 +285,38 @@ bool encodeOpenJpeg(const Image& image, Memory& coded) {
     return ok;
 }
 
-// Best time of kRuns one-thread decodes of `coded`, whole or only its top-left
-// sample, each checked against `image`; -1 when a decode fails or differs.
-double timeOpenJpegDecode(Memory& coded, const Image& image, bool topLeftOnly) {
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        coded.position = 0;
-        opj_dparameters_t parameters;
-        opj_set_default_decoder_parameters(&parameters);
-        opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
-        opj_setup_decoder(codec, &parameters);
-        opj_codec_set_threads(codec, 1);
-        opj_stream_t* stream = memoryStream(coded, true);
-        opj_image_t* picture = nullptr;
-        const auto start = Clock::now();
-        bool ok = opj_read_header(stream, codec, &picture) &&
-                  (!topLeftOnly || opj_set_decode_area(codec, picture, 0, 0, 1, 1)) &&
-                  opj_decode(codec, stream, picture) && opj_end_decompress(codec, stream);
-        const double t = seconds(Clock::now() - start);
-        const std::size_t samples = topLeftOnly ? 1 : image.samples();
-        for (int b = 0; b < kBands && ok; ++b)
-            ok = picture->comps[b].w * std::size_t{picture->comps[b].h} == samples &&
-                 std::equal(image.bands[b].begin(), image.bands[b].begin() + samples,
-                            picture->comps[b].data,
-                            [](std::uint8_t a, OPJ_INT32 v) { return a == v; });
-        opj_image_destroy(picture);
-        opj_stream_destroy(stream);
-        opj_destroy_codec(codec);
-        if (!ok)
-            return -1;
-        best = std::min(best, t);
-    }
-    return best;
+// One one-thread decode of `coded`, whole or only its top-left sample, timed
+// from its header to its end and checked against `image` (not ok when it
+// fails or differs).
+pwbench::ChildMeasure decodeOpenJpeg(Memory& coded, const Image& image, bool topLeftOnly) {
+    coded.position = 0;
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_setup_decoder(codec, &parameters);
+    opj_codec_set_threads(codec, 1);
+    opj_stream_t* stream = memoryStream(coded, true);
+    opj_image_t* picture = nullptr;
+    const auto start = Clock::now();
+    bool ok = opj_read_header(stream, codec, &picture) &&
+              (!topLeftOnly || opj_set_decode_area(codec, picture, 0, 0, 1, 1)) &&
+              opj_decode(codec, stream, picture) && opj_end_decompress(codec, stream);
+    const double t = seconds(Clock::now() - start);
+    const std::size_t samples = topLeftOnly ? 1 : image.samples();
+    for (int b = 0; b < kBands && ok; ++b)
+        ok = picture->comps[b].w * std::size_t{picture->comps[b].h} == samples &&
+             std::equal(image.bands[b].begin(), image.bands[b].begin() + samples,
+                        picture->comps[b].data, [](std::uint8_t a, OPJ_INT32 v) { return a == v; });
+    opj_image_destroy(picture);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    return {ok, t, 0};
 }
 
-// OpenJPEG's whole decode, the bound on its non-tier-1 part and the bound on
-// its tier-1 part, then the verdict against our time.
-void benchOpenJpeg(const Image& scene, double ours) {
+// Our decode taking turns with OpenJPEG's whole, top-left-sample and flat
+// decodes; OpenJPEG's figures, the bounds on its non-tier-1 and tier-1 parts
+// and the verdict as time ratios.
+void benchBeside(const Image& scene, const std::vector<Subblock>& blocks, double tokenBytes) {
     Memory coded, flatCoded;
     const Image flat{scene.side, std::vector<std::vector<std::uint8_t>>(
                                      kBands, std::vector<std::uint8_t>(scene.samples(), 128))};
@@ -324,30 +324,38 @@ void benchOpenJpeg(const Image& scene, double ours) {
         std::printf("OpenJPEG: the lossless encoding failed\n");
         return;
     }
-    const double whole = timeOpenJpegDecode(coded, scene, false);
-    const double topLeft = timeOpenJpegDecode(coded, scene, true);
-    const double flatWhole = timeOpenJpegDecode(flatCoded, flat, false);
-    if (whole < 0 || topLeft < 0 || flatWhole < 0) {
+    const std::vector<pwbench::ChildMeasure> m =
+        pwbench::medianMeasuresTakingTurns({[&] { return decodeSubblocks(blocks); },
+                                            [&] { return decodeOpenJpeg(coded, scene, false); },
+                                            [&] { return decodeOpenJpeg(coded, scene, true); },
+                                            [&] { return decodeOpenJpeg(flatCoded, flat, false); }},
+                                           kTurns);
+    const std::size_t coefficients = scene.samples() * kBands;
+    const double ours = m[0].seconds;
+    report("ours: MG3 bit-plane decoding", ours, tokenBytes, coefficients);
+    if (!m[1].ok || !m[2].ok || !m[3].ok) {
         std::printf("OpenJPEG: a lossless round trip failed\n");
         return;
     }
-    const std::size_t coefficients = scene.samples() * kBands;
+    const double whole = m[1].seconds, topLeft = m[2].seconds, flatWhole = m[3].seconds;
     report("OpenJPEG whole decode", whole, static_cast<double>(coded.bytes.size()), coefficients);
     const double rest = topLeft + flatWhole;
     std::printf("OpenJPEG non-tier-1 <= %.3f s: header + tier-2 (top-left sample) %.3f s"
                 " + wavelet, shift, output (flat image, %zu bytes) %.3f s\n",
                 rest, topLeft, flatCoded.bytes.size(), flatWhole);
     const double tier1 = whole - rest;
-    if (tier1 <= 0) {
+    if (tier1 > 0)
+        std::printf("OpenJPEG tier-1 >= %.3f s (<= %.2f Mcoeff/s)\n", tier1,
+                    static_cast<double>(coefficients) / tier1 / 1e6);
+    else
         std::printf("OpenJPEG tier-1: no bound (the non-tier-1 bound exceeds the whole decode)\n");
-        return;
-    }
-    const double tier1Speed = static_cast<double>(coefficients) / tier1 / 1e6;
-    std::printf("OpenJPEG tier-1 >= %.3f s (<= %.2f Mcoeff/s)\n", tier1, tier1Speed);
-    const double oursSpeed = static_cast<double>(coefficients) / ours / 1e6;
-    std::printf("verdict: ours %.2f Mcoeff/s is %s than OpenJPEG's tier-1 at its fastest bound "
-                "(%.2f Mcoeff/s)\n",
-                oursSpeed, ours <= tier1 ? "no slower" : "SLOWER", tier1Speed);
+    std::printf("verdict, %s:\n", pwbench::kRatioDirection);
+    if (tier1 > 0)
+        pwbench::printTimeRatio("OpenJPEG tier-1", ours, tier1,
+                                "OpenJPEG's figure is a bound: its tier-1 at its fastest");
+    pwbench::printTimeRatio("OpenJPEG whole decode", ours, whole,
+                            "OpenJPEG's whole decode includes tier-2, wavelet and output; ours is "
+                            "the bit-plane decoding alone");
 }
 #endif
 
@@ -368,16 +376,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mg3_plane_bench [side 32..16384, default %d]\n", kDefaultSide);
         return 2;
     }
-    std::printf("%d x %d RGB, lossless, %d levels, 64 x 64 blocks, one thread, best of %d\n", side,
-                side, kLevels, kRuns);
+    std::printf("%d x %d RGB, lossless, %d levels, 64 x 64 blocks, one thread, median of %d "
+                "turns\n",
+                side, side, kLevels, kTurns);
     const Image scene = makeScene(side);
     std::uint64_t tokenBytes = 0;
-    const double ours = benchOurs(scene, tokenBytes);
-    report("ours: MG3 bit-plane decoding", ours, static_cast<double>(tokenBytes),
-           scene.samples() * kBands);
+    const std::vector<Subblock> blocks = codeSubblocks(scene, tokenBytes);
 #ifdef PW_HAVE_OPENJPEG
-    benchOpenJpeg(scene, ours);
+    benchBeside(scene, blocks, static_cast<double>(tokenBytes));
 #else
+    const std::vector<pwbench::ChildMeasure> m =
+        pwbench::medianMeasuresTakingTurns({[&] { return decodeSubblocks(blocks); }}, kTurns);
+    report("ours: MG3 bit-plane decoding", m[0].seconds, static_cast<double>(tokenBytes),
+           scene.samples() * kBands);
     std::printf("OpenJPEG: not installed (libopenjp2-7-dev)\n");
 #endif
     return 0;
