@@ -64,7 +64,8 @@ void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const st
 // the image's own file (NameOneFile) and a name that is its own world file
 // ("x.tfw", as one that cannot be created), and asks before replacing
 // another (FindOutputClash: also one whose world file the output would
-// take); tells the user the outcome, once. The saved path, or empty when nothing was saved.
+// take); tells the user the outcome, once. The saved path, or empty when
+// nothing was saved.
 std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
                             TiffCreationServices& services);
 

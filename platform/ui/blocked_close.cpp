@@ -52,7 +52,10 @@ protected:
             if (pending_) {
                 pending_ = false;
                 // Once the modal window's own handling is over.
-                QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
+                QTimer::singleShot(0, &window_, [window = &window_] {
+                    if (window->isVisible())
+                        window->close();
+                });
             }
         }
         return false;
