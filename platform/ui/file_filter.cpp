@@ -48,6 +48,16 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
+std::vector<std::string> patternsOf(std::string_view text, std::string_view separators) {
+    std::vector<std::string> patterns;
+    for (std::string_view pattern : split(text, separators)) {
+        if (!pattern.empty()) {
+            patterns.emplace_back(pattern);
+        }
+    }
+    return patterns;
+}
+
 } // namespace
 
 std::vector<NameFilter> parseFilter(std::string_view filter) {
@@ -57,13 +67,7 @@ std::vector<NameFilter> parseFilter(std::string_view filter) {
         if (fields[i].empty() && fields[i + 1].empty()) {
             break; // the closing "||"
         }
-        NameFilter entry;
-        entry.description = std::string(fields[i]);
-        for (std::string_view pattern : split(fields[i + 1], "; \t")) {
-            if (!pattern.empty()) {
-                entry.patterns.emplace_back(pattern);
-            }
-        }
+        NameFilter entry{std::string(fields[i]), patternsOf(fields[i + 1], "; \t")};
         if (!entry.patterns.empty()) {
             filters.push_back(std::move(entry));
         }
@@ -80,6 +84,14 @@ bool matchesFilter(std::string_view name, const NameFilter& filter) {
     return false;
 }
 
+bool isPattern(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+NameFilter patternFilter(std::string_view typed) {
+    return {std::string(typed), patternsOf(typed, ";")};
+}
+
 std::string suffixFromDefaultExtension(std::string_view defaultExtension) {
     std::string_view suffix = defaultExtension;
     if (suffix.starts_with("*")) {
@@ -88,7 +100,7 @@ std::string suffixFromDefaultExtension(std::string_view defaultExtension) {
     if (suffix.starts_with(".")) {
         suffix.remove_prefix(1);
     }
-    if (suffix.find_first_of("*?") != std::string_view::npos) {
+    if (isPattern(suffix)) {
         return {};
     }
     return std::string(suffix);

@@ -21,6 +21,13 @@ std::vector<NameFilter> parseFilter(std::string_view filter);
 // case, and every other byte stands for itself.
 bool matchesFilter(std::string_view name, const NameFilter& filter);
 
+// Whether a typed name is a pattern: it holds '*' or '?'.
+bool isPattern(std::string_view name);
+
+// A typed pattern ("*.tif", "*.tif;*.png": only ';' separates them, as names
+// may hold blanks) as a filter, described by itself.
+NameFilter patternFilter(std::string_view typed);
+
 // "*.ric" -> "ric"; "ric" stays; "*.*" and "*" give "".
 std::string suffixFromDefaultExtension(std::string_view defaultExtension);
 

@@ -65,18 +65,19 @@ bool isReadOnlyFolder(const std::string& folder) {
 }
 
 FolderAcceptance acceptFolder(std::string text, bool allowReadOnly, MessageBoxes& messages,
-                              QWidget* owner) {
+                              QWidget* owner, const std::string& base) {
     if (text.empty()) {
         return {false, text};
     }
     dropTrailingSeparator(text);
+    const std::string path = base.empty() ? text : pathInFolder(base, text);
 
     std::error_code error;
-    if (!std::filesystem::is_directory(text, error)) {
+    if (!std::filesystem::is_directory(path, error)) {
         messages.ask(owner, kInvalidFolderString, {text});
         return {false, text};
     }
-    const std::string folder = absoluteFolder(text);
+    const std::string folder = absoluteFolder(path);
     if (!allowReadOnly && isReadOnlyFolder(folder)) {
         messages.ask(owner, kReadOnlyFolderString, {folder});
         return {false, folder};

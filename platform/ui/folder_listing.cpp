@@ -3,19 +3,67 @@
 #include "ascii_case.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <tuple>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pw::ui {
 namespace {
 
-std::string foldedCase(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), asciiLower);
-    return name;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Names in the order desktop file lists give them: runs of digits by their
+// value (sheet_2 before sheet_10), other bytes without regard to ASCII case;
+// names equal so compare by their bytes.
+bool listedBefore(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            while (i < a.size() && a[i] == '0') {
+                ++i;
+            }
+            while (j < b.size() && b[j] == '0') {
+                ++j;
+            }
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < a.size() && isDigit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && isDigit(b[endB])) {
+                ++endB;
+            }
+            if (endA - i != endB - j) {
+                return endA - i < endB - j;
+            }
+            const int order = a.compare(i, endA - i, b, j, endB - j);
+            if (order != 0) {
+                return order < 0;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const char x = asciiLower(a[i]);
+        const char y = asciiLower(b[j]);
+        if (x != y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) {
+        return j < b.size();
+    }
+    return a < b;
 }
 
 } // namespace
@@ -31,34 +79,25 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
     if (!dir) {
         return entries;
     }
-    const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
-        if (name.starts_with('.')) {
+        if (name == "." || name == "..") {
             continue;
         }
-        // Links and file systems that do not tell the kind need a look.
-        const bool folderEntry =
-            entry->d_type == DT_DIR ||
-            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && isFolder(prefix + name));
-        entries.push_back({std::move(name), folderEntry});
+        // Links are followed; a dangling one is listed as a file.
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, 0) != 0) {
+            info = {};
+        }
+        const bool folderEntry = S_ISDIR(info.st_mode);
+        const bool hidden = name.starts_with('.');
+        entries.push_back({std::move(name), folderEntry, hidden,
+                           folderEntry ? 0 : static_cast<std::uint64_t>(info.st_size),
+                           static_cast<std::int64_t>(info.st_mtime)});
     }
-    // Sorted by keys made once per entry.
-    std::vector<std::pair<std::string, size_t>> keys;
-    keys.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        keys.emplace_back((entries[i].folder ? "0" : "1") + foldedCase(entries[i].name), i);
-    }
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return std::tie(a.first, entries[a.second].name) <
-               std::tie(b.first, entries[b.second].name);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return a.folder != b.folder ? a.folder : listedBefore(a.name, b.name);
     });
-    std::vector<FolderEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(entries[key.second]));
-    }
-    entries = std::move(sorted);
     return entries;
 }
 
@@ -70,6 +109,21 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
         normal.pop_back();
     }
     return normal;
+}
+
+std::string withHomeFolder(const std::string& text) {
+    if (text != "~" && !text.starts_with("~/")) {
+        return text;
+    }
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && *variable) {
+        home = variable;
+    } else if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) {
+        home = account->pw_dir;
+    } else {
+        return text;
+    }
+    return pathInFolder(home, text.substr(text.size() > 1 ? 2 : 1));
 }
 
 } // namespace pw::ui

@@ -5,6 +5,7 @@
 #include "folder_accept.h"
 #include "folder_listing.h"
 #include "qt_text.h"
+#include "radio_tab_stop.h"
 #include "string_table.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,7 @@ void addChoicePanel(FileChooser& dialog, const ChoicePanel& panel) {
     if (QAbstractButton* selected = group->button(panel.selected)) {
         selected->setChecked(true);
     }
+    keepTabStopOnChosenButton(*group);
     dialog.addPanel(box);
 }
 
@@ -114,11 +116,10 @@ void FolderDialog::accept() {
     if (browseTypedFolder()) {
         return;
     }
-    std::string text = folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder());
-    if (!text.empty() && text.front() != '/') {
-        text = pathInFolder(folder(), text);
-    }
-    const FolderAcceptance acceptance = acceptFolder(text, allowReadOnly_, messages(), this);
+    const std::string text =
+        withHomeFolder(folderTextAsTyped(toUtf8(fileNameEdit()->text()), folder()));
+    const FolderAcceptance acceptance =
+        acceptFolder(text, allowReadOnly_, messages(), this, folder());
     if (!acceptance.text.empty()) {
         fileNameEdit()->setText(toQString(acceptance.text));
     }

@@ -1,3 +1,4 @@
+#include "chooser_driving.h"
 #include "property_sheet.h"
 #include "qt_file_dialogs.h"
 #include "string_table.h"
@@ -11,13 +12,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace pw::ui {
@@ -36,13 +35,6 @@ protected:
         for (const char* name : {"a.tif", "B.TIFF", "c.png", "d.txt"}) {
             folder_.write(name, "x");
         }
-    }
-
-    QListWidgetItem* item(FileChooser& dialog, const std::string& name) const {
-        const std::vector<std::string> names = dialog.offeredNames();
-        const auto at = std::find(names.begin(), names.end(), name);
-        return at == names.end() ? nullptr
-                                 : dialog.entryList()->item(static_cast<int>(at - names.begin()));
     }
 
     TempFolder folder_{"pw-file-dialog"};
@@ -128,24 +120,25 @@ TEST_F(FileDialog, ListsAndHandsOutNamesThatAreNotUtf8) {
     EXPECT_EQ(dialog->offeredNames(),
               (std::vector<std::string>{"Ordner_\xE4", "a.tif", "B.TIFF", "c.png", "d.txt", kKarte,
                                         kStrasse}));
-    for (const std::string& name : {kKarte, kStrasse}) {
-        ASSERT_NE(item(*dialog, name), nullptr) << name;
-        item(*dialog, name)->setSelected(true);
-    }
-    dialog->acceptButton()->click();
+    dialog->show();
+    testing::clickOn(*dialog, kKarte);
+    testing::clickOn(*dialog, kStrasse, Qt::ControlModifier);
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->chosenPaths(),
               (std::vector<std::string>{folder_.path(kKarte), folder_.path(kStrasse)}));
 
     auto again = makeFileDialog(request, messages_);
-    emit again->entryList()->itemActivated(item(*again, "Ordner_\xE4"));
+    again->show();
+    testing::doubleClickOn(*again, "Ordner_\xE4");
     EXPECT_EQ(again->folder(), folder_.path("Ordner_\xE4"));
     EXPECT_EQ(again->offeredNames(), std::vector<std::string>{"inside.tif"});
     // A name typed that is not there.
-    again->fileNameEdit()->setText("gone.tif");
+    testing::typeInto(again->fileNameEdit(), "gone.tif");
     messages_.expect(0);
-    again->acceptButton()->click();
+    QTest::mouseClick(again->acceptButton(), Qt::LeftButton);
     EXPECT_EQ(again->result(), QDialog::Rejected);
+    EXPECT_TRUE(again->isVisible());
 }
 
 class FolderDialogTest : public ::testing::Test {

@@ -62,6 +62,20 @@ TEST_F(FolderAccept, ResolvesARelativeTextAgainstTheWorkingFolder) {
     EXPECT_EQ(result.text, path("maps/sub"));
 }
 
+// Inside a base folder the text is resolved there; a refusal shows it as
+// it was given, not joined to the base.
+TEST_F(FolderAccept, ResolvesARelativeTextInsideTheBaseAndShowsItAsGiven) {
+    const FolderAcceptance inside = acceptFolder("sub/", true, messages_, nullptr, path("maps"));
+    EXPECT_TRUE(inside.accepted);
+    EXPECT_EQ(inside.text, path("maps/sub"));
+    EXPECT_EQ(fs::current_path().string(), path("maps/sub"));
+
+    messages_.expect(118);
+    EXPECT_FALSE(acceptFolder("no such/", true, messages_, nullptr, path("maps")).accepted);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].text, "Invalid directory: no such");
+}
+
 TEST_F(FolderAccept, EmptyTextStaysWithoutAMessage) {
     const FolderAcceptance result = acceptFolder("", false, messages_, nullptr);
     EXPECT_FALSE(result.accepted);
