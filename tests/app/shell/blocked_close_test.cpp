@@ -151,6 +151,8 @@ protected:
             GTEST_SKIP() << "the window manager's close is an X11 message";
         std::filesystem::create_directory(dir_.path("out"));
         sheet_.addPage(&page_);
+    }
+    void showSheet() {
         sheet_.createModeless();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet_));
     }
@@ -181,6 +183,7 @@ protected:
 // "Cannot overwrite the input file!" is up; the save dialog that follows
 // it is cancelled; then the program ends.
 TEST_F(BlockedClose, WhileTheInputFileMessageIsUpEndsTheProgramAfterTheCommand) {
+    showSheet();
     const std::string input = editor_test::placedTiff(dir_, "cat.tif", 100, 200, 2.0);
     pick({input});
     files_.answer(chose({input})).answer(FileDialogResult{});
@@ -196,26 +199,33 @@ TEST_F(BlockedClose, WhileTheInputFileMessageIsUpEndsTheProgramAfterTheCommand) 
     EXPECT_EQ(ended_.count(), 1);
 }
 
-// A close while the message is up asks about the unsaved catalogue, once,
-// as Exit does; Cancel keeps the program running.
+// The sheet runs modally, as the program runs it: a close while a message
+// is up asks about the unsaved catalogue, once, as Exit does, and No ends
+// the sheet.
 TEST_F(BlockedClose, WhileAMessageIsUpAsksAboutUnsavedChangesOnceItIsGone) {
     catalogue_.modified = true;
-    sheetMessages_.expect(kSaveBeforeQuit, Answer::Cancel);
-    whenModalUp(isMessageBox, [&] {
-        closeWhileBlocked(sheet_);
-        QApplication::activeModalWidget()->close();
+    sheetMessages_.expect(kSaveBeforeQuit, Answer::No);
+    QTimer::singleShot(0, &sheet_, [this] {
+        whenModalUp(isMessageBox, [this] {
+            closeWhileBlocked(sheet_);
+            QApplication::activeModalWidget()->close();
+        });
+        boxes_.ask(&sheet_, kInputFile);
     });
-    boxes_.ask(&sheet_, kInputFile);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return sheetMessages_.scriptDone(); }, 3000));
-    QTest::qWait(200);
+    constexpr int kNeverEnded = -1;
+    QTimer::singleShot(5000, &sheet_, [this] {
+        if (sheet_.isVisible())
+            sheet_.endDialog(kNeverEnded);
+    });
+    EXPECT_EQ(sheet_.doModal(), 0);
+    EXPECT_TRUE(sheetMessages_.scriptDone());
     EXPECT_EQ(sheetMessages_.shown().size(), 1u);
-    EXPECT_EQ(ended_.count(), 0);
-    EXPECT_TRUE(sheet_.isVisible());
 }
 
 // A batch's progress window blocks the sheet while the batch runs; the
 // close ends the program once the batch is over.
 TEST_F(BlockedClose, DuringABatchEndsTheProgramOnceItIsOver) {
+    showSheet();
     const std::string a = editor_test::placedTiff(dir_, "a.tif", 100, 200, 2.0);
     const std::string b = editor_test::placedTiff(dir_, "b.tif", 100, 200, 2.0);
     pick({a, b});
