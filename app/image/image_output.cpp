@@ -65,7 +65,8 @@ Pxf CancellableRows(const Pxf& source, std::function<bool()> cancelled) {
 bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileSize,
                                     bool uncompressed, pw::ui::MessageBoxes& messages) {
     PxFileDesc output;
-    if (!IsNonFileInTheWay(outputPath))
+    // An image named as its own world file would be replaced by it.
+    if (!IsNonFileInTheWay(outputPath) && !IsOwnWorldFile(outputPath))
         output = PxFileDesc(outputPath.c_str(), "TIFF", 1);
     if (!output.isValid()) {
         messages.ask(nullptr, kCannotCreateOutputString, {outputPath});

@@ -35,8 +35,8 @@ public:
 
     // Opens the TIFF output with its orientation, tiling (0: strips) and
     // encoding. When the file cannot be created (also where a folder, FIFO
-    // or device stands) the user is told (string 128) and the previous
-    // output stays.
+    // or device stands, and for a name that is its own world file, "x.tfw")
+    // the user is told (string 128) and the previous output stays.
     bool CreateTiffOutput(const std::string& outputPath, int32_t tileSize, bool uncompressed,
                           pw::ui::MessageBoxes& messages);
     // Writes the image to a TIFF output, scaled down by factor when it is

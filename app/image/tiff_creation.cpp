@@ -109,8 +109,12 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
         if (!result.accepted || result.paths.empty() || result.paths.front().empty())
             return {};
         chosen = result.paths.front();
+        if (IsOwnWorldFile(chosen)) {
+            services.messages.ask(services.owner, kCannotCreateOutputString, {chosen});
+            continue;
+        }
         const auto isInput = [&](const std::string& path) {
-            return IsSameFile(path, image.GetPath());
+            return NameOneFile(path, image.GetPath());
         };
         const std::optional<OutputClash> clash = FindOutputClash(chosen, TiffWorldFileReaders);
         if (!clash && !isInput(chosen))
@@ -155,7 +159,7 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
     if (!picked || picked->empty())
         return;
     const std::string folder = *picked;
-    if (IsSameFile(folder, AbsoluteFolderOf(paths.front()))) {
+    if (NameOneFile(folder, AbsoluteFolderOf(paths.front()))) {
         services.messages.ask(services.owner, kSameFolderString);
         return;
     }

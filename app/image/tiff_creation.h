@@ -61,9 +61,11 @@ std::string CancelledBatchText(std::string_view lead, int written, const std::st
 void ShowCancelledBatch(pw::ui::MessageBoxes& messages, QWidget* owner, const std::string& text);
 
 // Saves the opened image as one TIFF under a name the user picks. Refuses
-// the image's own file and asks before replacing another (FindOutputClash:
-// also one whose world file the output would take); tells the user the
-// outcome, once. The saved path, or empty when nothing was saved.
+// the image's own file (NameOneFile) and a name that is its own world file
+// ("x.tfw", as one that cannot be created), and asks before replacing
+// another (FindOutputClash: also one whose world file the output would
+// take); tells the user the outcome, once. The saved path, or empty when
+// nothing was saved.
 std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& options,
                             TiffCreationServices& services);
 

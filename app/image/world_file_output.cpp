@@ -1,5 +1,6 @@
 #include "world_file_output.h"
 
+#include "catalogue_paths.h"
 #include "path_names.h"
 #include "raster_image.h"
 
@@ -36,6 +37,13 @@ std::string TiffWorldFileName(const std::string& outputPath) {
 
 std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath) {
     return pw::siblingNames(OutputFile(outputPath), ".tfw");
+}
+
+bool IsOwnWorldFile(const std::string& outputPath) {
+    const std::string file = OutputFile(outputPath);
+    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(file);
+    return std::any_of(worldFiles.begin(), worldFiles.end(),
+                       [&](const std::string& world) { return NameOneFile(world, file); });
 }
 
 SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {

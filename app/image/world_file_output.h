@@ -17,6 +17,10 @@ std::string TiffWorldFileName(const std::string& outputPath);
 // with the extension in upper case.
 std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath);
 
+// True when the output at the path would be its own world file (a name
+// such as "x.tfw"): the two would be one file (NameOneFile).
+bool IsOwnWorldFile(const std::string& outputPath);
+
 // The other existing images beside the output (links followed) that take
 // its world file for theirs, as the georeferencing module and GDAL look for
 // it: the files of the same name before the extension that are TIFF images

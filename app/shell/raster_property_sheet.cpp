@@ -5,6 +5,7 @@
 #include "catalogue_changes.h"
 #include "version_info.h"
 
+#include "blocked_close.h"
 #include "busy_work.h"
 #include "help_service.h"
 #include "message_boxes.h"
@@ -44,6 +45,7 @@ CRasterPropertySheet::CRasterPropertySheet(pw::ui::MessageBoxes& messages,
     // Enter and Escape never close the sheet.
     onCommand(pw::ui::kIdOk, [] {});
     onCommand(pw::ui::kIdCancel, [] {});
+    pw::ui::keepBlockedCloses(*this);
 }
 
 bool CRasterPropertySheet::onInitDialog() {

@@ -19,7 +19,9 @@ inline constexpr int kHelpCommand = 12002;
 // Escape do nothing; Exit, also when the window is closed, asks to save a
 // modified catalogue first and is the only way the sheet ends. A close that
 // arrives while a command runs (a save that redraws the window between its
-// row bands) is kept and acted on once the command is over.
+// row bands) is kept and acted on once the command is over; on X11 so is one
+// that arrives while a modal window (a message box, a batch's progress
+// window) blocks the sheet, once that window has gone.
 class CRasterPropertySheet : public pw::ui::PropertySheet {
 public:
     CRasterPropertySheet(pw::ui::MessageBoxes& messages, pw::help::HelpService& help,

@@ -206,18 +206,14 @@ TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
     writeFileBytes(existing, "old");
     const std::string link = dir_.path("out/link.tif");
     std::filesystem::create_symlink(input, link);
-    std::string upper = input;
-    upper.replace(upper.size() - 5, 5, "A.TIF");
 
     CRasterImage image;
     ASSERT_TRUE(image.OpenImage(input));
     dialogs_.answer(picked(input))
-        .answer(picked(upper))
         .answer(picked(link))
         .answer(picked(existing))
         .answer(picked(existing));
     messages_.expect(kInputFile)
-        .expect(kInputFile)
         .expect(kInputFile)
         .expect(kOverwrite, Answer::No)
         .expect(kOverwrite, Answer::Yes)
@@ -225,7 +221,7 @@ TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
     TiffCreationServices s = services();
     EXPECT_EQ(SaveImageAsTiff(image, {}, s), existing);
     expectSameImage(existing, input);
-    const auto& overwrite = messages_.shown()[3];
+    const auto& overwrite = messages_.shown()[2];
     EXPECT_NE(overwrite.text.find(existing), std::string::npos);
     EXPECT_EQ(overwrite.buttons, pw::ui::Buttons::YesNo);
     EXPECT_EQ(overwrite.defaultButton, pw::ui::DefaultButton::Second);
@@ -233,6 +229,63 @@ TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
     TiffFacts facts;
     ASSERT_TRUE(readTestTiff(input, facts));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// Where the file system tells letter cases apart, Cat.tif beside the input
+// cat.tif is another file: saved to when free, asked about once it exists;
+// a folder In beside the input's folder in is another folder.
+TEST_F(TiffCreationTest, NamesThatDifferInCaseAreOtherFilesWhereTheFileSystemSaysSo) {
+    const std::string input = source("cat.tif");
+    const std::string other = dir_.path("in/Cat.tif");
+    if (catalogue::PathExists(other) || catalogue::PathExists(dir_.path("IN")))
+        GTEST_SKIP() << "the file system ignores letter case";
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(picked(other)).answer(picked(other)).answer(FileDialogResult{});
+    messages_.expect(kSaveComplete).expect(kOverwrite, Answer::No);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), other);
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    EXPECT_TRUE(messages_.scriptDone());
+    expectSameImage(other, input);
+    expectSameImage(input, other);
+
+    std::filesystem::create_directory(dir_.path("In"));
+    folders_.answer(dir_.path("In"));
+    ConvertImagesToFolder(image, {input}, {}, s);
+    expectSameImage(dir_.path("In/cat.tif"), input);
+}
+
+// "x.tfw" as an output would be replaced by its own world file (or, in the
+// other letter case, removed as its stale copy): refused as a file that
+// cannot be created, and the save dialog returns; an existing world file
+// of that name stays as it was.
+TEST_F(TiffCreationTest, ANameThatIsItsOwnWorldFileIsRefused) {
+    const std::string input = source("a.tif");
+    const std::string placed = worldFileText(100, 0, 0, -100, 70050, 89950);
+    writeFileBytes(dir_.path("out/w.tfw"), placed);
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    const std::vector<std::string> names = {"out/x.tfw", "out/x.TFW", "out/x.Tfw", "out/w.tfw"};
+    for (const std::string& name : names) {
+        dialogs_.answer(picked(dir_.path(name)));
+        messages_.expect(kCannotCreate);
+    }
+    dialogs_.answer(FileDialogResult{});
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    EXPECT_TRUE(messages_.scriptDone());
+    ASSERT_EQ(messages_.shown().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(messages_.shown()[i].text,
+                  "Unable to create output file: " + dir_.path(names[i]));
+    EXPECT_EQ(namesIn(dir_.path("out")), std::vector<std::string>{"w.tfw"});
+    EXPECT_EQ(readFileBytes(dir_.path("out/w.tfw")), placed);
+
+    // The writer refuses it for every caller.
+    messages_.expect(kCannotCreate);
+    EXPECT_FALSE(image.ConvertAndWrite(1.0, dir_.path("out/x.TFW"), 0, false, true, messages_));
+    EXPECT_EQ(namesIn(dir_.path("out")), std::vector<std::string>{"w.tfw"});
 }
 
 // x.tif writes x.tfw, which x.tiff reads too: a save whose world file is
