@@ -7,7 +7,7 @@
 
 namespace Quillmark {
 
-// The stream the views share, and where it stands (-1: not known).
+// The stream the views share, where it stands and its size (-1: not known).
 class SharedStreamView::Shared {
 public:
     explicit Shared(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
@@ -26,20 +26,27 @@ public:
         return true;
     }
 
+    // Asked once: the views only read the file. A reader that finds its
+    // end after every packet keeps the stream's buffer.
     bool size(int64_t& bytes) {
         const std::lock_guard guard(lock_);
-        at_ = -1;
-        if (stream_->has64BitOffsets()) {
-            if (!stream_->seek64(0, seekFromEnd) || !stream_->tell64(bytes))
-                return false;
-        } else {
-            int32_t end = 0;
-            if (!stream_->seek(0, seekFromEnd) || !stream_->tell(end))
-                return false;
-            bytes = end;
+        if (size_ < 0) {
+            at_ = -1;
+            int64_t end = -1;
+            if (stream_->has64BitOffsets()) {
+                if (!stream_->seek64(0, seekFromEnd) || !stream_->tell64(end))
+                    return false;
+            } else {
+                int32_t end32 = 0;
+                if (!stream_->seek(0, seekFromEnd) || !stream_->tell(end32))
+                    return false;
+                end = end32;
+            }
+            at_ = end;
+            size_ = end;
         }
-        at_ = bytes;
-        return bytes >= 0;
+        bytes = size_;
+        return size_ >= 0;
     }
 
 private:
@@ -57,6 +64,7 @@ private:
     std::unique_ptr<Stream> stream_;
     CriticalSection lock_;
     int64_t at_ = -1;
+    int64_t size_ = -1;
 };
 
 std::unique_ptr<SharedStreamView> SharedStreamView::ofDuplicate(Stream& stream) {
