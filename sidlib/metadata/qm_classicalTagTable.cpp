@@ -6,24 +6,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace Quillmark {
+
+// Names are views of the entries' own name texts.
+struct ClassicalTagNames {
+    std::unordered_map<std::string_view, int32_t> slots;
+    int32_t freeSlots = 0; // left by deferred removals, below used
+    bool deferring = false;
+};
 
 namespace {
 
 bool isInitialised(const ClassicalTagTable* table) {
-    return table->state == 0 && table->entries != nullptr;
+    return table->state == 0 && table->entries != nullptr && table->names != nullptr;
 }
 
-bool sameName(const ClassicalTagEntry& entry, const char* name) {
-    return entry.name && std::strncmp(entry.name, name, classicalTagMaxNameLength) == 0;
+// A name as entries are compared with it: its first 100 characters.
+std::string_view nameKey(const char* name) {
+    return {name, strnlen(name, classicalTagMaxNameLength)};
 }
 
 int32_t findEntry(const ClassicalTagTable* table, const char* name) {
-    for (int32_t i = 0; i < table->used; ++i)
-        if (sameName(table->entries[i], name))
-            return i;
-    return -1;
+    const auto& slots = table->names->slots;
+    const auto found = slots.find(nameKey(name));
+    return found == slots.end() ? -1 : found->second;
 }
 
 char* copyText(const char* text) {
@@ -88,10 +98,13 @@ bool storeElements(ClassicalTagEntry& entry, const void* values, int32_t valueCo
     return true;
 }
 
+// Room for one more entry: the array grows by half (at least 100 entries),
+// so that loading stays linear in the entries.
 bool growEntries(ClassicalTagTable* table) {
-    if (table->capacity > std::numeric_limits<int32_t>::max() - classicalTagCapacityStep)
+    const int32_t step = std::max(classicalTagCapacityStep, table->capacity / 2);
+    if (table->capacity > std::numeric_limits<int32_t>::max() - step)
         return false;
-    const int32_t capacity = table->capacity + classicalTagCapacityStep;
+    const int32_t capacity = table->capacity + step;
     auto* entries =
         static_cast<ClassicalTagEntry*>(std::calloc(size_t(capacity), sizeof(ClassicalTagEntry)));
     if (!entries)
@@ -101,6 +114,26 @@ bool growEntries(ClassicalTagTable* table) {
     table->entries = entries;
     table->capacity = capacity;
     return true;
+}
+
+// Moves the entries down over the free slots, in order.
+void closeFreeSlots(ClassicalTagTable* table) {
+    ClassicalTagNames& names = *table->names;
+    if (names.freeSlots == 0)
+        return;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < table->used; ++i) {
+        if (!table->entries[i].name)
+            continue;
+        if (kept != i) {
+            table->entries[kept] = table->entries[i];
+            table->entries[i] = ClassicalTagEntry{};
+            names.slots.find(std::string_view(table->entries[kept].name))->second = kept;
+        }
+        ++kept;
+    }
+    table->used = kept;
+    names.freeSlots = 0;
 }
 
 } // namespace
@@ -129,10 +162,13 @@ int32_t initClassicalTagTable(ClassicalTagTable* table) {
         return ClassicalTagResult::nullArgument;
     *table = ClassicalTagTable{};
     table->version = 1;
+    table->names = new (std::nothrow) ClassicalTagNames;
     table->entries = static_cast<ClassicalTagEntry*>(
         std::calloc(size_t(classicalTagCapacityStep), sizeof(ClassicalTagEntry)));
-    if (!table->entries)
+    if (!table->entries || !table->names) {
+        freeClassicalTagTable(table);
         return ClassicalTagResult::noMemory;
+    }
     table->capacity = classicalTagCapacityStep;
     table->state = 0;
     const int32_t size = 1;
@@ -149,7 +185,9 @@ int32_t freeClassicalTagTable(ClassicalTagTable* table) {
         for (int32_t i = 0; i < table->capacity; ++i)
             freeEntry(table->entries[i]);
     std::free(table->entries);
+    delete table->names;
     table->entries = nullptr;
+    table->names = nullptr;
     table->used = 0;
     table->capacity = 0;
     table->state = -1;
@@ -186,21 +224,59 @@ int32_t addClassicalTag(ClassicalTagTable* table, const char* name, uint32_t typ
     entry.dimensionCount = dimensionCount;
     if (dimensionCount > 0)
         std::copy_n(dimensions, dimensionCount, entry.dimensions);
-    int32_t sameNamed = 0;
-    for (int32_t i = 0; i < table->used; ++i)
-        sameNamed += sameName(table->entries[i], name) ? 1 : 0;
+    ClassicalTagNames& names = *table->names;
+    const int32_t replaced = findEntry(table, name);
+    // A replaced entry's slot is reused at once unless removals are deferred.
+    const bool reusesSlot = replaced >= 0 && !names.deferring;
     if (!storeElements(entry, values, valueCount) ||
-        (table->used - sameNamed >= table->capacity && !growEntries(table))) {
+        (table->used - (reusesSlot ? 1 : 0) >= table->capacity && !growEntries(table))) {
         freeEntry(entry);
         return ClassicalTagResult::noMemory;
     }
-
-    for (int32_t i; (i = findEntry(table, name)) >= 0;)
-        removeClassicalTagAt(table, i);
+    const std::string_view key(entry.name);
+    if (replaced < 0) {
+        try {
+            names.slots.emplace(key, -1);
+        } catch (const std::bad_alloc&) {
+            freeEntry(entry);
+            return ClassicalTagResult::noMemory;
+        }
+    } else {
+        // The name's node now views the new entry's text.
+        auto node = names.slots.extract(key);
+        node.key() = key;
+        names.slots.insert(std::move(node));
+        freeEntry(table->entries[replaced]);
+        ++names.freeSlots;
+        // Deferred, the free slots are closed once they are half the table:
+        // each costs its share of one pass.
+        if (!names.deferring || 2 * names.freeSlots > table->used)
+            closeFreeSlots(table);
+    }
     const int32_t slot = table->used;
     table->entries[slot] = entry;
     ++table->used;
-    return slot;
+    names.slots.find(key)->second = slot;
+    return table->used - names.freeSlots - 1;
+}
+
+int32_t deferClassicalTagRemovals(ClassicalTagTable* table) {
+    if (!table)
+        return ClassicalTagResult::nullArgument;
+    if (!isInitialised(table))
+        return ClassicalTagResult::notInitialised;
+    table->names->deferring = true;
+    return 0;
+}
+
+int32_t settleClassicalTagTable(ClassicalTagTable* table) {
+    if (!table)
+        return ClassicalTagResult::nullArgument;
+    if (!isInitialised(table))
+        return ClassicalTagResult::notInitialised;
+    table->names->deferring = false;
+    closeFreeSlots(table);
+    return 0;
 }
 
 int32_t removeClassicalTagAt(ClassicalTagTable* table, int32_t index) {
@@ -208,13 +284,13 @@ int32_t removeClassicalTagAt(ClassicalTagTable* table, int32_t index) {
         return ClassicalTagResult::nullArgument;
     if (!isInitialised(table))
         return ClassicalTagResult::notInitialised;
+    closeFreeSlots(table);
     if (index < 0 || index >= table->used)
         return ClassicalTagResult::badIndex;
+    table->names->slots.erase(std::string_view(table->entries[index].name));
     freeEntry(table->entries[index]);
-    std::memmove(table->entries + index, table->entries + index + 1,
-                 size_t(table->used - index - 1) * sizeof(ClassicalTagEntry));
-    table->entries[table->used - 1] = ClassicalTagEntry{};
-    --table->used;
+    ++table->names->freeSlots;
+    closeFreeSlots(table);
     return 0;
 }
 
@@ -223,6 +299,7 @@ int32_t removeClassicalTag(ClassicalTagTable* table, const char* name) {
         return ClassicalTagResult::nullArgument;
     if (!isInitialised(table))
         return ClassicalTagResult::notInitialised;
+    closeFreeSlots(table);
     const int32_t index = findEntry(table, name);
     if (index < 0)
         return ClassicalTagResult::notFound;

@@ -40,6 +40,10 @@ struct ClassicalTagEntry {
     char** texts;
 };
 
+// The table's index of its entries by name (and the slots that deferred
+// removals left free); kept by the table functions.
+struct ClassicalTagNames;
+
 struct ClassicalTagTable {
     uint16_t version = 0;
     uint16_t reserved = 0;
@@ -49,6 +53,7 @@ struct ClassicalTagTable {
     // 0 initialised, -1 freed or never initialised.
     int32_t state = -1;
     ClassicalTagEntry* entries = nullptr;
+    ClassicalTagNames* names = nullptr;
 };
 
 // Bytes of one element of a value type; 0 for texts and types without
@@ -70,6 +75,13 @@ int32_t checkClassicalTagTable(const ClassicalTagTable* table);
 int32_t addClassicalTag(ClassicalTagTable* table, const char* name, uint32_t type,
                         int32_t dimensionCount, const int32_t* dimensions, const void* values,
                         int32_t valueCount);
+// For loading many records: until settleClassicalTagTable, an add that
+// replaces an entry leaves its slot free instead of moving the later
+// entries down, so entries are not contiguous and only adds may be made.
+// Indices answered meanwhile are those of the settled table.
+int32_t deferClassicalTagRemovals(ClassicalTagTable* table);
+// Moves the entries down over the slots left free, in order; 0.
+int32_t settleClassicalTagTable(ClassicalTagTable* table);
 int32_t removeClassicalTagAt(ClassicalTagTable* table, int32_t index);
 // Removes the first entry of that name; returns its index.
 int32_t removeClassicalTag(ClassicalTagTable* table, const char* name);

@@ -42,7 +42,10 @@ MetadataRecord::MetadataRecord(const std::string& key, int32_t shape, int32_t wi
     : key_(key), shape_(shape) {
     checkDimensionality(shape, width, height);
     dimensions_ = Dimensions(width, height);
-    rows_.assign(size_t(height), Row(size_t(width)));
+    // Each row made in place: a large one is never held twice.
+    rows_.resize(size_t(height));
+    for (Row& row : rows_)
+        row.resize(size_t(width));
 }
 
 MetadataRecord MetadataRecord::column(const std::string& key, int32_t height) {
@@ -66,9 +69,13 @@ const MetadataValue& MetadataRecord::firstValue() const {
 }
 
 void MetadataRecord::setValue(size_t row, size_t column, const MetadataValue& value) {
+    setValue(row, column, MetadataValue(value));
+}
+
+void MetadataRecord::setValue(size_t row, size_t column, MetadataValue&& value) {
     if (row >= rows_.size() || column >= rows_[row].size())
         throw InvalidArgumentException(lookupMessage(invalidIndex));
-    rows_[row][column] = value;
+    rows_[row][column] = std::move(value);
 }
 
 void MetadataRecord::write(std::ostream& out, int32_t byteOrder) const {

@@ -53,6 +53,7 @@ public:
     const MetadataValue& firstValue() const;
     // Replaces one cell; throws InvalidArgumentException outside the record.
     void setValue(size_t row, size_t column, const MetadataValue& value);
+    void setValue(size_t row, size_t column, MetadataValue&& value);
 
     void write(std::ostream& out, int32_t byteOrder) const override;
     // Reads a whole record; rows grow as their values arrive, so stated

@@ -14,7 +14,28 @@ namespace {
     throw Exception(lookupMessage(Message::badMetadataCast));
 }
 
+const std::string& noText() {
+    static const std::string empty;
+    return empty;
+}
+
 } // namespace
+
+MetadataValue::MetadataValue(const MetadataValue& other)
+    : StreamWritable(other), StreamReadable(other), type_(other.type_), storage_(other.storage_),
+      text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
+
+MetadataValue& MetadataValue::operator=(const MetadataValue& other) {
+    if (this != &other) {
+        MetadataValue copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+const std::string& MetadataValue::text() const {
+    return text_ ? *text_ : noText();
+}
 
 template <typename T> T MetadataValue::scalar() const {
     T value;
@@ -26,7 +47,7 @@ template <typename T> void MetadataValue::setScalar(int32_t type, T value) {
     type_ = type;
     storage_ = 0;
     std::memcpy(&storage_, &value, sizeof value);
-    text_.clear();
+    text_.reset();
 }
 
 MetadataValue::MetadataValue(uint8_t value) {
@@ -39,7 +60,7 @@ MetadataValue::MetadataValue(uint32_t value) {
     setScalar(MetadataType::uint32, value);
 }
 MetadataValue::MetadataValue(const char* text)
-    : type_(MetadataType::ascii), text_(text ? text : "") {}
+    : type_(MetadataType::ascii), text_(std::make_unique<std::string>(text ? text : "")) {}
 MetadataValue::MetadataValue(float value) {
     setScalar(MetadataType::float32, value);
 }
@@ -91,7 +112,7 @@ int32_t MetadataValue::asInt32() const {
 const std::string& MetadataValue::asString() const {
     if (type_ != MetadataType::ascii)
         throwBadCast();
-    return text_;
+    return text();
 }
 
 double MetadataValue::asDouble() const {
@@ -133,7 +154,7 @@ void MetadataValue::write(std::ostream& out, int32_t byteOrder) const {
         putDouble(out, scalar<double>(), byteOrder);
         break;
     case MetadataType::ascii:
-        writeMetadataText(out, text_);
+        writeMetadataText(out, text());
         break;
     default:
         break;
@@ -175,7 +196,7 @@ void MetadataValue::read(std::istream& in, int32_t byteOrder) {
     case MetadataType::ascii: {
         std::string text = readMetadataText(in);
         setScalar(type, uint64_t(0));
-        text_ = std::move(text);
+        text_ = std::make_unique<std::string>(std::move(text));
         break;
     }
     default:

@@ -3,6 +3,7 @@
 #include "qm_typedStreamIO.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Quillmark {
@@ -39,10 +40,10 @@ public:
     explicit MetadataValue(int8_t value);
     explicit MetadataValue(int16_t value);
     explicit MetadataValue(int32_t value);
-    MetadataValue(const MetadataValue&) = default;
-    MetadataValue(MetadataValue&&) = default;
-    MetadataValue& operator=(const MetadataValue&) = default;
-    MetadataValue& operator=(MetadataValue&&) = default;
+    MetadataValue(const MetadataValue& other);
+    MetadataValue(MetadataValue&&) noexcept = default;
+    MetadataValue& operator=(const MetadataValue& other);
+    MetadataValue& operator=(MetadataValue&&) noexcept = default;
     virtual ~MetadataValue() = default;
 
     void setNone();
@@ -68,16 +69,20 @@ public:
     void read(std::istream& in, int32_t byteOrder) override;
 
     bool operator==(const MetadataValue& other) const {
-        return type_ == other.type_ && storage_ == other.storage_ && text_ == other.text_;
+        return type_ == other.type_ && storage_ == other.storage_ && text() == other.text();
     }
 
 private:
     template <typename T> T scalar() const;
     template <typename T> void setScalar(int32_t type, T value);
+    // The text; empty for values of other types.
+    const std::string& text() const;
 
     int32_t type_ = MetadataType::none;
     uint64_t storage_ = 0;
-    std::string text_;
+    // Held apart, and only by texts: a cell of a large numeric array stays
+    // small.
+    std::unique_ptr<std::string> text_;
 };
 
 } // namespace Quillmark

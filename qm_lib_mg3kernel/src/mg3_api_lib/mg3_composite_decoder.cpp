@@ -5,6 +5,7 @@
 #include "mg3_image_reader.h"
 #include "mg3_packet_header.h"
 #include "mg3_range_packet.h"
+#include "mg3_span.h"
 #include "mg3_status.h"
 #include "mg3_tile_decoder_factory.h"
 #include "qm_dimensions.h"
@@ -112,8 +113,27 @@ int MG3CompositeTile::open(const MG3ImageReader& composite, const MG3GeoRecord& 
             break;
         }
     }
-    stripReader_.setDecoder(decoder_, decoder.getNumLevels());
+    stripReader_.setDecoder(decoder_, coarsestDecodedLevel());
     return MG3Status::ok;
+}
+
+// A generation-3 image is synthesized only at levels where it is more than
+// 2 pixels on each side; coarser levels of the composite are decimated from
+// the last of them, as those beyond the tile's own levels are.
+std::int32_t MG3CompositeTile::coarsestDecodedLevel() const {
+    std::int32_t level = decoder_->getNumLevels();
+    if (!reader_)
+        return level;
+    const MG3ImageInfo& info = reader_->imageInfo();
+    const unsigned offset = info.hasRectangle() ? info.levelOffset() : 0;
+    const auto tooSmall = [&](std::int32_t at) {
+        const unsigned stored = unsigned(at) + offset;
+        return mg3SizeAtLevel(info.width(), stored) <= 2 ||
+               mg3SizeAtLevel(info.height(), stored) <= 2;
+    };
+    while (level > 0 && tooSmall(level))
+        --level;
+    return level;
 }
 
 int MG3CompositeTile::openImage() {
@@ -164,7 +184,7 @@ int MG3CompositeTile::renewImageDecoder() {
         return MG3Status::noMemory;
     }
     decoder_ = tool_.get();
-    stripReader_.setDecoder(decoder_, decoder_->getNumLevels());
+    stripReader_.setDecoder(decoder_, coarsestDecodedLevel());
     return MG3Status::ok;
 }
 
@@ -312,6 +332,12 @@ int MG3CompositeDecoder::open() {
             tile->setInterruptAdapter(interruptAdapter());
             tiles_.push_back(std::move(tile));
         }
+        std::vector<MG3TileIndex::Box> placements;
+        placements.reserve(tiles_.size());
+        for (const auto& tile : tiles_)
+            placements.push_back(tile->placement());
+        index_.build(placements);
+        active_.reserve(tiles_.size());
     } catch (const std::bad_alloc&) {
         return MG3Status::noMemory;
     }
@@ -377,19 +403,48 @@ int MG3CompositeDecoder::beginDecode() {
     } catch (const std::bad_alloc&) {
         return MG3Status::noMemory;
     }
-    for (const auto& tile : tiles_)
-        tile->selectPart(scene_, level_);
+    try {
+        selectTiles();
+    } catch (const std::bad_alloc&) {
+        return MG3Status::noMemory;
+    }
     stripCount_ = (height + rowsPerStrip_ - 1) / rowsPerStrip_;
     stripIndex_ = 0;
     decoding_ = true;
     return MG3Status::ok;
 }
 
+void MG3CompositeDecoder::selectTiles() {
+    active_.clear();
+    // A tile at a level starts at ceil(x0 / 2^level) and is ceil(w / 2^level)
+    // wide: one that meets the scene there lies, at full resolution, within
+    // a pixel of the level (and one more) around the scene's pixels.
+    std::vector<std::uint32_t> met;
+    constexpr std::int32_t kIndexedLevels = 31;
+    if (level_ < kIndexedLevels) {
+        const std::int64_t step = std::int64_t{1} << level_;
+        index_.candidates(
+            {(std::int64_t{scene_.x0} - 1) * step - 1, (std::int64_t{scene_.y0} - 1) * step - 1,
+             (std::int64_t{scene_.x1} + 1) * step, (std::int64_t{scene_.y1} + 1) * step},
+            met);
+    } else {
+        met.resize(tiles_.size());
+        for (std::uint32_t i = 0; i < met.size(); ++i)
+            met[i] = i;
+    }
+    for (const std::uint32_t i : met) {
+        MG3CompositeTile& tile = *tiles_[i];
+        tile.selectPart(scene_, level_);
+        if (tile.state() == MG3CompositeTile::inside)
+            active_.push_back(&tile);
+    }
+}
+
 bool MG3CompositeDecoder::hasMoreStrips() {
     if (!decoding_ || stripIndex_ >= stripCount_)
         return false;
     const std::int64_t lastDelivered = scene_.y0 + rowsPerStrip_ * stripIndex_ - 1;
-    return std::any_of(tiles_.begin(), tiles_.end(), [lastDelivered](const auto& tile) {
+    return std::any_of(active_.begin(), active_.end(), [lastDelivered](const auto* tile) {
         return tile->hasRowsAfter(lastDelivered);
     });
 }
@@ -439,7 +494,7 @@ int MG3CompositeDecoder::decodeNextStrip(MG3Rectangle& strip, const std::uint8_t
 int MG3CompositeDecoder::compose(std::int32_t y0, std::int32_t y1, bool& gaveRows) {
     const std::size_t pixelBytes = std::size_t(bands_) * bytesPerSample_;
     const std::size_t stride = std::size_t(std::int64_t{scene_.x1} - scene_.x0 + 1) * pixelBytes;
-    for (const auto& tile : tiles_) {
+    for (MG3CompositeTile* tile : active_) {
         const std::uint8_t* rows = nullptr;
         std::int32_t first = 0, count = 0;
         if (const int status = tile->rowsOf(y0, y1, rowsPerStrip_, rows, first, count);
@@ -466,9 +521,10 @@ int MG3CompositeDecoder::compose(std::int32_t y0, std::int32_t y1, bool& gaveRow
 
 int MG3CompositeDecoder::endDecode() {
     int status = MG3Status::ok;
-    for (const auto& tile : tiles_)
+    for (MG3CompositeTile* tile : active_)
         if (const int ended = tile->finish(); status == MG3Status::ok)
             status = ended;
+    active_.clear();
     decoding_ = false;
     stripCount_ = stripIndex_ = 0;
     std::vector<std::uint8_t>().swap(stripBuffer_);

@@ -4,6 +4,7 @@
 #include "mg3_geoRecord.h"
 #include "mg3_reader_backed_decoder.h"
 #include "mg3_state_base.h"
+#include "mg3_tile_index.h"
 #include "mg3_tile_strip_reader.h"
 
 #include <cstddef>
@@ -66,12 +67,15 @@ public:
     // Upper-left corner at full resolution, in composite pixels.
     std::int64_t column() const { return placement_.x0; }
     std::int64_t row() const { return placement_.y0; }
+    // Where the tile lies at full resolution, in composite pixels.
+    const MG3TileIndex::Box& placement() const { return placement_; }
     MG3Decoder* decoder() const { return decoder_; }
 
 private:
     int openImage();
     int openEmbedded();
     int renewImageDecoder();
+    std::int32_t coarsestDecodedLevel() const;
     int startDecode(std::int32_t stripHeight);
     int endDecode();
 
@@ -88,9 +92,7 @@ private:
     MG3GeoRecord geoRecord_;
     std::vector<std::uint8_t> comparison_;
     std::size_t pixelBytes_ = 0;
-    struct Box {
-        std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    } placement_;
+    MG3TileIndex::Box placement_;
     // For the current decode.
     State state_ = notBegun;
     std::int32_t level_ = 0;
@@ -151,12 +153,17 @@ public:
 private:
     const MG3DatabaseImageReader& propertiesReader() const override { return reader_; }
     int compose(std::int32_t y0, std::int32_t y1, bool& gaveRows);
+    // The tiles the scene meets, in list order, their parts selected.
+    void selectTiles();
 
     MG3Container& container_;
     const MG3DatabaseImageReader& reader_;
     std::unique_ptr<MG3TileDecoderFactory> ownFactory_;
     MG3TileDecoderFactory* factory_;
     std::vector<std::unique_ptr<MG3CompositeTile>> tiles_;
+    MG3TileIndex index_;
+    // The tiles inside the current scene, in list order.
+    std::vector<MG3CompositeTile*> active_;
     std::uint16_t bands_ = 0;
     std::uint8_t bytesPerSample_ = 0;
     std::vector<std::uint8_t> stripBuffer_;

@@ -11,6 +11,7 @@
 #include "qm_imageDecoder.h"
 #include "qm_metadataHandle.h"
 #include "qm_pixelLayout.h"
+#include "qm_sharedStreamView.h"
 #include "qm_streamAdapter.h"
 
 #include <algorithm>
@@ -61,8 +62,16 @@ MG3Image::MG3Image(Stream& stream) : stream_(&stream) {
 
 MG3Image::~MG3Image() = default;
 
+Stream& MG3Image::readStream() const {
+    return sharedView_ ? *sharedView_ : *stream_;
+}
+
+// Every packet, plane and embedded tile is read through views of one
+// duplicate of the stream: the open files do not grow with the tiles of a
+// composite or with its region decoders.
 void MG3Image::build() {
-    adapter_ = std::make_unique<StreamAdapter>(stream_, false);
+    sharedView_ = SharedStreamView::ofDuplicate(*stream_);
+    adapter_ = std::make_unique<StreamAdapter>(&readStream(), false);
     container_ = std::make_unique<MG3StreamContainer>(*adapter_);
     check(container_->open());
     imageReader_ =
@@ -199,7 +208,7 @@ const MetadataHandle& MG3Image::getMetadata() const {
 }
 
 std::unique_ptr<RegionDecoder> MG3Image::createRegionDecoder() {
-    auto decoder = std::make_unique<MG3RegionDecoder>(*imageReader_, *stream_);
+    auto decoder = std::make_unique<MG3RegionDecoder>(*imageReader_, readStream());
     if (decoder->setUp() != 0)
         return nullptr;
     return decoder;

@@ -11,6 +11,7 @@ namespace Quillmark {
 class MG3DatabaseImageReader;
 class MG3MetadataHandle;
 class MG3StreamContainer;
+class SharedStreamView;
 class Stream;
 class StreamAdapter;
 
@@ -59,7 +60,11 @@ private:
     void readDynamicRange();
     void readGeoreference();
     void readDefaultPixel();
+    // What the image reads through: a view of the duplicate all its readers
+    // share, or the stream itself when it has no duplicate.
+    Stream& readStream() const;
 
+    std::unique_ptr<SharedStreamView> sharedView_;
     std::unique_ptr<StreamAdapter> adapter_;
     std::unique_ptr<MG3StreamContainer> container_;
     std::unique_ptr<MG3DatabaseImageReader> imageReader_;

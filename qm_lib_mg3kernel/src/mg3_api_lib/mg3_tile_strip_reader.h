@@ -40,11 +40,12 @@ private:
 };
 
 // Reads the strips of one tile's part of a scene from the tile's decoder. A
-// tile with fewer levels than the scene's is decoded at its coarsest level
-// and decimated: of every 2^k rows and columns the first is kept.
+// scene level beyond the coarsest level the decoder delivers is decoded at
+// that level and decimated: of every 2^k rows and columns the first is kept.
 class MG3TileStripReader {
 public:
-    // The decoder is not owned.
+    // The decoder is not owned; tileLevels is the coarsest level it
+    // delivers.
     void setDecoder(MG3Decoder* decoder, std::int32_t tileLevels);
 
     // 2010 when the decoder refuses the strip height; the decoder's

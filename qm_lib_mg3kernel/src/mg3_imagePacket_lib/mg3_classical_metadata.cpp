@@ -228,8 +228,28 @@ int32_t MG3ClassicalMetadata::read(std::span<const uint8_t> block, size_t* consu
     return result;
 }
 
+namespace {
+
+// Replaced entries leave their slots free while a block is parsed; the
+// table is settled however the parse ends.
+class DeferredRemovals {
+public:
+    explicit DeferredRemovals(ClassicalTagTable& table) : table_(table) {
+        deferClassicalTagRemovals(&table_);
+    }
+    ~DeferredRemovals() { settleClassicalTagTable(&table_); }
+    DeferredRemovals(const DeferredRemovals&) = delete;
+    DeferredRemovals& operator=(const DeferredRemovals&) = delete;
+
+private:
+    ClassicalTagTable& table_;
+};
+
+} // namespace
+
 int32_t MG3ClassicalMetadata::parse(Source& source) {
     using namespace ClassicalMetadataResult;
+    const DeferredRemovals deferred(table_);
     uint16_t version = 0;
     uint16_t second = 0;
     if (!takeUInt16(source, version) || !takeUInt16(source, second))

@@ -243,6 +243,34 @@ TEST_F(SidModuleTest, CompositesAndGenerationTwoServeTheirDecodersRegions) {
     }
 }
 
+// A mosaic of 4 x 4 tiles of 64 x 64 serves every width a single image of
+// 256 x 256 serves, down to 4 x 4, where its tiles are a pixel each.
+TEST_F(SidModuleTest, ACompositeServesEveryWidthOfASingleImageOfItsSize) {
+    mg3test::Mg3CompositeFile mosaic;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            mosaic.tiles.push_back({sidtest::patternImage(64, 64, 1, 6), 64 * column, 64 * row});
+    const std::string path = dir_.path("sixteen.sid");
+    mg3test::writeCompositeFile(mosaic, path);
+    const std::string single = write("single.sid", sidtest::patternImage(256, 256, 1, 6));
+    const auto image = sid::openTiledImage(path.c_str());
+    ASSERT_TRUE(image);
+    for (const int32_t request : {256, 128, 32, 16, 8, 4, 1}) {
+        ReaderSession session(module_.analyzer(), path), alone(module_.analyzer(), single);
+        ASSERT_TRUE(session.opened() && alone.opened());
+        ASSERT_EQ(session.setWidth(request), 1) << request;
+        ASSERT_EQ(alone.setWidth(request), 1) << request;
+        const int32_t width = *session.integer(ImageWidth);
+        ASSERT_EQ(width, *alone.integer(ImageWidth)) << request;
+        int32_t level = image->getNumLevels();
+        while (image->dimensionsAtLevel(level).width() != width)
+            --level;
+        const std::vector<uint8_t> region =
+            sidtest::directRegion(*image, level, 0, 0, width, width);
+        EXPECT_EQ(session.tile(0, 1), sidtest::expectedTile(region, width, width, 0, 1)) << request;
+    }
+}
+
 TEST_F(SidModuleTest, GenerationTwoTilesAreTheNavigatorsRegions) {
     for (uint32_t bands : {1u, 3u}) {
         std::vector<uint8_t> pixels(size_t(300) * 140 * bands);

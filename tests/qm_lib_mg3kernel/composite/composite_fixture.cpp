@@ -100,8 +100,23 @@ std::int64_t atLevel(std::int64_t n, unsigned level) {
     return n <= 0 ? 0 : ((n - 1) >> level) + 1;
 }
 
+namespace {
+
+// The coarsest level a decoder synthesizes the image at: its stored sides
+// are more than 2 pixels there.
+unsigned coarsestSynthesized(const mg3test::Mg3ImageFile& image) {
+    const unsigned offset = image.rectangle ? image.rectangle->levelOffset : 0;
+    unsigned level = image.levels;
+    while (level > 0 && (mg3test::sizeAt(image.width, level + offset) <= 2 ||
+                         mg3test::sizeAt(image.height, level + offset) <= 2))
+        --level;
+    return level;
+}
+
+} // namespace
+
 std::vector<Plane> imageAtLevel(const mg3test::Mg3ImageFile& image, unsigned level) {
-    const unsigned own = std::min(level, image.levels);
+    const unsigned own = std::min(level, coarsestSynthesized(image));
     std::vector<Plane> planes = mg3test::presentedLevel(image, mg3test::imagePyramid(image), own);
     const unsigned k = level - own;
     if (k == 0)

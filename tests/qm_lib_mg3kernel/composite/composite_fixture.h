@@ -52,9 +52,10 @@ Decoded decodeScene(Quillmark::MG3Decoder& decoder, const MG3Rectangle& scene, s
 std::vector<Plane> randomPicture(std::uint32_t width, std::uint32_t height, unsigned bands,
                                  unsigned bitsPerSample, unsigned seed);
 
-// A written image as a decoder presents it at a level: presentedLevel, or
-// for levels beyond its own its coarsest level decimated (every 2^k-th row
-// and column from the first).
+// A written image as a composite presents it at a level: presentedLevel,
+// or for levels beyond its own, or where it is 2 pixels or less on a side,
+// the coarsest level it is synthesized at decimated (every 2^k-th row and
+// column from the first).
 std::vector<Plane> imageAtLevel(const mg3test::Mg3ImageFile& image, unsigned level);
 
 // One layer of an expected mosaic: pixels at the level, placed at (column,

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,51 @@ TEST(MG3MetadataReader, FillsTheDatabaseFromTheMetadataBlob) {
     const MG3MetadataHandle handle(opened.container);
     EXPECT_EQ(handle.getRecord("IMAGE::X_RESOLUTION").firstValue().asDouble(), 0.5);
     EXPECT_EQ(handle.database().records().size(), 1u);
+}
+
+// Records of one key replace each other in the order stored; records the
+// table refuses change nothing; the start and end entries are no records.
+TEST(MG3MetadataReader, ARepeatedKeyKeepsItsLastAcceptedRecord) {
+    struct Stored {
+        std::string key;
+        std::uint32_t value;
+        std::vector<std::uint32_t> dimensions{1};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stored> records;
+        std::map<std::string, std::uint32_t> expected;
+    };
+    std::vector<Case> cases = {
+        {"twice", {{"A", 1}, {"A", 2}}, {{"A", 2}}},
+        {"around another", {{"A", 1}, {"B", 5}, {"A", 3}}, {{"A", 3}, {"B", 5}}},
+        {"refused second", {{"A", 1}, {"A", 9, {1, 1, 1}}}, {{"A", 1}}},
+        {"start entry", {{"IMAGE::SOM", 7}, {"A", 1}}, {{"A", 1}}},
+    };
+    Case many{"3000 keys twice", {}, {}};
+    for (std::uint32_t round = 0; round < 2; ++round)
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            const std::string key = "K" + std::to_string((i * 7) % 3000);
+            many.records.push_back({key, round * 10000 + i});
+            many.expected[key] = round * 10000 + i;
+        }
+    cases.push_back(many);
+
+    for (const Case& c : cases) {
+        ClassicalBlock block;
+        for (const Stored& r : c.records)
+            block.record(r.key, 3, 1, r.dimensions, mg3test::beLongs({r.value}));
+        Mg3StreamBuilder builder;
+        builder.packet(packetLayout(1), imageBody())
+            .packet(packetLayout(2, 1, 0, 0), mg3test::lengthBlobBody(block.end().bytes()));
+        Opened opened(builder.bytes());
+        const MG3MetadataReader reader(opened.container);
+        std::map<std::string, std::uint32_t> found;
+        for (const Stored& r : c.records)
+            if (const MetadataRecord& record = reader.find(r.key); !record.key().empty())
+                found[r.key] = record.firstValue().asUInt32();
+        EXPECT_EQ(found, c.expected) << c.what;
+    }
 }
 
 TEST(MG3MetadataReader, AStreamWithoutTheBlobHasEmptyMetadata) {

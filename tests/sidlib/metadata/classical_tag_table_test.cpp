@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +49,76 @@ TEST_F(ClassicalTagTableTest, SameNameReplacesTheEarlierEntry) {
     EXPECT_EQ(add<uint8_t>("B", 1, {1}, {5}), 2);
     EXPECT_EQ(add<uint8_t>("A", 1, {1}, {6}), 2);
     EXPECT_EQ(names(), (Names{"IMAGE::SOM", "B", "A"}));
+}
+
+// Adds of names in order (each holding its position in the sequence) as a
+// plain list does them: an entry of the same name goes, the new one comes
+// last. Checked against the table for single adds and for deferred
+// removals, which must end in the same table with the same indices.
+TEST_F(ClassicalTagTableTest, ReplacingKeepsTheOrderOfALatestFirstList) {
+    const auto sequenceOf = [](std::initializer_list<const char*> names) {
+        return Names(names.begin(), names.end());
+    };
+    std::vector<Names> sequences = {
+        sequenceOf({"A", "B", "A"}),
+        sequenceOf({"A", "A", "A"}),
+        sequenceOf({"A", "B", "C", "A", "B"}),
+        sequenceOf({"IMAGE::SOM", "X", "IMAGE::SOM"}),
+        sequenceOf({"C", "B", "A", "C", "B", "A", "D"}),
+    };
+    // Names first, then all of them again, then some a third time: more
+    // free slots than entries while removals are deferred.
+    Names many;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 700; ++i)
+            if (round < 2 || i % 7 == 3)
+                many.push_back("N" + std::to_string((i * 37 + round) % 500));
+    sequences.push_back(many);
+
+    for (const bool deferred : {false, true}) {
+        for (const Names& sequence : sequences) {
+            SCOPED_TRACE(std::string(deferred ? "deferred, " : "") + sequence.front() + " and " +
+                         std::to_string(sequence.size() - 1) + " more");
+            test::TagTableFixture fixture;
+            Names expected{"IMAGE::SOM"};
+            std::vector<uint32_t> expectedValues{1};
+            if (deferred) {
+                ASSERT_EQ(deferClassicalTagRemovals(&fixture.table), 0);
+            }
+            for (uint32_t n = 0; n < sequence.size(); ++n) {
+                const auto old = std::find(expected.begin(), expected.end(), sequence[n]);
+                if (old != expected.end()) {
+                    expectedValues.erase(expectedValues.begin() + (old - expected.begin()));
+                    expected.erase(old);
+                }
+                expected.push_back(sequence[n]);
+                expectedValues.push_back(n + 10);
+                ASSERT_EQ(fixture.add<uint32_t>(sequence[n], 3, {1}, {n + 10}),
+                          int32_t(expected.size()) - 1)
+                    << n;
+            }
+            if (deferred) {
+                ASSERT_EQ(settleClassicalTagTable(&fixture.table), 0);
+            }
+            ASSERT_EQ(fixture.names(), expected);
+            for (int32_t i = 1; i < fixture.table.used; ++i) {
+                uint32_t value = 0;
+                std::memcpy(&value, fixture.table.entries[i].values, sizeof value);
+                ASSERT_EQ(value, expectedValues[size_t(i)]) << expected[size_t(i)];
+            }
+            for (int32_t i = fixture.table.used; i < fixture.table.capacity; ++i)
+                ASSERT_EQ(fixture.table.entries[i].name, nullptr) << i;
+            // Every entry is found by its name after the moves.
+            const std::string last = expected.back();
+            int32_t count = -1;
+            int32_t sizes[classicalTagMaxDimensions] = {};
+            EXPECT_EQ(getClassicalTagDimensions(&fixture.table, last.c_str(), &count, sizes), 0);
+            EXPECT_EQ(removeClassicalTag(&fixture.table, expected[1].c_str()), 1);
+            EXPECT_EQ(removeClassicalTag(&fixture.table, expected[1].c_str()), -1);
+            EXPECT_EQ(fixture.add<uint32_t>(expected[1], 3, {1}, {7}),
+                      int32_t(expected.size()) - 1);
+        }
+    }
 }
 
 TEST_F(ClassicalTagTableTest, TheHundredAndFirstEntryGrowsTheTable) {
