@@ -80,15 +80,19 @@ std::string temporaryNameFor(const std::string& name) {
     return "." + std::string(namePart(name)) + std::string(kMarker) + uniqueSuffix();
 }
 
+bool isTemporaryName(std::string_view candidate) {
+    const size_t tail = kMarker.size() + kSuffixLength;
+    if (candidate.size() < 1 + tail || candidate.front() != '.' ||
+        candidate.substr(candidate.size() - tail, kMarker.size()) != kMarker)
+        return false;
+    const std::string_view suffix = candidate.substr(candidate.size() - kSuffixLength);
+    return std::all_of(suffix.begin(), suffix.end(), isSuffixLetter);
+}
+
 bool isTemporaryNameFor(std::string_view candidate, const std::string& name) {
     const std::string_view part = namePart(name);
-    const size_t length = 1 + part.size() + kMarker.size() + kSuffixLength;
-    if (candidate.size() != length || candidate.front() != '.' ||
-        candidate.substr(1, part.size()) != part ||
-        candidate.substr(1 + part.size(), kMarker.size()) != kMarker)
-        return false;
-    const std::string_view suffix = candidate.substr(length - kSuffixLength);
-    return std::all_of(suffix.begin(), suffix.end(), isSuffixLetter);
+    return candidate.size() == 1 + part.size() + kMarker.size() + kSuffixLength &&
+           candidate.substr(1, part.size()) == part && isTemporaryName(candidate);
 }
 
 std::string linkedFile(const std::string& path) {

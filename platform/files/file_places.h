@@ -19,6 +19,8 @@ std::string nameOf(const std::string& path);
 std::string temporaryNameFor(const std::string& name);
 inline constexpr int kHiddenNameAttempts = 100;
 
+// True when candidate is a name temporaryNameFor can give for some name.
+bool isTemporaryName(std::string_view candidate);
 // True when candidate is a name temporaryNameFor(name) can give.
 bool isTemporaryNameFor(std::string_view candidate, const std::string& name);
 

@@ -11,7 +11,9 @@ namespace pw {
 // long as it lives, so a temporary that can be locked has no live writer;
 // one that cannot be locked or opened, or is no plain file, stays. Called
 // with the folder locked (FolderLocks), so that no commit in progress
-// loses the old contents it keeps under such a name.
+// loses the old contents it keeps under such a name. A folder is listed
+// once in a process, at its first commit; later commits there look only at
+// what that listing found.
 void removeStaleTemporaries(int folderFd, const std::vector<std::string>& names);
 
 } // namespace pw

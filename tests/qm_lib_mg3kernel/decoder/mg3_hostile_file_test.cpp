@@ -263,9 +263,10 @@ TEST_F(MG3HostileFile, ASubBlockReadHoldsOnlyTheTokensItStores) {
         MG3PlaneToken token;
         ASSERT_EQ(store->fetchToken({0, 40000, 0, plane}, token), 0);
         EXPECT_EQ(token.present(), plane == 7);
-        if (plane == 7)
+        if (plane == 7) {
             EXPECT_EQ(std::vector<std::uint8_t>(token.data, token.data + token.length),
                       (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+        }
     }
     EXPECT_LT(pwtest::peakBytes() - start, kMegabyte);
 }
