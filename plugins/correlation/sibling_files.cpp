@@ -1,7 +1,7 @@
 #include "sibling_files.h"
 
-#include "ascii_case.h"
 #include "file_places.h"
+#include "sibling_names.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,24 +9,6 @@
 #include <unistd.h>
 
 namespace correlation {
-
-std::string withoutExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
-}
-
-std::string otherLetterCase(const std::string& extension) {
-    bool hasLower = false;
-    for (char c : extension)
-        hasLower = hasLower || (c >= 'a' && c <= 'z');
-    std::string other = extension;
-    for (char& c : other)
-        c = hasLower ? pw::asciiUpper(c) : pw::asciiLower(c);
-    return other;
-}
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};
@@ -42,8 +24,7 @@ std::string linkedImage(const std::string& imagePath) {
 }
 
 std::string companionBeside(const std::string& image, const std::string& extension) {
-    const std::string base = withoutExtension(image);
-    for (const std::string& candidate : {base + extension, base + otherLetterCase(extension)}) {
+    for (const std::string& candidate : pw::siblingNames(image, extension)) {
         if (isRegularFile(candidate))
             return candidate;
     }
@@ -67,7 +48,7 @@ std::string companionForWriting(const std::string& imagePath, const std::string&
     // Beside the file the image really is, not beside a link to it.
     const std::string image = linkedImage(imagePath);
     const std::string existing = companionBeside(image, extension);
-    return existing.empty() ? withoutExtension(image) + extension : existing;
+    return existing.empty() ? pw::siblingNames(image, extension).front() : existing;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {

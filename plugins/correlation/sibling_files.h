@@ -5,15 +5,9 @@
 
 // Companion files named after an image: the image's folder and base name
 // with another extension. A companion is found as named first, then with
-// the other letter case of its extension (".tfw", ".TFW").
+// the other letter case of its extension (".tfw", ".TFW"), by the rule of
+// pw::siblingNames.
 namespace correlation {
-
-// The path without the extension of its last component (from its last '.').
-std::string withoutExtension(const std::string& path);
-
-// The extension in the other letter case: upper case when it has a lower
-// case letter, else lower case.
-std::string otherLetterCase(const std::string& extension);
 
 bool isRegularFile(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "file_bytes.h"
 #include "sibling_files.h"
+#include "sibling_names.h"
 #include "temp_folder.h"
 #include "text_fixtures.h"
 
@@ -24,11 +25,11 @@ TEST(SiblingFiles, ExtensionOfTheLastComponentOnly) {
         {"/maps/sheet.", "/maps/sheet"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(withoutExtension(c.path), c.base) << c.path;
-    EXPECT_EQ(otherLetterCase(".tfw"), ".TFW");
-    EXPECT_EQ(otherLetterCase(".TFW"), ".tfw");
-    EXPECT_EQ(otherLetterCase(".Tab"), ".TAB");
-    EXPECT_EQ(otherLetterCase(".q4w"), ".Q4W");
+        EXPECT_EQ(pw::withoutExtension(c.path), c.base) << c.path;
+    EXPECT_EQ(pw::otherLetterCase(".tfw"), ".TFW");
+    EXPECT_EQ(pw::otherLetterCase(".TFW"), ".tfw");
+    EXPECT_EQ(pw::otherLetterCase(".Tab"), ".TAB");
+    EXPECT_EQ(pw::otherLetterCase(".q4w"), ".Q4W");
 }
 
 TEST(SiblingFiles, FoundAsNamedThenInTheOtherCase) {
