@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -47,13 +46,6 @@ const char* outputEncoding(const PxFileDesc& input, bool uncompressed) {
     return "MACPAINT PACKBITS";
 }
 
-// Something no output replaces stands at the path (links followed): a
-// folder, a FIFO or a device.
-bool IsNonFileInTheWay(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 Pxf CancellableRows(const Pxf& source, std::function<bool()> cancelled) {
@@ -66,7 +58,7 @@ bool CRasterImage::CreateTiffOutput(const std::string& outputPath, int32_t tileS
                                     bool uncompressed, pw::ui::MessageBoxes& messages) {
     PxFileDesc output;
     // An image named as its own world file would be replaced by it.
-    if (!IsNonFileInTheWay(outputPath) && !IsOwnWorldFile(outputPath))
+    if (!IsOwnWorldFile(outputPath))
         output = PxFileDesc(outputPath.c_str(), "TIFF", 1);
     if (!output.isValid()) {
         messages.ask(nullptr, kCannotCreateOutputString, {outputPath});
