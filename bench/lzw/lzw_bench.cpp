@@ -26,6 +26,7 @@
 #include "lzw_decoder.h"
 #include "lzw_encoder.h"
 #include "px80.h"
+#include "rgb_tiff.h"
 #include "sample_images.h"
 #include "taking_turns.h"
 #include "temp_folder.h"
@@ -177,23 +178,12 @@ void run(const Workload& w) {
 // size, as most writers leave them.
 bool writeLzwFile(const std::string& path, uint32_t side, bool predictor) {
     const std::vector<uint8_t> pixels = imageLikeBytes(side, side, 3, 7);
-    std::unique_ptr<TIFF, Closer> out(TIFFOpen(path.c_str(), "w"));
-    if (!out)
-        return false;
-    TIFF* t = out.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_PREDICTOR, predictor ? 2 : 1);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-    for (uint32_t y = 0; y < side; ++y)
-        if (TIFFWriteScanline(t, const_cast<uint8_t*>(&pixels[size_t(y) * side * 3]), y, 0) != 1)
-            return false;
-    return true;
+    return pwbench::writeRgbTiff(path, side,
+                                 [&](uint32_t y, uint8_t* row) {
+                                     std::memcpy(row, &pixels[size_t(y) * side * 3],
+                                                 size_t(side) * 3);
+                                 },
+                                 {COMPRESSION_LZW, uint16_t(predictor ? 2 : 1), 0});
 }
 
 // What the utility program does to read the file: the imaging layer with
