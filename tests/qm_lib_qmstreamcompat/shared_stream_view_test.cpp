@@ -1,4 +1,5 @@
 #include "counting_bytes.h"
+#include "open_files.h"
 #include "qm_bufferedFileStream.h"
 #include "qm_fileSpecification.h"
 #include "qm_fileStream.h"
@@ -8,24 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace Quillmark {
 namespace {
-
-int openFiles() {
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (readdir(folder) != nullptr)
-            ++count;
-        closedir(folder);
-    }
-    return count;
-}
 
 // Views of a duplicate of a 300-byte file of counting bytes.
 template <class Source> class SharedStreamViews : public ::testing::Test {

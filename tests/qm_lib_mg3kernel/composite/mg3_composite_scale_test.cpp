@@ -3,12 +3,12 @@
 // tiles over one place, decoded through the navigator and compared with the
 // mosaic of the tiles' own decodes.
 #include "composite_fixture.h"
+#include "open_files.h"
 #include "qm_colorTransformerRegistry.h"
 #include "qm_mrsidNavigator.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -56,16 +56,6 @@ void expectPlanes(const mg3test::Decoded& decoded, const std::vector<Plane>& exp
                   const std::string& what) {
     ASSERT_EQ(decoded.failure, "") << what;
     ASSERT_EQ(decoded.planes, expected) << what;
-}
-
-int openFiles() {
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (readdir(folder) != nullptr)
-            ++count;
-        closedir(folder);
-    }
-    return count;
 }
 
 // Lowers the soft limit of open files for its lifetime.
