@@ -31,7 +31,10 @@ bool RenameToFreeName(const std::string& folder, const std::string& base, std::s
     for (unsigned long long n = 2;; ++n) {
         std::string candidate = base + "_" + std::to_string(n) + ".tif";
         std::string candidatePath = catalogue::JoinPath(folder, candidate);
-        if (!FindOutputClash(candidatePath, siblingReaders)) {
+        // A name in use is taken whoever reads its siblings: the folder is
+        // looked through only for a name no file holds.
+        if (!catalogue::PathExists(candidatePath) &&
+            !FindOutputClash(candidatePath, siblingReaders)) {
             name = std::move(candidate);
             path = std::move(candidatePath);
             return true;
