@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -67,13 +66,24 @@ std::vector<std::string> temporaryLookingNames(int folderFd) {
     return found;
 }
 
-// What this process found in each folder it wrote to: the folder is listed
-// at its first commit only, so that writing many outputs into one folder
-// lists it once, not once for each output. Temporaries that writers dying
-// later leave there are found by the next process that writes there.
+// What this process found in the folders it wrote to last: a folder is
+// listed at its first commit only, so that writing many outputs into one
+// folder lists it once, not once for each output. Each folder kept is held
+// open, so that no other folder can take its place under the same inode; a
+// folder that drops out of the few kept is listed again at its next
+// commit. Temporaries that writers dying later leave in a folder kept are
+// found by the next process that writes there.
+constexpr size_t kFoldersKept = 8;
+
+struct VisitedFolder {
+    int fd = -1;
+    struct stat id {};
+    std::vector<std::string> candidates;
+};
+
 struct LeftOvers {
     std::mutex lock;
-    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> byFolder;
+    std::vector<VisitedFolder> folders; // the most recent first
 };
 
 LeftOvers& leftOversOfThisProcess() {
@@ -81,25 +91,48 @@ LeftOvers& leftOversOfThisProcess() {
     return leftOvers;
 }
 
+// The folder's entry, made (and the folder listed) at its first visit, and
+// moved to the front.
+VisitedFolder* visit(LeftOvers& leftOvers, int folderFd) {
+    struct stat id {};
+    if (::fstat(folderFd, &id) != 0)
+        return nullptr;
+    std::vector<VisitedFolder>& folders = leftOvers.folders;
+    auto known = std::find_if(folders.begin(), folders.end(),
+                              [&](const VisitedFolder& folder) { return sameFile(folder.id, id); });
+    if (known == folders.end()) {
+        VisitedFolder folder;
+        folder.fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (folder.fd < 0)
+            return nullptr;
+        folder.id = id;
+        folder.candidates = temporaryLookingNames(folderFd);
+        if (folders.size() == kFoldersKept) {
+            ::close(folders.back().fd);
+            folders.pop_back();
+        }
+        folders.insert(folders.begin(), std::move(folder));
+    } else {
+        std::rotate(folders.begin(), known, known + 1);
+    }
+    return &folders.front();
+}
+
 } // namespace
 
 void removeStaleTemporaries(int folderFd, const std::vector<std::string>& names) {
-    struct stat folderStat {};
-    if (::fstat(folderFd, &folderStat) != 0)
-        return;
     LeftOvers& leftOvers = leftOversOfThisProcess();
     const std::lock_guard<std::mutex> guard(leftOvers.lock);
-    const auto [place, firstVisit] =
-        leftOvers.byFolder.try_emplace({folderStat.st_dev, folderStat.st_ino});
-    if (firstVisit)
-        place->second = temporaryLookingNames(folderFd);
-    std::vector<std::string>& candidates = place->second;
+    VisitedFolder* folder = visit(leftOvers, folderFd);
+    if (!folder)
+        return;
     const auto gone = [&](const std::string& candidate) {
         return std::any_of(
                    names.begin(), names.end(),
                    [&](const std::string& name) { return isTemporaryNameFor(candidate, name); }) &&
                removedIfStale(folderFd, candidate.c_str());
     };
+    std::vector<std::string>& candidates = folder->candidates;
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(), gone), candidates.end());
 }
 

@@ -13,7 +13,8 @@ namespace pw {
 // with the folder locked (FolderLocks), so that no commit in progress
 // loses the old contents it keeps under such a name. A folder is listed
 // once in a process, at its first commit; later commits there look only at
-// what that listing found.
+// what that listing found (for the few folders written to last, which the
+// process holds open).
 void removeStaleTemporaries(int folderFd, const std::vector<std::string>& names);
 
 } // namespace pw
