@@ -4,8 +4,8 @@
 #include "shell_command.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 namespace correlation_test {
 
