@@ -87,10 +87,18 @@ std::vector<uint8_t> privateDirectoryTiff(ByteOrder order) {
     return tiff.bytes();
 }
 
-std::vector<uint8_t> geoTiff(ByteOrder order) {
-    TiffBuilder tiff(order);
+std::vector<uint8_t> geoTiff(ByteOrder order, TiffLayout layout = TiffLayout::Classic) {
+    TiffBuilder tiff(order, layout);
     tiff.doubles(33550, {0.5, 0.25, 0});
     tiff.doubles(33922, {0, 0, 0, 300000, 5000000, 0});
+    return tiff.bytes();
+}
+
+// Turned by 30 degrees, with the raster type PixelIsPoint.
+std::vector<uint8_t> matrixGeoTiff(ByteOrder order, TiffLayout layout) {
+    TiffBuilder tiff(order, layout);
+    tiff.doubles(34264, {0.866, 0.25, 0, 300000, 0.5, -0.433, 0, 5000000, 0, 0, 0, 0, 0, 0, 0, 1});
+    tiff.shorts(34735, {1, 1, 0, 1, 1025, 0, 1, 2});
     return tiff.bytes();
 }
 
@@ -132,6 +140,12 @@ int main(int argc, char** argv) {
         s.flags = WriteRecords;
         s.parts[ImagePart] = text(geoTiff(ByteOrder::Little));
         seeds.write("geotiff", s.bytes());
+        s.parts[ImagePart] = text(geoTiff(ByteOrder::Big, TiffLayout::Big));
+        seeds.write("geotiff-bigtiff", s.bytes());
+        s.parts[ImagePart] = text(matrixGeoTiff(ByteOrder::Little, TiffLayout::Classic));
+        seeds.write("geotiff-matrix", s.bytes());
+        s.parts[ImagePart] = text(matrixGeoTiff(ByteOrder::Big, TiffLayout::Big));
+        seeds.write("geotiff-matrix-bigtiff", s.bytes());
     }
     {
         Seed s; // companions of a PNG image

@@ -2,10 +2,12 @@
 
 #include "correlation_file.h"
 #include "display_percentages.h"
+#include "model_transformation.h"
 #include "stored_colour.h"
 #include "stored_records.h"
 #include "stream_bytes.h"
 #include "tiff_directory.h"
+#include "world_file_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +40,7 @@ std::optional<PrivateDirectory> readPrivateDirectory(PxStream& stream) {
     const auto tiff = readFirstTiffDirectory(stream);
     if (!tiff)
         return std::nullopt;
-    std::optional<uint32_t> at;
+    std::optional<uint64_t> at;
     for (const TiffEntry& entry : tiff->entries) {
         if (entry.tag == PrivateDirectoryTag)
             at = entry.value;
@@ -50,7 +52,7 @@ std::optional<PrivateDirectory> readPrivateDirectory(PxStream& stream) {
         return std::nullopt;
     const Order order = tiff->order;
     const uint16_t count = loadU16(countBytes, order);
-    const auto bytes = readBytesAt(stream, uint64_t{*at} + 2, uint64_t{count} * kPrivateEntrySize);
+    const auto bytes = readBytesAt(stream, *at + 2, uint64_t{count} * kPrivateEntrySize);
     if (!bytes)
         return std::nullopt;
     PrivateDirectory directory{order, {}};
@@ -132,9 +134,9 @@ bool privateRecordNames(CorrelationFile& file, CorrelationNameList& names) {
 // values at least are read, all of them when `least` is 0.
 std::optional<std::vector<double>> geoTiffValues(PxStream& stream, const TiffDirectory& tiff,
                                                  const TiffEntry& entry, uint64_t least) {
-    if (entry.type != TiffDouble || (least > 0 && entry.count < least))
+    if (entry.type != TiffDouble)
         return std::nullopt;
-    return readTiffDoubles(stream, tiff.order, entry.value, least > 0 ? least : entry.count);
+    return readTiffDoubles(stream, tiff, entry, least > 0 ? least : entry.count);
 }
 
 // True when the key directory holds the raster type PixelIsPoint, stored in
@@ -143,7 +145,7 @@ std::optional<std::vector<double>> geoTiffValues(PxStream& stream, const TiffDir
 bool rasterIsPoint(PxStream& stream, const TiffDirectory& tiff, const TiffEntry& entry) {
     if (entry.type != TiffShort || entry.count < kGeoKeySize)
         return false;
-    const auto values = readTiffShorts(stream, tiff.order, entry.offset, entry.count);
+    const auto values = readTiffShorts(stream, tiff, entry, entry.count);
     if (!values)
         return false;
     // The header is a key's size: version, revision, minor revision, count.
@@ -163,6 +165,7 @@ bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
         return false;
     std::optional<std::vector<double>> scale;
     std::vector<double> tiePoints;
+    std::optional<std::vector<double>> matrix;
     bool pixelIsPoint = false;
     for (const TiffEntry& entry : tiff->entries) {
         if (entry.tag == ModelPixelScaleTag) {
@@ -174,18 +177,24 @@ bool readGeoTiff(CorrelationFile& file, CorrelationRecord& record) {
             if (!values)
                 return false;
             tiePoints = std::move(*values);
-        } else if (entry.tag == ModelTransformationTag) {
-            if (!geoTiffValues(stream, *tiff, entry, kMatrixValues))
+        } else if (entry.tag == ModelMatrixTag || entry.tag == ModelTransformationTag) {
+            matrix = geoTiffValues(stream, *tiff, entry, kMatrixValues);
+            if (!matrix)
                 return false;
         } else if (entry.tag == GeoKeyDirectoryTag) {
             pixelIsPoint = rasterIsPoint(stream, *tiff, entry);
         }
     }
-    if (tiePoints.size() / kTiePointValues != 1)
-        return false; // none, or more than one tie point
     // Raster positions count from the upper-left corner; a PixelIsPoint
     // position names a pixel's centre, half a pixel further in.
     const double inward = pixelIsPoint ? 0.5 : 0.0;
+    // A matrix places the image only without a tie point.
+    if (tiePoints.size() < kTiePointValues && matrix) {
+        const auto terms = rotationWithScalingTerms(*matrix, 0.5 - inward);
+        return terms && placeByTerms(*terms, record);
+    }
+    if (tiePoints.size() / kTiePointValues != 1)
+        return false; // none, or more than one tie point
     const double i = tiePoints[0] + inward, j = tiePoints[1] + inward;
     const double x = tiePoints[3], y = tiePoints[4];
     const double sx = scale ? (*scale)[0] : 1.0;
@@ -216,8 +225,8 @@ bool TiffTagSource::isPresent(CorrelationFile& file) const {
             file.notePrivateDirectory();
             return true;
         }
-        if (entry.tag == ModelPixelScaleTag || entry.tag == ModelTransformationTag ||
-            entry.tag == ModelTiepointTag) {
+        if (entry.tag == ModelPixelScaleTag || entry.tag == ModelMatrixTag ||
+            entry.tag == ModelTiepointTag || entry.tag == ModelTransformationTag) {
             file.noteGeoTiffTags();
             return true;
         }

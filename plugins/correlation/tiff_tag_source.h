@@ -7,16 +7,21 @@
 // records (u16 count, then 12-byte entries: u16 record type, u16 unused,
 // u32 item count, u32 offset; in the file's byte order, the record bodies
 // themselves little-endian), or the GeoTIFF tags ModelPixelScale (33550),
-// ModelTiepoint (33922) and ModelTransformation (33920), with the raster
-// type key of the GeoKeyDirectory (34735), which tells whether the tie point
-// names a pixel's corner (PixelIsArea) or its centre (PixelIsPoint).
+// ModelTiepoint (33922) and the transformation matrix (ModelTransformation
+// 34264, or the older matrix tag 33920; the later in the directory wins),
+// with the raster type key of the GeoKeyDirectory (34735), which tells
+// whether raster positions name a pixel's corner (PixelIsArea) or its
+// centre (PixelIsPoint). One tie point places the image, with the pixel
+// scale or one unit a pixel; without a tie point, a matrix that is a
+// rotation with scaling places it as a world file of the same terms would.
 namespace correlation {
 
 enum TiffGeoreferenceTag : uint16_t {
     PrivateDirectoryTag = 33535,
     ModelPixelScaleTag = 33550,
-    ModelTransformationTag = 33920,
+    ModelMatrixTag = 33920,
     ModelTiepointTag = 33922,
+    ModelTransformationTag = 34264,
     GeoKeyDirectoryTag = 34735,
 };
 

@@ -92,9 +92,8 @@ std::optional<WorldFilePlacement> placementOf(const pw::WorldFileTerms& terms, d
                               pixelsPerUnit->y, geometry->rotationDegrees};
 }
 
-bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
-    const auto terms = readTerms(file.worldPath());
-    const auto placement = terms ? placementOf(*terms, record.height) : std::nullopt;
+bool placeByTerms(const pw::WorldFileTerms& terms, CorrelationRecord& record) {
+    const auto placement = placementOf(terms, record.height);
     if (!placement)
         return false;
     record.originX = placement->originX;
@@ -106,6 +105,11 @@ bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) con
     record.groundUnits = GroundUnitsNotStated;
     record.rotation = placement->rotation;
     return true;
+}
+
+bool WorldFileSource::read(CorrelationFile& file, CorrelationRecord& record) const {
+    const auto terms = readTerms(file.worldPath());
+    return terms && placeByTerms(*terms, record);
 }
 
 bool WorldFileSource::targetFile(const CorrelationFile& file, std::string& path) const {

@@ -23,6 +23,11 @@ struct WorldFilePlacement {
 // its image through this.
 std::optional<WorldFilePlacement> placementOf(const pw::WorldFileTerms& terms, double height);
 
+// Places the record `record.height` rows high by the terms as a world file
+// does (unit factors 1, ground units not stated); false, the record left
+// alone, for terms that place no image.
+bool placeByTerms(const pw::WorldFileTerms& terms, CorrelationRecord& record);
+
 // The world-file extension of an image format (names compared without
 // regard to case), from the texts; ".wld" for formats without their own.
 std::string worldFileExtension(const std::string& formatName);

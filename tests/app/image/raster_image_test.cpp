@@ -2,6 +2,7 @@
 // and the georeferencing module, against GDAL's reading of the same files.
 
 #include "file_bytes.h"
+#include "gdal_geotiffs.h"
 #include "image_file_open.h"
 #include "image_test_support.h"
 #include "raster_image.h"
@@ -157,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P(Sources, FootprintTest, ::testing::ValuesIn(kFootprints
                                      ch = '_';
                              return name;
                          });
+
+// GeoTIFFs GDAL writes by a transformation matrix or as BigTIFF: the
+// footprint is GDAL's, and the world file GDAL writes with each (to ten
+// decimals) places a plain copy of the image (its twin) the same way. Sheared and mirrored
+// ones stay unplaced.
+TEST_F(GeoReferencedImageTest, GeoTiffsByMatrixAndBigTiffLieWhereGdalPutsThem) {
+    if (!haveGdal())
+        GTEST_SKIP() << "gdal-bin (gdalinfo, gdal_translate) is not installed";
+    for (correlation_test::GdalGeoTiffCase c : correlation_test::gdalGeoTiffCases()) {
+        c.options += " -co TFW=YES";
+        const std::string image = dir_.path("geo.tif");
+        ASSERT_TRUE(correlation_test::writeGdalGeoTiff(image, c, kWidth, kHeight)) << c.name;
+        CRasterImage raster;
+        ASSERT_TRUE(raster.OpenImage(image)) << c.name;
+        EXPECT_EQ(raster.IsGeoReferenced(), c.representable) << c.name;
+        if (!c.representable) {
+            EXPECT_EQ(raster.GetFootprint().GetBoundingBox(), CBoundingBox(0, 0, 0, 0)) << c.name;
+            continue;
+        }
+        const auto gdal = gdalFootprint(image, kWidth, kHeight);
+        ASSERT_TRUE(gdal) << c.name;
+        expectSameFootprint(raster.GetFootprint(), *gdal, 1e-6, c.name + " against GDAL");
+
+        const std::string twin = grayTiff("twin.tif");
+        std::filesystem::copy_file(dir_.path("geo.tfw"), dir_.path("twin.tfw"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        CRasterImage placedByWorldFile;
+        ASSERT_TRUE(placedByWorldFile.OpenImage(twin));
+        ASSERT_TRUE(placedByWorldFile.IsGeoReferenced()) << c.name;
+        expectSameFootprint(placedByWorldFile.GetFootprint(), raster.GetFootprint(), 1e-8,
+                            c.name + ", the world-file twin");
+    }
+}
 
 TEST_F(GeoReferencedImageTest, ImageWithoutGeoreferencingStaysOpenAndUnplaced) {
     CRasterImage raster;

@@ -4,6 +4,7 @@
 
 #include "catalogue_paths.h"
 #include "file_bytes.h"
+#include "gdal_geotiffs.h"
 #include "image_file_filter.h"
 #include "image_test_support.h"
 #include "path_names.h"
@@ -405,6 +406,42 @@ TEST_F(TiffCreationTest, BatchWritesEveryFileWithItsWorldFile) {
     EXPECT_EQ(progress_.position, 3);
     EXPECT_EQ(progress_.inputs, inputs);
     EXPECT_EQ(folders_.requests().front().title, "Select Destination Directory");
+}
+
+// GeoTIFFs GDAL places by a transformation matrix or writes as BigTIFF, in
+// the batch and each saved alone: the outputs' world files place them
+// where GDAL places their sources. A sheared or mirrored source is
+// converted without a world file.
+TEST_F(TiffCreationTest, GeoTiffsByMatrixAndBigTiffKeepTheirPlacement) {
+    if (!haveGdal())
+        GTEST_SKIP() << "gdal-bin (gdalinfo, gdal_translate) is not installed";
+    const auto& cases = correlation_test::gdalGeoTiffCases();
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(dir_.path("in/g" + std::to_string(inputs.size()) + ".tif"));
+        ASSERT_TRUE(correlation_test::writeGdalGeoTiff(inputs.back(), c, 37, 21)) << c.name;
+    }
+    CRasterImage batchImage;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(batchImage, inputs, {false, true}, s);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "g" + std::to_string(i) + ".tif";
+        const std::string batchOutput = dir_.path("out/" + name);
+        const std::string savedOutput = dir_.path("out/saved_" + name);
+        CRasterImage image;
+        ASSERT_TRUE(image.OpenImage(inputs[i]));
+        dialogs_.answer(picked(savedOutput));
+        messages_.expect(kSaveComplete);
+        EXPECT_EQ(SaveImageAsTiff(image, {false, true}, s), savedOutput);
+        for (const std::string& output : {batchOutput, savedOutput}) {
+            const std::string where = cases[i].name + ": " + output;
+            EXPECT_EQ(catalogue::PathExists(TiffWorldFileName(output)), cases[i].representable)
+                << where;
+            if (cases[i].representable)
+                expectSameImage(output, inputs[i]);
+        }
+    }
 }
 
 TEST_F(TiffCreationTest, BatchRefusesTheFirstFilesFolder) {

@@ -3,6 +3,7 @@
 
 #include "correlation_session.h"
 #include "file_bytes.h"
+#include "gdal_geotiffs.h"
 #include "gdal_tools.h"
 #include "text_fixtures.h"
 
@@ -201,6 +202,32 @@ TEST_F(GdalCrossCheckTest, GeoTiffsWrittenByGdal) {
             EXPECT_NEAR(record.originX, 452000.5, 1e-9) << where;
             EXPECT_NEAR(record.originY, 5410000.25, 1e-9) << where;
         }
+    }
+}
+
+// GeoTIFFs GDAL places by a transformation matrix or writes as BigTIFF: the
+// "Image File" source places those a rotation with scaling describes where
+// GDAL does; a sheared or mirrored matrix is listed but not read.
+TEST_F(GdalCrossCheckTest, GeoTiffsByMatrixAndBigTiffWrittenByGdal) {
+    for (const auto& c : correlation_test::gdalGeoTiffCases()) {
+        const std::string image = folder_.path("matrix.tif");
+        ASSERT_TRUE(correlation_test::writeGdalGeoTiff(image, c, kWidth, kHeight)) << c.name;
+        const auto info = correlation_test::gdalGeoInfo(image);
+        ASSERT_TRUE(info) << c.name;
+        for (size_t i = 0; i < 6; ++i)
+            ASSERT_NEAR(info->geoTransform[i], c.geoTransform[i], 1e-9) << c.name << ", term " << i;
+        if (c.representable) {
+            const CorrelationRecord record = ours(image, "TIFF");
+            EXPECT_EQ(record.sourceName, "Image File") << c.name;
+            expectSamePlacement(record, *info, c.name);
+            continue;
+        }
+        const auto s = preparedSession(module_.analyzer(), image, "TIFF");
+        EXPECT_EQ(s->sources(), CorrelationNameList{"Image File"}) << c.name;
+        CorrelationRecord record = recordRequest("Image File", kWidth, kHeight);
+        record.originX = 42;
+        EXPECT_EQ(s->read(record), 0) << c.name;
+        EXPECT_EQ(record.originX, 42) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // The "Image File" source of TIFF images: the private records directory and
-// the GeoTIFF tags, in hand-laid files of both byte orders.
+// the GeoTIFF tags, in hand-laid classic and BigTIFF files of both byte
+// orders.
 
 #include "correlation_session.h"
 #include "gdal_tools.h"
@@ -7,6 +8,11 @@
 #include "tiff_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -16,6 +22,7 @@ constexpr uint16_t kPrivateTag = 33535;
 constexpr uint16_t kPixelScaleTag = 33550;
 constexpr uint16_t kMatrixTag = 33920;
 constexpr uint16_t kTiePointTag = 33922;
+constexpr uint16_t kTransformationTag = 34264;
 constexpr uint16_t kGeoKeyDirectoryTag = 34735;
 constexpr uint16_t kRasterTypeKey = 1025;
 
@@ -24,6 +31,19 @@ const ByteOrder kOrders[] = {ByteOrder::Little, ByteOrder::Big};
 const char* nameOf(ByteOrder order) {
     return order == ByteOrder::Little ? "little-endian" : "big-endian";
 }
+
+// Every byte order of both layouts.
+struct TiffForm {
+    ByteOrder order;
+    TiffLayout layout;
+    std::string name() const {
+        return std::string(nameOf(order)) + (layout == TiffLayout::Big ? " BigTIFF" : " TIFF");
+    }
+};
+const TiffForm kForms[] = {{ByteOrder::Little, TiffLayout::Classic},
+                           {ByteOrder::Big, TiffLayout::Classic},
+                           {ByteOrder::Little, TiffLayout::Big},
+                           {ByteOrder::Big, TiffLayout::Big}};
 
 LongBodyFields longBody(double originX, const std::string& name = {}) {
     LongBodyFields body;
@@ -42,12 +62,15 @@ LongBodyFields longBody(double originX, const std::string& name = {}) {
 // A TIFF whose private tag points to a records directory; record bodies
 // are little-endian in either byte order of the file.
 struct PrivateTiff {
-    explicit PrivateTiff(ByteOrder order) : tiff(order) {}
+    explicit PrivateTiff(ByteOrder order, TiffLayout layout = TiffLayout::Classic)
+        : tiff(order, layout) {}
     void record(uint16_t type, uint32_t items, const std::vector<uint8_t>& bytes) {
         entries.push_back({type, items, tiff.block(bytes)});
     }
-    std::vector<uint8_t> bytes() {
-        tiff.longValue(kPrivateTag, tiff.block(privateDirectoryBytes(entries, tiff.order())));
+    // The private tag as a LONG, or as a LONG8 (BigTIFF).
+    std::vector<uint8_t> bytes(uint16_t tagType = 4) {
+        tiff.entry(
+            {kPrivateTag, tagType, 1, tiff.block(privateDirectoryBytes(entries, tiff.order()))});
         return tiff.bytes();
     }
     TiffBuilder tiff;
@@ -87,26 +110,32 @@ protected:
     std::string image_;
 };
 
-TEST_F(TiffTagsTest, PrivateDirectoryInBothByteOrders) {
-    for (ByteOrder order : kOrders) {
-        PrivateTiff file(order);
-        file.record(12, 1, colourBlockBytes(1, colourTable(), ByteOrder::Little));
-        file.record(14, 1,
-                    unnamedLongRecordBytes(0x4949, 10, 20, longBody(1000), ByteOrder::Little));
-        CorrelationRecord record = wanted();
-        bool listed = false;
-        ASSERT_EQ(read(file.bytes(), record, &listed), 1) << nameOf(order);
-        EXPECT_TRUE(listed);
-        EXPECT_EQ(record.originX, 1000) << nameOf(order);
-        EXPECT_EQ(record.originY, 2000) << nameOf(order);
-        EXPECT_EQ(record.pixelsPerUnitX, 0.5) << nameOf(order);
-        EXPECT_EQ(record.colourFlag, 1) << nameOf(order);
-        EXPECT_EQ(std::vector<uint8_t>(record.colourBytes, record.colourBytes + 4),
-                  (std::vector<uint8_t>{200, 200, 200, 255}));
-        // Gamma 0.5 and brightness 0 fit to 50 and 20 (see the display
-        // percentage tests).
-        EXPECT_EQ(record.fadePercent, 50);
-        EXPECT_EQ(record.contrastPercent, 20);
+TEST_F(TiffTagsTest, PrivateDirectoryInEveryForm) {
+    const uint16_t kLong8 = 16;
+    for (const TiffForm& form : kForms) {
+        for (uint16_t tagType : {uint16_t{4}, kLong8}) {
+            if (tagType == kLong8 && form.layout == TiffLayout::Classic)
+                continue;
+            const std::string where = form.name() + ", tag type " + std::to_string(tagType);
+            PrivateTiff file(form.order, form.layout);
+            file.record(12, 1, colourBlockBytes(1, colourTable(), ByteOrder::Little));
+            file.record(14, 1,
+                        unnamedLongRecordBytes(0x4949, 10, 20, longBody(1000), ByteOrder::Little));
+            CorrelationRecord record = wanted();
+            bool listed = false;
+            ASSERT_EQ(read(file.bytes(tagType), record, &listed), 1) << where;
+            EXPECT_TRUE(listed);
+            EXPECT_EQ(record.originX, 1000) << where;
+            EXPECT_EQ(record.originY, 2000) << where;
+            EXPECT_EQ(record.pixelsPerUnitX, 0.5) << where;
+            EXPECT_EQ(record.colourFlag, 1) << where;
+            EXPECT_EQ(std::vector<uint8_t>(record.colourBytes, record.colourBytes + 4),
+                      (std::vector<uint8_t>{200, 200, 200, 255}));
+            // Gamma 0.5 and brightness 0 fit to 50 and 20 (see the display
+            // percentage tests).
+            EXPECT_EQ(record.fadePercent, 50);
+            EXPECT_EQ(record.contrastPercent, 20);
+        }
     }
 }
 
@@ -177,14 +206,15 @@ TEST_F(TiffTagsTest, ColourNeedsABlockWithItsFlag) {
 }
 
 TEST_F(TiffTagsTest, GeoTiffTags) {
-    for (ByteOrder order : kOrders) {
-        TiffBuilder tiff(order);
+    for (const TiffForm& form : kForms) {
+        const ByteOrder order = form.order;
+        TiffBuilder tiff(order, form.layout);
         tiff.doubles(kPixelScaleTag, {2, 4, 0});
         tiff.doubles(kTiePointTag, {3, 1, 0, 1000, 2000, 0});
         CorrelationRecord record = wanted();
         record.groundUnits = 3;
         bool listed = false;
-        ASSERT_EQ(read(tiff.bytes(), record, &listed), 1) << nameOf(order);
+        ASSERT_EQ(read(tiff.bytes(), record, &listed), 1) << form.name();
         EXPECT_TRUE(listed);
         EXPECT_EQ(record.pixelsPerUnitX, 0.5);
         EXPECT_EQ(record.pixelsPerUnitY, 0.25);
@@ -196,7 +226,7 @@ TEST_F(TiffTagsTest, GeoTiffTags) {
         EXPECT_TRUE(names(tiff.bytes(), &result).empty());
         EXPECT_EQ(result, 1);
 
-        TiffBuilder tieOnly(order);
+        TiffBuilder tieOnly(order, form.layout);
         tieOnly.doubles(kTiePointTag, {0, 0, 0, 500, 600, 0});
         record = wanted();
         ASSERT_EQ(read(tieOnly.bytes(), record), 1);
@@ -233,45 +263,153 @@ TEST_F(TiffTagsTest, RasterTypeKey) {
         {"key count beyond the tag", keys({model, 0, 1, 1, kRasterTypeKey, 0, 1}, 2), false},
         {"header only", keys({}, 0), false},
     };
-    for (ByteOrder order : kOrders) {
+    for (const TiffForm& form : kForms) {
         for (const auto& c : cases) {
-            TiffBuilder tiff(order);
+            TiffBuilder tiff(form.order, form.layout);
             tiff.doubles(kPixelScaleTag, {2, 4, 0});
             tiff.doubles(kTiePointTag, {3, 1, 0, 1000, 2000, 0});
             if (!c.directory.empty())
                 tiff.shorts(kGeoKeyDirectoryTag, c.directory);
             CorrelationRecord record = wanted();
-            ASSERT_EQ(read(tiff.bytes(), record), 1) << c.name << ", " << nameOf(order);
+            ASSERT_EQ(read(tiff.bytes(), record), 1) << c.name << ", " << form.name();
             const double shift = c.point ? 0.5 : 0;
-            EXPECT_EQ(record.originX, 1000 - (3 + shift) * 2) << c.name << ", " << nameOf(order);
+            EXPECT_EQ(record.originX, 1000 - (3 + shift) * 2) << c.name << ", " << form.name();
             EXPECT_EQ(record.originY, 2000 + (1 + shift) * 4 - 10 * 4)
-                << c.name << ", " << nameOf(order);
+                << c.name << ", " << form.name();
             EXPECT_EQ(record.pixelsPerUnitX, 0.5) << c.name;
         }
-        // A key directory whose values lie beyond the file: the default.
-        TiffBuilder damaged(order);
+        // A key directory whose values lie beyond the file, or in BigTIFF
+        // whose size in bytes wraps round: the default.
+        TiffBuilder damaged(form.order, form.layout);
         damaged.doubles(kTiePointTag, {0, 0, 0, 500, 600, 0});
-        damaged.entry({kGeoKeyDirectoryTag, 3, 8, 0xFFFFFF00u});
+        const bool big = form.layout == TiffLayout::Big;
+        damaged.entry(
+            {kGeoKeyDirectoryTag, 3, big ? uint64_t{1} << 63 : 8, big ? 16 : 0xFFFFFF00u});
         CorrelationRecord record = wanted();
-        ASSERT_EQ(read(damaged.bytes(), record), 1) << nameOf(order);
+        ASSERT_EQ(read(damaged.bytes(), record), 1) << form.name();
         EXPECT_EQ(record.originX, 500);
         // Without a pixel scale a pixel is one unit.
-        TiffBuilder unitPixels(order);
+        TiffBuilder unitPixels(form.order, form.layout);
         unitPixels.doubles(kTiePointTag, {0, 0, 0, 500, 600, 0});
         unitPixels.shorts(kGeoKeyDirectoryTag, keys({kRasterTypeKey, 0, 1, 2}, 1));
         record = wanted();
-        ASSERT_EQ(read(unitPixels.bytes(), record), 1) << nameOf(order);
+        ASSERT_EQ(read(unitPixels.bytes(), record), 1) << form.name();
         EXPECT_EQ(record.originX, 499.5);
         EXPECT_EQ(record.originY, 600.5 - 10);
     }
 }
 
+// Without a tie point the transformation matrix (either tag) places the
+// image when it turns and scales the raster plane and nothing else. The
+// rotated image 10 rows high lies with its lower-left corner at raster
+// corner (0, 10); with PixelIsPoint raster positions name pixel centres.
+TEST_F(TiffTagsTest, TransformationMatrix) {
+    // Column step (0, 2), row step (3, 0): a quarter turn; the third row
+    // all zero as GDAL writes it.
+    const std::vector<double> quarter = {0, 3, 0, 1000, 2, 0, 0, 2000, 0, 0, 0, 0, 0, 0, 0, 1};
+    const auto changed = [&](std::vector<std::pair<size_t, double>> values) {
+        std::vector<double> m = quarter;
+        for (const auto& [at, value] : values)
+            m[at] = value;
+        return m;
+    };
+    struct Placed {
+        double x, y, rotation, pixelsPerUnitX, pixelsPerUnitY;
+    };
+    const Placed quarterTurn{1030, 2000, 90, 0.5, 1.0 / 3};
+    const std::vector<uint16_t> pointKeys = {1, 1, 0, 1, kRasterTypeKey, 0, 1, 2};
+    using Build = std::function<void(TiffBuilder&)>;
+    const struct {
+        const char* name;
+        std::vector<double> matrix;
+        Build more; // other tags beside the matrix
+        std::optional<Placed> placed;
+    } cases[] = {
+        {"a quarter turn", quarter, {}, quarterTurn},
+        {"an identity third row and column", changed({{10, 1}}), {}, quarterTurn},
+        {"a half turn",
+         {-2, 0, 0, 1000, 0, 3, 0, 2000, 0, 0, 0, 0, 0, 0, 0, 1},
+         {},
+         Placed{1000, 2030, 180, 0.5, 1.0 / 3}},
+        {"north up",
+         changed({{0, 2}, {1, 0}, {4, 0}, {5, -3}}),
+         {},
+         Placed{1000, 1970, 0, 0.5, 1.0 / 3}},
+        {"PixelIsPoint", quarter, [&](TiffBuilder& t) { t.shorts(kGeoKeyDirectoryTag, pointKeys); },
+         Placed{1028.5, 1999, 90, 0.5, 1.0 / 3}},
+        {"a pixel scale beside it", quarter,
+         [](TiffBuilder& t) {
+             t.doubles(kPixelScaleTag, {7, 7, 0});
+         },
+         quarterTurn},
+        {"a tie point tag of one value", quarter,
+         [](TiffBuilder& t) { t.doubles(kTiePointTag, {5}); }, quarterTurn},
+        {"a tie point beside it", quarter,
+         [](TiffBuilder& t) {
+             t.doubles(kPixelScaleTag, {2, 4, 0});
+             t.doubles(kTiePointTag, {3, 1, 0, 1000, 2000, 0});
+         },
+         Placed{994, 1964, 7, 0.5, 0.25}}, // the rotation left as it was
+        {"two tie points beside it", quarter,
+         [](TiffBuilder& t) {
+             t.doubles(kTiePointTag, {0, 0, 0, 1, 2, 0, 5, 5, 0, 3, 4, 0});
+         },
+         std::nullopt},
+        {"a shear", changed({{0, 2}, {1, 1}, {4, 0}, {5, -3}}), {}, std::nullopt},
+        {"a mirror", changed({{0, 2}, {1, 0}, {4, 0}, {5, 3}}), {}, std::nullopt},
+        {"a z term in x", changed({{2, 0.5}}), {}, std::nullopt},
+        {"a z term in y", changed({{6, 0.5}}), {}, std::nullopt},
+        {"a z offset", changed({{11, 5}}), {}, std::nullopt},
+        {"a z scale other than 0 or 1", changed({{10, 2}}), {}, std::nullopt},
+        {"a perspective row", changed({{12, 1e-6}}), {}, std::nullopt},
+        {"a fourth row scaled", changed({{15, 2}}), {}, std::nullopt},
+        {"no pixel size", changed({{1, 0}, {4, 0}}), {}, std::nullopt},
+        {"an origin that is not finite", changed({{3, std::nan("")}}), {}, std::nullopt},
+        {"fifteen values",
+         std::vector<double>(quarter.begin(), quarter.end() - 1),
+         {},
+         std::nullopt},
+    };
+    for (const TiffForm& form : kForms) {
+        for (uint16_t tag : {kMatrixTag, kTransformationTag}) {
+            for (const auto& c : cases) {
+                const std::string where =
+                    std::string(c.name) + ", tag " + std::to_string(tag) + ", " + form.name();
+                TiffBuilder tiff(form.order, form.layout);
+                tiff.doubles(tag, c.matrix);
+                if (c.more)
+                    c.more(tiff);
+                CorrelationRecord record = wanted();
+                record.originX = 42;
+                record.rotation = 7;
+                bool listed = false;
+                const int result = read(tiff.bytes(), record, &listed);
+                EXPECT_TRUE(listed) << where;
+                if (!c.placed) {
+                    EXPECT_EQ(result, 0) << where;
+                    EXPECT_EQ(record.originX, 42) << where;
+                    continue;
+                }
+                ASSERT_EQ(result, 1) << where;
+                EXPECT_NEAR(record.originX, c.placed->x, 1e-9) << where;
+                EXPECT_NEAR(record.originY, c.placed->y, 1e-9) << where;
+                EXPECT_NEAR(record.pixelsPerUnitX, c.placed->pixelsPerUnitX, 1e-12) << where;
+                EXPECT_NEAR(record.pixelsPerUnitY, c.placed->pixelsPerUnitY, 1e-12) << where;
+                EXPECT_EQ(record.scaleX, 1) << where;
+                EXPECT_EQ(record.groundUnits, 0) << where;
+                EXPECT_NEAR(record.rotation, c.placed->rotation, 1e-9) << where;
+            }
+        }
+    }
+}
+
 TEST_F(TiffTagsTest, GeoTiffTagsThatAreNotRead) {
-    const auto file = [](auto build) {
-        TiffBuilder tiff(ByteOrder::Big);
+    const auto file = [](auto build, TiffLayout layout = TiffLayout::Classic) {
+        TiffBuilder tiff(ByteOrder::Big, layout);
         build(tiff);
         return tiff.bytes();
     };
+    const auto bigFile = [&](auto build) { return file(build, TiffLayout::Big); };
     const std::vector<double> tie = {0, 0, 0, 500, 600, 0};
     const struct {
         const char* name;
@@ -303,6 +441,13 @@ TEST_F(TiffTagsTest, GeoTiffTagsThatAreNotRead) {
         {"a matrix beyond the file", file([&](TiffBuilder& t) {
              t.doubles(kTiePointTag, tie);
              t.entry({kMatrixTag, 12, 16, 0xFFFFFF00u});
+         })},
+        {"a BigTIFF matrix beyond 32 bits", bigFile([&](TiffBuilder& t) {
+             t.entry({kTransformationTag, 12, 16, uint64_t{1} << 33});
+         })},
+        // 2^61 + 1 doubles: their size in bytes wraps round to 8.
+        {"BigTIFF tie points whose size overflows", bigFile([&](TiffBuilder& t) {
+             t.entry({kTiePointTag, 12, (uint64_t{1} << 61) + 1, 16});
          })},
     };
     for (const auto& c : cases) {
@@ -342,13 +487,47 @@ TEST_F(TiffTagsTest, FilesThatAreNotReadable) {
     PrivateTiff farPrivate(ByteOrder::Little);
     farPrivate.record(14, 1, {1, 2, 3});
     std::vector<uint8_t> privateBytes = farPrivate.bytes();
+    // A BigTIFF with a field of the header (at 4: offset size, at 6: zero,
+    // at 8: directory offset) or the directory's entry count replaced by
+    // `value`, or cut to `size` bytes.
+    const auto bigTiff = [](ByteOrder order, std::optional<size_t> field, uint64_t value,
+                            size_t size = SIZE_MAX) {
+        TiffBuilder tiff(order, TiffLayout::Big);
+        tiff.doubles(kTiePointTag, {0, 0, 0, 9, 9, 0});
+        std::vector<uint8_t> bytes = tiff.bytes();
+        uint64_t directoryAt = 0;
+        for (size_t i = 0; i < 8; ++i)
+            directoryAt |= uint64_t{bytes[order == ByteOrder::Little ? 8 + i : 15 - i]} << (8 * i);
+        const size_t at = field.value_or(static_cast<size_t>(directoryAt));
+        ByteWriter out(order);
+        if (at < 8)
+            out.word(static_cast<uint16_t>(value));
+        else
+            out.quadWord(value);
+        const auto patch = out.take();
+        std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(at));
+        bytes.resize(std::min(size, bytes.size()));
+        return bytes;
+    };
+    const std::optional<size_t> count; // the entry count
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
         bool listed;
     } cases[] = {
-        {"BigTIFF", plain(ByteOrder::Little, 43), false},
-        {"big-endian BigTIFF", plain(ByteOrder::Big, 43), false},
+        {"43 with a classic header", plain(ByteOrder::Little, 43), false},
+        {"43 with a big-endian classic header", plain(ByteOrder::Big, 43), false},
+        {"BigTIFF offset size 4", bigTiff(ByteOrder::Little, 4, 4), false},
+        {"BigTIFF, a word 1 after the offset size", bigTiff(ByteOrder::Big, 6, 1), false},
+        {"BigTIFF header cut short", bigTiff(ByteOrder::Little, 4, 8, 12), false},
+        {"BigTIFF directory beyond the file", bigTiff(ByteOrder::Big, 8, uint64_t{1} << 40), false},
+        {"BigTIFF directory at the end of the offsets", bigTiff(ByteOrder::Little, 8, ~0ull),
+         false},
+        {"BigTIFF entry count beyond the file", bigTiff(ByteOrder::Big, count, 1u << 20), false},
+        {"BigTIFF entry count whose size overflows",
+         bigTiff(ByteOrder::Little, count, uint64_t{1} << 62), false},
+        {"BigTIFF directory cut short",
+         bigTiff(ByteOrder::Big, 4, 8, bigTiff(ByteOrder::Big, 4, 8).size() - 30), false},
         {"not 42", plain(ByteOrder::Big, 0x2A00), false},
         {"directory beyond the file", farDirectory, false},
         {"directory cut short", truncated, false},
@@ -367,16 +546,20 @@ TEST_F(TiffTagsTest, FilesThatAreNotReadable) {
 TEST_F(TiffTagsTest, TiffdumpReadsTheHandLaidFiles) {
     if (!haveTools({"tiffdump"}))
         GTEST_SKIP() << "libtiff-tools (tiffdump) is not installed";
-    for (ByteOrder order : kOrders) {
-        PrivateTiff file(order);
+    for (const TiffForm& form : kForms) {
+        PrivateTiff file(form.order, form.layout);
         file.tiff.doubles(kTiePointTag, {0, 0, 0, 9, 9, 0});
+        file.tiff.shorts(kGeoKeyDirectoryTag, {1, 1, 0, 0});
         file.record(14, 1, unnamedLongRecordBytes(0x4949, 10, 20, longBody(1), ByteOrder::Little));
         writeBytesFile(image_, file.bytes());
         std::string dump;
         ASSERT_EQ(runCommand("tiffdump " + shellQuoted(image_) + " 2>&1", &dump), 0) << dump;
-        EXPECT_NE(dump.find(order == ByteOrder::Little ? "<little-endian>" : "<big-endian>"),
-                  std::string::npos)
+        const bool little = form.order == ByteOrder::Little;
+        const bool big = form.layout == TiffLayout::Big;
+        EXPECT_NE(dump.find(little ? "<little-endian>" : "<big-endian>"), std::string::npos)
             << dump;
+        EXPECT_NE(dump.find(big ? "<BigTIFF>" : "<ClassicTIFF>"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("34735 (0x87af) SHORT (3) 4<1 1 0 0>"), std::string::npos) << dump;
         const std::string privateLine =
             "33535 (0x82ff) LONG (4) 1<" + std::to_string(file.entries.back().offset + 264) + ">";
         EXPECT_NE(dump.find(privateLine), std::string::npos) << dump;

@@ -21,6 +21,7 @@ public:
     void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
     void word(uint16_t value) { put(value, 2); }
     void longWord(uint32_t value) { put(value, 4); }
+    void quadWord(uint64_t value) { put(value, 8); }
     void real(double value);
     // A fixed 144-byte name field, cut and zero-padded.
     void name(const std::string& text);

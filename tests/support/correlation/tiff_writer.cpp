@@ -11,8 +11,9 @@ constexpr uint16_t kLong = 4;
 
 } // namespace
 
-TiffBuilder::TiffBuilder(ByteOrder order) : order_(order) {
-    body_.resize(8); // the header, written by bytes()
+TiffBuilder::TiffBuilder(ByteOrder order, TiffLayout layout)
+    : order_(order), layout_(layout), magic_(layout == TiffLayout::Big ? 43 : 42) {
+    body_.resize(layout == TiffLayout::Big ? 16 : 8); // the header, written by bytes()
     const uint32_t pixel = block({0x80});
     for (const TiffEntryFields& e : std::vector<TiffEntryFields>{
              {256, kShort, 1, 1},    // ImageWidth
@@ -35,30 +36,51 @@ uint32_t TiffBuilder::block(const std::vector<uint8_t>& bytes) {
     return offset;
 }
 
+void TiffBuilder::addValues(uint16_t tag, uint16_t type, size_t count, std::vector<uint8_t> bytes) {
+    if (bytes.size() <= fieldSize()) {
+        bytes.resize(fieldSize());
+        entry({tag, type, count, 0, bytes});
+    } else {
+        entry({tag, type, count, block(bytes)});
+    }
+}
+
 void TiffBuilder::doubles(uint16_t tag, const std::vector<double>& values) {
     ByteWriter out(order_);
     for (double value : values)
         out.real(value);
-    entry({tag, 12, static_cast<uint32_t>(values.size()), block(out.take())});
+    addValues(tag, 12, values.size(), out.take());
 }
 
 void TiffBuilder::shorts(uint16_t tag, const std::vector<uint16_t>& values) {
     ByteWriter out(order_);
     for (uint16_t value : values)
         out.word(value);
-    entry({tag, kShort, static_cast<uint32_t>(values.size()), block(out.take())});
+    addValues(tag, kShort, values.size(), out.take());
 }
 
 std::vector<uint8_t> TiffBuilder::bytes() const {
+    const bool big = layout_ == TiffLayout::Big;
+    // A count, offset or value field: 32 bits classic, 64 bits BigTIFF.
+    const auto field = [big](ByteWriter& out, uint64_t value) {
+        if (big)
+            out.quadWord(value);
+        else
+            out.longWord(static_cast<uint32_t>(value));
+    };
     std::vector<uint8_t> file = body_;
     if (file.size() % 2)
         file.push_back(0);
-    const auto directoryAt = static_cast<uint32_t>(file.size());
+    const uint64_t directoryAt = file.size();
     ByteWriter header(order_);
     header.byte(order_ == ByteOrder::Little ? 'I' : 'M');
     header.byte(order_ == ByteOrder::Little ? 'I' : 'M');
     header.word(magic_);
-    header.longWord(directoryAt);
+    if (big) {
+        header.word(8); // offset size
+        header.word(0);
+    }
+    field(header, directoryAt);
     const auto headerBytes = header.take();
     std::copy(headerBytes.begin(), headerBytes.end(), file.begin());
 
@@ -66,19 +88,27 @@ std::vector<uint8_t> TiffBuilder::bytes() const {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.tag < b.tag; });
     ByteWriter directory(order_);
-    directory.word(static_cast<uint16_t>(sorted.size()));
+    if (big)
+        directory.quadWord(sorted.size());
+    else
+        directory.word(static_cast<uint16_t>(sorted.size()));
     for (const TiffEntryFields& e : sorted) {
         directory.word(e.tag);
         directory.word(e.type);
-        directory.longWord(e.count);
-        if (e.type == kShort && e.count == 1) {
+        field(directory, e.count);
+        if (!e.inlined.empty()) {
+            directory.bytes(e.inlined);
+        } else if (e.type == kShort && e.count == 1) {
             directory.word(static_cast<uint16_t>(e.valueOrOffset));
-            directory.word(0);
+            directory.zeros(fieldSize() - 2);
+        } else if (e.type == kLong && e.count == 1) {
+            directory.longWord(static_cast<uint32_t>(e.valueOrOffset));
+            directory.zeros(fieldSize() - 4);
         } else {
-            directory.longWord(e.valueOrOffset);
+            field(directory, e.valueOrOffset);
         }
     }
-    directory.longWord(0); // no further directory
+    field(directory, 0); // no further directory
     const auto directoryBytes = directory.take();
     file.insert(file.end(), directoryBytes.begin(), directoryBytes.end());
     return file;
