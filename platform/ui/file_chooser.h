@@ -88,6 +88,8 @@ protected:
     // accepting then goes no further.
     bool browseTypedFolder();
     MessageBoxes& messages() const { return messages_; }
+    // The selected folders' or files' names, in the order listed.
+    std::vector<std::string> selectedNames(bool folders) const;
 
 private:
     // Whether the list offers an entry: by the hidden-files box, the mode
