@@ -135,7 +135,7 @@ CRasterCatalogueEditorDlg::CRasterCatalogueEditorDlg(pw::ui::MessageBoxes& messa
     } toolButtons[] = {{kSubSample, "&Sub-Sample...", 11},
                        {kMerge, "Bitonal &Merge...", 76},
                        {kCreateSdl, "Create SD&L...", 141},
-                       {kSaveRic, "S&ave RIC...", 206},
+                       {kSaveRic, "Sa&ve RIC...", 206},
                        {kRicProperties, "RIC Pr&operties...", 271}};
     for (const auto& button : toolButtons) {
         addButton(button.id, QString::fromLatin1(button.text), {button.x, 263, 63, 15});

@@ -7,12 +7,15 @@
 #include "raster_image.h"
 
 #include "data_exchange.h"
+#include "folder_listing.h"
 #include "message_boxes.h"
 #include "qt_text.h"
 #include "string_table.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace raster {
 namespace {
@@ -141,8 +144,11 @@ bool CImagePropertiesDlg::onInitDialog() {
     }
     if (readOnly_)
         target_ = fileImage_.get();
-    for (const std::string& path : paths_)
-        pathsBox_->addString(pw::ui::toQString(path));
+    // In the order the file dialog lists names: sheet_2 before sheet_10.
+    std::vector<std::string> listed = paths_;
+    std::stable_sort(listed.begin(), listed.end(), pw::ui::listedBefore);
+    for (const std::string& path : listed)
+        pathsBox_->insertString(-1, pw::ui::toQString(path));
     pathsBox_->setCurSel(pathsBox_->findStringExact(-1, pw::ui::toQString(path_)));
     FillFields();
     enableItem(kApply, false);

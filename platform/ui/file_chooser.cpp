@@ -1,5 +1,6 @@
 #include "file_chooser.h"
 
+#include "completion_pass_through.h"
 #include "folder_entry_view.h"
 #include "folder_listing.h"
 #include "message_boxes.h"
@@ -113,6 +114,7 @@ FileChooser::FileChooser(Mode mode, MessageBoxes& messages, QWidget* owner)
     auto* completer = new QCompleter(completions_, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     fileName_->setCompleter(completer);
+    passWindowInputThrough(*completer, *this);
     auto* toggleHidden = new QAction(this);
     toggleHidden->setShortcut(Qt::CTRL | Qt::Key_H);
     addAction(toggleHidden);
@@ -292,15 +294,20 @@ void FileChooser::nameEdited(const QString& text) {
     }
 }
 
+std::vector<std::string> FileChooser::selectedNames(bool folders) const {
+    std::vector<std::string> names;
+    for (int row = 0; row < entries_->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem& item = *entries_->topLevelItem(row);
+        if (item.isSelected() && FolderEntryView::isFolderItem(item) == folders) {
+            names.push_back(FolderEntryView::nameOf(item));
+        }
+    }
+    return names;
+}
+
 void FileChooser::selectionChanged() {
     if (mode_ != Mode::Folder) {
-        std::vector<std::string> files;
-        for (int row = 0; row < entries_->topLevelItemCount(); ++row) {
-            const QTreeWidgetItem& item = *entries_->topLevelItem(row);
-            if (item.isSelected() && !FolderEntryView::isFolderItem(item)) {
-                files.push_back(FolderEntryView::nameOf(item));
-            }
-        }
+        std::vector<std::string> files = selectedNames(false);
         if (files.size() == 1) {
             setFileName(files.front());
         } else if (files.size() > 1) {

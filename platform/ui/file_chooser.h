@@ -35,8 +35,9 @@ class MessageBoxes;
 // for a panel below. In folder mode it lists folders only.
 //
 // Return and a double click on a folder browse into it; elsewhere Return
-// does what the accept button does. Backspace in the list and Alt+Up go up
-// a level.
+// does what the accept button does, also while the completion list shows
+// (Return on a row reached with the arrow keys completes the name).
+// Backspace in the list and Alt+Up go up a level.
 class FileChooser : public QDialog {
 public:
     enum class Mode { OpenOne, OpenMany, Save, Folder };
@@ -88,6 +89,8 @@ protected:
     // accepting then goes no further.
     bool browseTypedFolder();
     MessageBoxes& messages() const { return messages_; }
+    // The selected folders' or files' names, in the order listed.
+    std::vector<std::string> selectedNames(bool folders) const;
 
 private:
     // Whether the list offers an entry: by the hidden-files box, the mode

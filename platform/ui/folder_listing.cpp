@@ -19,9 +19,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Names in the order desktop file lists give them: runs of digits by their
-// value (sheet_2 before sheet_10), other bytes without regard to ASCII case;
-// names equal so compare by their bytes.
+} // namespace
+
 bool listedBefore(const std::string& a, const std::string& b) {
     size_t i = 0;
     size_t j = 0;
@@ -65,8 +64,6 @@ bool listedBefore(const std::string& a, const std::string& b) {
     }
     return a < b;
 }
-
-} // namespace
 
 bool isFolder(const std::string& path) {
     struct stat info {};

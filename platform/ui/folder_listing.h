@@ -14,9 +14,14 @@ struct FolderEntry {
     std::int64_t modified = 0; // seconds since 1970, UTC
 };
 
+// Whether name a stands before name b where the file dialog lists them:
+// runs of digits by their value (sheet_2 before sheet_10), other bytes
+// without regard to ASCII case; names equal so compare by their bytes.
+bool listedBefore(const std::string& a, const std::string& b);
+
 // The entries of a folder as a file dialog shows them: folders (links to
-// folders too) before files, each sorted by name without regard to ASCII
-// case, runs of digits by their value; "." and ".." are left out. Empty when the folder cannot be read.
+// folders too) before files, each sorted by listedBefore; "." and ".." are
+// left out. Empty when the folder cannot be read.
 std::vector<FolderEntry> listFolder(const std::string& folder);
 
 // Whether the path names a folder (following links).

@@ -108,8 +108,11 @@ FolderDialog::FolderDialog(const FolderRequest& request, MessageBoxes& messages)
     browsingChanged();
 }
 
+// The folder selected in the list (one just made is), else the one browsed.
 void FolderDialog::browsingChanged() {
-    fileNameEdit()->setText(toQString(folder()));
+    const std::vector<std::string> selected = selectedNames(true);
+    fileNameEdit()->setText(
+        toQString(selected.size() == 1 ? pathInFolder(folder(), selected.front()) : folder()));
 }
 
 void FolderDialog::accept() {

@@ -24,8 +24,9 @@ private:
     QtMessageBoxes messages_;
 };
 
-// Folder picker over the file dialog in folder mode: its edit always shows
-// the folder being browsed, and OK applies acceptFolder() to it.
+// Folder picker over the file dialog in folder mode: its edit shows the
+// folder selected in the list, or the folder browsed while none is
+// selected, and OK applies acceptFolder() to the edit's text.
 class FolderDialog : public FileChooser {
 public:
     FolderDialog(const FolderRequest& request, MessageBoxes& messages);

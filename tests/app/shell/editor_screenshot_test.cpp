@@ -1,8 +1,9 @@
 // The program's window with a 20-entry catalogue on the editor page, drawn
 // into a PNG beside the tests (not compared), and checked for controls too
-// small for their texts at the current scale.
+// small for their texts at the current scale and for mnemonics that clash.
 #include "editor_page_fixture.h"
 
+#include "about_dialog.h"
 #include "history_combo_box.h"
 #include "image_properties_dialog.h"
 #include "properties_dialogs.h"
@@ -16,10 +17,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace raster::testing {
@@ -118,6 +122,79 @@ TEST_F(ProgramWindow, ScreenshotsOfTheTiffCreatorWithNothingClipped) {
         expectNothingClipped(properties);
         properties.hide();
     }
+    sheet_->hide();
+}
+
+// The letter after a single '&' in a control's text, lower case; null for
+// none.
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] != '&') {
+            return text[i + 1].toLower();
+        }
+        if (text[i] == '&') {
+            ++i;
+        }
+    }
+    return {};
+}
+
+// What Alt with each letter reaches on every page: one control, never two
+// (the sheet's own buttons count on each page); Alt+A is About, and the
+// editor's "Save RIC..." has a letter of its own.
+TEST_F(ProgramWindow, EachControlOfAPageHasItsOwnMnemonic) {
+    openSheet();
+    newCatalogueWith(2); // every button of the editor page enabled
+    for (int pageIndex : {0, 1}) {
+        SCOPED_TRACE(pageIndex);
+        sheet_->setActivePage(pageIndex);
+        std::map<char16_t, std::string> owners;
+        for (QWidget* control : sheet_->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                text = button->text();
+            } else if (auto* label = qobject_cast<QLabel*>(control)) {
+                text = label->text();
+            } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+                text = box->title();
+            }
+            const QChar letter = mnemonicOf(text);
+            if (letter.isNull() || !control->isVisibleTo(&*sheet_)) {
+                continue;
+            }
+            const auto [owner, first] = owners.emplace(letter.unicode(), text.toStdString());
+            EXPECT_TRUE(first) << text.toStdString() << " and " << owner->second;
+        }
+    }
+
+    sheet_->setActivePage(0);
+    const auto activate = [this] {
+        sheet_->activateWindow();
+        return QTest::qWaitForWindowActive(&*sheet_);
+    };
+    ASSERT_TRUE(activate());
+    bool aboutShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            aboutShown = true;
+            closer.stop();
+            QTest::keyClick(about, Qt::Key_Escape);
+        }
+    });
+    closer.start(5);
+    // A mnemonic clicks its button after a short animation.
+    QTest::keyClick(&*sheet_, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aboutShown; }, 2000));
+    closer.stop();
+
+    ASSERT_TRUE(activate()); // again, once the about box is gone
+    const size_t asked = files_.requests().size();
+    files_.answer({}); // cancelled
+    QTest::keyClick(&*sheet_, Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files_.requests().size() > asked; }, 2000))
+        << "Alt+V did not save the catalogue";
+    EXPECT_FALSE(files_.requests().back().open);
     sheet_->hide();
 }
 

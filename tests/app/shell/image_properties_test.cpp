@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,25 @@ TEST_F(ImageProperties, SeveralPathsAreReadOnlyAndSwitchBetweenFiles) {
     EXPECT_EQ(field(kWidth), "12");
     dialog_->sendCommand(pw::ui::kIdOk);
     EXPECT_FALSE(image.IsGeoReferenced());
+}
+
+// The file list walks its paths in the chooser's order: numbers in names by
+// value, letters without regard to case.
+TEST_F(ImageProperties, TheFileListSortsNamesAsTheChooserDoes) {
+    std::vector<std::string> paths;
+    for (const char* name : {"sheet_2.tif", "sheet_10.tif", "Sheet_3.tif", "sheet_1.tif"})
+        paths.push_back(placed(name));
+    CRasterImage image;
+    open(image, paths);
+    auto* box = dialog_->itemAs<pw::ui::ComboBox>(kPaths);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    std::vector<std::string> walked = {pw::ui::toUtf8(box->currentText())};
+    for (size_t step = 1; step < paths.size(); ++step) {
+        QTest::keyClick(box, Qt::Key_Down);
+        walked.push_back(pw::ui::toUtf8(box->currentText()));
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{paths[3], paths[0], paths[2], paths[1]}));
 }
 
 TEST_F(ImageProperties, FileThatDoesNotOpenEndsTheDialog) {

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,13 @@ inline void typeInto(QLineEdit* edit, const std::string& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     typeKeys(edit, text);
+}
+
+// A click as the window system delivers it, through the widget's window: an
+// open popup sees it first.
+inline void clickThroughWindow(QWidget* widget) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(widget->window(), widget->rect().center()));
 }
 
 inline void pressReturn(QWidget* widget) {

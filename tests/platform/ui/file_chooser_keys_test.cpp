@@ -58,6 +58,16 @@ private:
     std::optional<std::string> text_;
 };
 
+QPushButton* buttonNamed(QWidget& dialog, const char* text) {
+    for (auto* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+}
+
 class ChooserKeys : public ::testing::Test {
 protected:
     void SetUp() override { savedWorkingFolder_ = fs::current_path(); }
@@ -410,6 +420,58 @@ TEST_F(ChooserKeys, ANewFolderKeepsItsNameWhenTheTypedOneIsTaken) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// The folder picker takes the folder selected in its list (one just made
+// and named is selected), else the folder browsed; the edit shows which.
+TEST_F(ChooserKeys, FolderPickerTakesTheSelectedFolder) {
+    fs::create_directories(folder_.path("sheets"));
+    fs::create_directories(folder_.path("tiles"));
+    enum class Pick { NewFolder, Click, ClickThenCtrlClick };
+    const struct {
+        const char* name;
+        Pick pick;
+        bool byReturn; // in the name edit, else a click on OK
+        std::string chosen;
+    } cases[] = {
+        {"new folder, OK", Pick::NewFolder, false, folder_.path("merged")},
+        {"new folder, Return", Pick::NewFolder, true, folder_.path("merged")},
+        {"clicked folder, OK", Pick::Click, false, folder_.path("tiles")},
+        {"clicked folder, Return", Pick::Click, true, folder_.path("tiles")},
+        {"nothing selected", Pick::ClickThenCtrlClick, false, folder_.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path("merged"));
+        auto dialog = shownFolderDialog();
+        if (c.pick == Pick::NewFolder) {
+            QTest::mouseClick(
+                dialog->findChild<QAbstractButton*>(QStringLiteral("newFolderButton")),
+                Qt::LeftButton);
+            auto* editor = dialog->entryList()->viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            typeKeys(editor, "merged");
+            pressReturn(editor);
+            for (int turn = 0; turn < 3; ++turn) {
+                QCoreApplication::processEvents();
+            }
+        } else {
+            clickOn(*dialog, "tiles");
+            if (c.pick == Pick::ClickThenCtrlClick) {
+                clickOn(*dialog, "tiles", Qt::ControlModifier);
+            }
+        }
+        EXPECT_EQ(toUtf8(dialog->fileNameEdit()->text()), c.chosen);
+        if (c.byReturn) {
+            dialog->fileNameEdit()->setFocus();
+            pressReturn(dialog->fileNameEdit());
+        } else {
+            QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        }
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->chosenFolder(), c.chosen);
+        EXPECT_EQ(fs::current_path(), fs::path(c.chosen));
+    }
+}
+
 TEST_F(ChooserKeys, SizeAndDateColumnsSortTheList) {
     folder_.write("big.tif", std::string(3000, 'x'));
     folder_.write("small.tif", "x");
@@ -471,6 +533,83 @@ TEST_F(ChooserKeys, ATypedNameIsCompleted) {
     typeInto(inFolder->fileNameEdit(), "sub/de");
     ASSERT_TRUE(completer->popup()->isVisible());
     EXPECT_EQ(completer->currentCompletion(), "sub/deep.tif");
+}
+
+// With the completion list open, Return and a click on the dialog's buttons
+// do what they do with it closed, and the list closes; Return on a row the
+// arrow keys moved to only puts that row into the edit.
+TEST_F(ChooserKeys, TheCompletionListTakesNoKeyOrClickFromTheDialog) {
+    const std::string rotated = folder_.write("rot_15.tif", "x");
+    folder_.write("rot_150.tif", "x");
+    folder_.write("sheets_old.ric", "x");
+    fs::create_directories(folder_.path("out"));
+    fs::create_directories(folder_.path("outputs"));
+    enum class Dialog { Open, Save, Folder };
+    enum class Act { Return, ClickAccept, ClickCancel, DownReturn };
+    const struct {
+        const char* name;
+        Dialog dialog;
+        const char* typed;
+        Act act;
+        std::vector<std::string> chosen; // empty: the dialog stays or is cancelled
+        int message = -1;                // the string id of a message shown
+    } cases[] = {
+        {"open a full name", Dialog::Open, "rot_15.tif", Act::Return, {rotated}},
+        {"open by click", Dialog::Open, "rot_15.tif", Act::ClickAccept, {rotated}},
+        {"open a partial name", Dialog::Open, "rot", Act::Return, {}, 0},
+        {"cancel by click", Dialog::Open, "rot", Act::ClickCancel, {}},
+        {"save", Dialog::Save, "sheets", Act::Return, {folder_.path("sheets.ric")}},
+        {"save by click", Dialog::Save, "sheets", Act::ClickAccept, {folder_.path("sheets.ric")}},
+        {"folder", Dialog::Folder, "out", Act::Return, {folder_.path("out")}},
+        {"folder by click", Dialog::Folder, "out", Act::ClickAccept, {folder_.path("out")}},
+        {"a row moved to", Dialog::Open, "rot", Act::DownReturn, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FileChooser> dialog;
+        if (c.dialog == Dialog::Folder) {
+            dialog = shownFolderDialog();
+        } else {
+            dialog = shown(c.dialog == Dialog::Save ? saveCatalogue() : openMany());
+        }
+        QCompleter* completer = dialog->fileNameEdit()->completer();
+        typeInto(dialog->fileNameEdit(), c.typed);
+        ASSERT_TRUE(completer->popup()->isVisible());
+        const size_t messagesBefore = messages_.shown().size();
+        if (c.message >= 0) {
+            messages_.expect(c.message);
+        }
+        switch (c.act) {
+        case Act::DownReturn:
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+            [[fallthrough]];
+        case Act::Return:
+            // Where a key goes while the list is open.
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+            break;
+        case Act::ClickAccept:
+            clickThroughWindow(dialog->acceptButton());
+            break;
+        case Act::ClickCancel:
+            clickThroughWindow(buttonNamed(*dialog, "Cancel"));
+            break;
+        }
+        EXPECT_FALSE(completer->popup()->isVisible());
+        if (c.dialog == Dialog::Folder && !c.chosen.empty()) {
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(static_cast<FolderDialog&>(*dialog).chosenFolder(), c.chosen.front());
+        } else if (!c.chosen.empty()) {
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(dialog->chosenPaths(), c.chosen);
+        } else {
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(dialog->isVisible(), c.act != Act::ClickCancel);
+        }
+        if (c.act == Act::DownReturn) {
+            EXPECT_EQ(dialog->fileNameEdit()->text(), "rot_15.tif");
+        }
+        EXPECT_EQ(messages_.shown().size() - messagesBefore, c.message >= 0 ? 1u : 0u);
+    }
 }
 
 // More than six rows show at the default size, below an extra panel too,
