@@ -26,7 +26,7 @@ using pw::ui::testing::ScriptedMessageBoxes;
 // Runs the question modelessly and gives its end code after act.
 template <class Act> int answerOf(Act act) {
     ScriptedMessageBoxes messages;
-    CFileExistsDlg question("/out/a.tif", nullptr, messages);
+    CFileExistsDlg question({"/out/a.tif", ""}, nullptr, messages);
     question.createModeless();
     QSignalSpy finished(&question, &QDialog::finished);
     act(question);
@@ -66,7 +66,7 @@ TEST(FileExistsQuestion, EnterRenamesAndEscapeOrClosingCancels) {
 
 TEST(FileExistsQuestion, AsksWithThePathFilledInOnce) {
     ScriptedMessageBoxes messages;
-    CFileExistsDlg question("/out/%1/a.tif", nullptr, messages);
+    CFileExistsDlg question({"/out/%1/a.tif", ""}, nullptr, messages);
     question.createModeless();
     EXPECT_EQ(question.itemText(1097), "The file /out/%1/a.tif already exists. Overwrite?");
     EXPECT_EQ(question.windowTitle(), "File Already Exists");
