@@ -455,6 +455,116 @@ TEST_F(ImageOutputTest, WithoutGeoreferencingTheReplacedImagesWorldFileGoes) {
     EXPECT_FALSE(written.IsGeoReferenced());
 }
 
+// The world files an output has, in whatever letter case and as ".tfw"
+// or as its extension followed by "w": a placed output rewrites the one a
+// reader takes and the others go; an unplaced one takes them all away.
+// Afterwards one world file at most is left, and the georeferencing module
+// and GDAL place the new image alike, where it belongs or not at all.
+TEST_F(ImageOutputTest, TheWorldFilesAnOutputHasInAnyCaseAreReplacedOrRemoved) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    const struct {
+        const char* output;
+        std::vector<const char*> worlds;
+        bool placed;
+        const char* left; // the world file left, "" for none, "*" for any one
+    } cases[] = {
+        {"out.tif", {"out.Tfw"}, true, "out.Tfw"},
+        {"out.tif", {"OUT.TFW"}, true, "OUT.TFW"},
+        {"out.tif", {"out.tifw"}, true, "out.tfw"},
+        {"out.tif", {"out.TIFW", "out.TFW"}, true, "out.TFW"},
+        {"out.tif", {"out.tFw", "out.Tfw", "out.tfw"}, true, "*"},
+        {"out.tiff", {"out.tiffw"}, true, "out.tfw"},
+        {"out.tif", {"out.Tfw", "out.tifw"}, false, ""},
+        {"out.TIF", {"out.TIFW", "OUT.tfw"}, false, ""},
+        {"out.tiff", {"out.TIFFW"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("c"));
+        std::filesystem::create_directory(dir_.path("c"));
+        const std::string out = dir_.path(std::string("c/") + c.output);
+        std::string where = std::string(c.placed ? "placed " : "unplaced ") + c.output + " over";
+        writeFileBytes(out, "old image");
+        for (const char* world : c.worlds) {
+            writeFileBytes(dir_.path(std::string("c/") + world),
+                           printedWorldFile({1, 0, 0, -1, 111106, 222227}));
+            where += std::string(" ") + world;
+        }
+        ASSERT_TRUE(
+            (c.placed ? placed : plain).ConvertAndWrite(1.0, out, 0, false, true, messages_))
+            << where;
+        std::vector<std::string> worlds = dir_.names("c");
+        worlds.erase(std::find(worlds.begin(), worlds.end(), c.output));
+        const std::string left = c.left;
+        if (left == "*")
+            EXPECT_EQ(worlds.size(), 1u) << where;
+        else
+            EXPECT_EQ(worlds,
+                      left.empty() ? std::vector<std::string>{} : std::vector<std::string>{left})
+                << where;
+        CRasterImage written;
+        ASSERT_TRUE(written.OpenImage(out)) << where;
+        ASSERT_EQ(written.IsGeoReferenced(), c.placed) << where;
+        if (c.placed)
+            expectSameFootprint(written.GetFootprint(), placedFootprint(8, 8, 0), 1e-9, where);
+        if (!haveGdal())
+            continue;
+        const auto gdal = gdalFootprint(out, 8, 8);
+        ASSERT_EQ(gdal.has_value(), c.placed) << where << ", GDAL";
+        if (gdal)
+            expectSameFootprint(*gdal, placedFootprint(8, 8, 0), 1e-9, where + ", GDAL");
+    }
+}
+
+// A world file is part of its output's name: one the user may not write
+// makes the save fail like a read-only image would, the image and every
+// world file left as they were, whether the save would rewrite it or
+// remove it (as "nobody" where the test runs as root).
+TEST_F(ImageOutputTest, AReadOnlyWorldFileMakesTheSaveFailAndNothingChanges) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    const struct {
+        bool placed;
+        const char* readOnly;
+        const char* other; // a writable world file beside it, or none
+    } cases[] = {
+        {false, "out.tfw", nullptr}, {false, "out.TFW", "out.tifw"}, {false, "out.tifw", nullptr},
+        {true, "out.tfw", nullptr},  {true, "out.tifw", "out.tfw"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("c"));
+        std::filesystem::create_directory(dir_.path("c"));
+        ASSERT_EQ(::chmod(dir_.path("c").c_str(), 0777), 0);
+        const std::string where = std::string(c.placed ? "placed, " : "unplaced, ") + c.readOnly;
+        const std::string out = dir_.path("c/out.tif");
+        writeFileBytes(out, "old image");
+        ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+        const std::string readOnly = dir_.path(std::string("c/") + c.readOnly);
+        writeFileBytes(readOnly, "old world");
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+        if (c.other) {
+            writeFileBytes(dir_.path(std::string("c/") + c.other), "other world");
+            ASSERT_EQ(::chmod(dir_.path(std::string("c/") + c.other).c_str(), 0666), 0);
+        }
+        const std::vector<std::string> before = dir_.names("c");
+        CRasterImage& image = c.placed ? placed : plain;
+        EXPECT_TRUE(write_faults::asUnprivilegedUser([&] {
+                        return !image.ConvertAndWrite(1.0, out, 0, false, true, messages_);
+                    }).returned(true))
+            << where;
+        EXPECT_EQ(readFileBytes(out), "old image") << where;
+        EXPECT_EQ(readFileBytes(readOnly), "old world") << where;
+        EXPECT_EQ(dir_.names("c"), before) << where;
+    }
+}
+
 // The images that take an output's world file for theirs: TIFF images of
 // the same name before the extension in any letter case, by content or by
 // name (GDAL goes by the name), beside the output path as given; beside
