@@ -285,13 +285,17 @@ TEST_F(GdalCrossCheckTest, WorldFileNamesAsGdalFindsThem) {
     std::vector<std::string> tiffWorlds, jpegWorlds;
     for (int k = 0; k < 3; ++k) {
         const std::string base = sheets + "/s" + std::to_string(k);
-        sheet("s" + std::to_string(k) + ".tif", "-co TFW=YES", 1000.0 * (k + 1));
+        sheet("s" + std::to_string(k) + ".tif", "-co TFW=YES -co PROFILE=BASELINE",
+              1000.0 * (k + 1));
         tiffWorlds.push_back(readFileBytes(base + ".tfw"));
         sheet("s" + std::to_string(k) + ".jpg", "-of JPEG -co WORLDFILE=YES", 1000.0 * (k + 1));
         jpegWorlds.push_back(readFileBytes(base + ".wld"));
     }
     std::filesystem::copy_file(sheets + "/s0.tif", folder_.path("image.tiff"));
     std::filesystem::copy_file(sheets + "/s0.jpg", folder_.path("image.jpeg"));
+    // The images hold no placement of their own.
+    ASSERT_FALSE(correlation_test::gdalGeoInfo(folder_.path("image.tiff")));
+    ASSERT_FALSE(correlation_test::gdalGeoInfo(folder_.path("image.jpeg")));
 
     const struct {
         const char* image; // in the folder: image.tif, IMAGE.TIF, image.jpg...
@@ -315,6 +319,7 @@ TEST_F(GdalCrossCheckTest, WorldFileNamesAsGdalFindsThem) {
         {"image.jpg", {"image.jpgw"}},
         {"image.jpg", {"image.JPGW", "image.wld"}},
         {"image.jpg", {"image.jgw", "image.jpgw"}},
+        {"image.jpg", {"IMAGE.Jgw"}},
         {"image.jpeg", {"image.jpegw"}},
         {"image.jpeg", {"image.jpgw"}},
     };
