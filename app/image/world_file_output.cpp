@@ -26,13 +26,11 @@ std::vector<std::string> NamesOfOutput(const std::string& outputPath) {
 
 // The world files beside one name, in the order a reader takes them.
 std::vector<std::string> WorldFilesBeside(const std::string& name) {
-    std::vector<std::string> found = pw::existingSiblings(name, kTiffWorldExtension);
+    std::vector<std::string> extensions{std::string(kTiffWorldExtension)};
     const std::string_view extension = pw::extensionOf(name);
-    if (extension.size() > 1) {
-        std::vector<std::string> own = pw::existingSiblings(name, std::string(extension) + "w");
-        found.insert(found.end(), own.begin(), own.end());
-    }
-    return found;
+    if (extension.size() > 1)
+        extensions.push_back(std::string(extension) + "w");
+    return pw::existingSiblings(name, extensions);
 }
 
 bool IsTiffImage(const std::string& path) {

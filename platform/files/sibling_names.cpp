@@ -79,7 +79,8 @@ std::optional<std::vector<std::string>> folderListing(const std::string& path) {
     return names;
 }
 
-std::vector<std::string> existingSiblings(const std::string& path, std::string_view extension) {
+std::vector<std::string> existingSiblings(const std::string& path,
+                                          const std::vector<std::string>& extensions) {
     const std::string prefix = folderPrefix(path);
     const std::string_view name = namePart(path);
     std::vector<std::string> found;
@@ -87,17 +88,24 @@ std::vector<std::string> existingSiblings(const std::string& path, std::string_v
         if (isRegularFile(candidate))
             found.push_back(std::move(candidate));
     };
-    if (const auto listing = folderListing(path)) {
+    const auto listing = folderListing(path);
+    const std::string base = withoutExtension(path);
+    for (const std::string& extension : extensions) {
+        if (!listing) {
+            take(base + extension);
+            take(base + otherLetterCase(extension));
+            continue;
+        }
         for (const std::string& other : *listing) {
             if (isSiblingName(name, other, extension))
                 take(prefix + other);
         }
-        return found;
     }
-    const std::string base = withoutExtension(path);
-    take(base + std::string(extension));
-    take(base + otherLetterCase(extension));
     return found;
+}
+
+std::vector<std::string> existingSiblings(const std::string& path, std::string_view extension) {
+    return existingSiblings(path, std::vector<std::string>{std::string(extension)});
 }
 
 std::string existingSibling(const std::string& path, std::string_view extension) {

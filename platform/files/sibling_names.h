@@ -44,8 +44,11 @@ bool shareSiblings(std::string_view name, std::string_view otherName);
 std::optional<std::vector<std::string>> folderListing(const std::string& path);
 
 // The existing siblings of path with extension (regular files, or links to
-// them), in the order the folder lists them.
+// them), in the order the folder lists them; for several extensions, those
+// of the first, then those of the next, from one listing.
 std::vector<std::string> existingSiblings(const std::string& path, std::string_view extension);
+std::vector<std::string> existingSiblings(const std::string& path,
+                                          const std::vector<std::string>& extensions);
 // The sibling a reader takes: the first of existingSiblings; empty when
 // there is none.
 std::string existingSibling(const std::string& path, std::string_view extension);
