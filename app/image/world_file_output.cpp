@@ -1,6 +1,5 @@
 #include "world_file_output.h"
 
-#include "catalogue_paths.h"
 #include "path_names.h"
 #include "raster_image.h"
 
