@@ -519,6 +519,28 @@ TEST_F(ImageOutputTest, TheWorldFilesAnOutputHasInAnyCaseAreReplacedOrRemoved) {
     }
 }
 
+// Two names of one file (letter cases on a file system that ignores case;
+// hard links here) are one world file: never a second one to remove, and
+// never one to write twice through a link that leads beside it.
+TEST_F(ImageOutputTest, NamesOfOneFileAreOneWorldFile) {
+    const std::string out = tiff("out.tif", 4, 4);
+    writeFileBytes(dir_.path("out.tfw"), "world");
+    ASSERT_EQ(::link(dir_.path("out.tfw").c_str(), dir_.path("out.TFW").c_str()), 0);
+    const TiffWorldFiles files = TiffWorldFilesOf(out);
+    EXPECT_TRUE(files.written == dir_.path("out.tfw") || files.written == dir_.path("out.TFW"))
+        << files.written;
+    EXPECT_TRUE(files.stale.empty()) << files.stale.front();
+
+    std::filesystem::create_directory(dir_.path("view"));
+    const std::string link = dir_.path("view/out.tif");
+    std::filesystem::create_symlink(out, link);
+    std::filesystem::create_symlink(dir_.path("out.tfw"), dir_.path("view/out.tfw"));
+    const TiffWorldFiles linked = TiffWorldFilesOf(link);
+    EXPECT_EQ(linked.written, dir_.path("view/out.tfw"));
+    EXPECT_TRUE(linked.linked.empty()) << linked.linked.front();
+    EXPECT_TRUE(linked.stale.empty()) << linked.stale.front();
+}
+
 // A world file is part of its output's name: one the user may not write
 // makes the save fail like a read-only image would, the image and every
 // world file left as they were, whether the save would rewrite it or
