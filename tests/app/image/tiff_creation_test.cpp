@@ -476,6 +476,48 @@ TEST_F(TiffCreationTest, BatchWritesEveryFileWithItsWorldFile) {
     EXPECT_EQ(folders_.requests().front().title, "Select Destination Directory");
 }
 
+// Images placed by GDAL's world files under the extension + "w" name
+// (`.tifw`, `.jpgw`): the batch writes outputs that GDAL places where it
+// places the sources.
+TEST_F(TiffCreationTest, BatchKeepsThePlacementOfExtensionWWorldFiles) {
+    if (!haveTools({"gdal_translate", "gdalinfo"}))
+        GTEST_SKIP() << "gdal-bin (gdal_translate, gdalinfo) is not installed";
+    const std::string plain = source("plain.tif");
+    std::filesystem::remove(dir_.path("in/plain.tfw"));
+    const struct {
+        const char* name;
+        const char* options;
+        const char* gdalWorld; // the world file GDAL writes
+    } cases[] = {
+        {"t.tif", "-co TFW=YES -co PROFILE=BASELINE", "t.tfw"},
+        {"j.jpg", "-of JPEG -co WORLDFILE=YES", "j.wld"},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        const std::string image = dir_.path(std::string("in/") + c.name);
+        ASSERT_EQ(runCommand("gdal_translate -q " + std::string(c.options) +
+                             " -a_ullr 452000.5 5410063.25 452074.5 5410000.25 " +
+                             shellQuoted(plain) + " " + shellQuoted(image) + " >/dev/null 2>&1"),
+                  0)
+            << c.name;
+        std::filesystem::rename(dir_.path(std::string("in/") + c.gdalWorld), image + "w");
+        inputs.push_back(image);
+    }
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {}, s);
+    for (const std::string& input : inputs) {
+        const auto source = gdalFootprint(input, 37, 21);
+        ASSERT_TRUE(source) << input;
+        const std::string output = dir_.path(
+            "out/" + std::string(catalogue::BaseNameOf(catalogue::FileNameOf(input))) + ".tif");
+        const auto written = gdalFootprint(output, 37, 21);
+        ASSERT_TRUE(written) << output;
+        expectSameFootprint(*written, *source, 1e-6, output);
+    }
+}
+
 TEST_F(TiffCreationTest, BatchRefusesTheFirstFilesFolder) {
     const std::vector<std::string> inputs = {source("a.tif"), source("b.tif", 1, "elsewhere")};
     const std::string link = dir_.path("in_link");
