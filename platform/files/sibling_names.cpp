@@ -35,6 +35,13 @@ std::string_view namePart(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string inLetterCase(std::string_view text, char (*letterCase)(char)) {
+    std::string changed(text);
+    for (char& c : changed)
+        c = letterCase(c);
+    return changed;
+}
+
 } // namespace
 
 std::string withoutExtension(std::string_view path) {
@@ -43,15 +50,6 @@ std::string withoutExtension(std::string_view path) {
 
 std::string_view extensionOf(std::string_view path) {
     return path.substr(extensionStart(path));
-}
-
-std::string otherLetterCase(std::string_view extension) {
-    const bool hasLower = std::any_of(extension.begin(), extension.end(),
-                                      [](char c) { return c >= 'a' && c <= 'z'; });
-    std::string other(extension);
-    for (char& c : other)
-        c = hasLower ? asciiUpper(c) : asciiLower(c);
-    return other;
 }
 
 bool isSiblingName(std::string_view name, std::string_view candidate, std::string_view extension) {
@@ -67,15 +65,18 @@ bool shareSiblings(std::string_view name, std::string_view otherName) {
                                  otherName.substr(0, extensionStart(otherName)));
 }
 
-std::optional<std::vector<std::string>> folderListing(const std::string& path) {
+std::optional<std::vector<std::string>> folderListing(const std::string& path, size_t mostNames) {
     const std::string prefix = folderPrefix(path);
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(
         ::opendir(prefix.empty() ? "." : prefix.c_str()), &::closedir);
     if (!folder)
         return std::nullopt;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder.get()))
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (names.size() == mostNames)
+            return std::nullopt;
         names.emplace_back(entry->d_name);
+    }
     return names;
 }
 
@@ -88,12 +89,12 @@ std::vector<std::string> existingSiblings(const std::string& path,
         if (isRegularFile(candidate))
             found.push_back(std::move(candidate));
     };
-    const auto listing = folderListing(path);
+    const auto listing = folderListing(path, kMostNamesListedForSiblings);
     const std::string base = withoutExtension(path);
     for (const std::string& extension : extensions) {
         if (!listing) {
-            take(base + extension);
-            take(base + otherLetterCase(extension));
+            take(base + inLetterCase(extension, asciiLower));
+            take(base + inLetterCase(extension, asciiUpper));
             continue;
         }
         for (const std::string& other : *listing) {

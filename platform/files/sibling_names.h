@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,10 @@
 //   looks there, and a catalogue stores that path.
 // - A sibling's name is matched without regard to ASCII letter case, the
 //   image's part too ("X.Tfw" is a sibling of "x.tif"). Where several names
-//   match, the first the folder lists is the sibling; a folder that cannot
-//   be listed is asked for the name as given, then with the extension in
-//   the other letter case.
+//   match, the first the folder lists is the sibling. A folder that cannot
+//   be listed, or that holds more than kMostNamesListedForSiblings names
+//   (GDAL's readers do not list such a folder), is asked for the image's
+//   name with the extension in lower case, then in upper case.
 // - Files whose names before the extension are the same, letter case
 //   aside, share their siblings ("x.tif", "X.tiff" and "x").
 // - Two names are one file only when they reach the same inode (a
@@ -28,10 +30,6 @@ std::string withoutExtension(std::string_view path);
 // The extension of the last component, '.' included; empty when it has none.
 std::string_view extensionOf(std::string_view path);
 
-// The extension in the other letter case: upper case when it has a lower
-// case letter, else lower case.
-std::string otherLetterCase(std::string_view extension);
-
 // True when the file name `candidate` is the sibling with `extension` of
 // the file named `name`.
 bool isSiblingName(std::string_view name, std::string_view candidate, std::string_view extension);
@@ -39,9 +37,12 @@ bool isSiblingName(std::string_view name, std::string_view candidate, std::strin
 // True when the two file names differ and share their siblings.
 bool shareSiblings(std::string_view name, std::string_view otherName);
 
-// The names of the folder holding path, in the order it lists them;
-// nothing when it cannot be listed.
-std::optional<std::vector<std::string>> folderListing(const std::string& path);
+// The names of the folder holding path, in the order it lists them ("."
+// and ".." too); nothing when it cannot be listed or holds more than
+// mostNames names.
+std::optional<std::vector<std::string>> folderListing(const std::string& path,
+                                                      size_t mostNames = SIZE_MAX);
+inline constexpr size_t kMostNamesListedForSiblings = 1000;
 
 // The existing siblings of path with extension (regular files, or links to
 // them), in the order the folder lists them; for several extensions, those

@@ -341,6 +341,38 @@ TEST_F(GdalCrossCheckTest, WorldFileNamesAsGdalFindsThem) {
     }
 }
 
+// A folder of more than 1000 names (".", ".." counted) GDAL does not list:
+// it asks for the image's name with the world file's extension in lower,
+// then in upper case. The plug-in does the same there, and lists a folder
+// of 1000 names as before.
+TEST_F(GdalCrossCheckTest, WorldFilesInAFolderTooLargeToList) {
+    const struct {
+        std::vector<const char*> worlds;
+    } cases[] = {
+        {{"big.Tfw"}}, {{"BIG.tfw"}}, {{"big.TFW"}}, {{"big.Tfw", "big.tfw"}},
+        {{"big.tifw", "big.TFW"}}, {{"big.TIFW"}}, {{"big.Tifw"}},
+    };
+    const std::string folder = folder_.path("big");
+    for (const size_t names : {size_t{1000}, size_t{1001}}) {
+        for (const auto& c : cases) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            const std::string image = folder + "/big.tif";
+            std::filesystem::copy_file(templateTiff_, image);
+            std::string where = std::to_string(names) + " names, big.tif with";
+            for (size_t k = 0; k < c.worlds.size(); ++k) {
+                writeFileBytes(folder + "/" + c.worlds[k],
+                               correlation_test::worldFileText(1, 0, 0, -1, 1000.5 * (k + 1), 2));
+                where += std::string(" ") + c.worlds[k];
+            }
+            // ".", "..", the image, its world files and the rest.
+            for (size_t k = 3 + c.worlds.size(); k < names; ++k)
+                writeFileBytes(folder + "/other" + std::to_string(k), "");
+            expectAsGdal(image, "TIFF", where);
+        }
+    }
+}
+
 // A link's image is placed by the world file beside the link, as GDAL
 // reads it, never by one beside the file linked to; the plug-in's writes
 // through the link go there too, and GDAL reads them back on the link path.

@@ -27,10 +27,6 @@ TEST(SiblingFiles, ExtensionOfTheLastComponentOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(pw::withoutExtension(c.path), c.base) << c.path;
-    EXPECT_EQ(pw::otherLetterCase(".tfw"), ".TFW");
-    EXPECT_EQ(pw::otherLetterCase(".TFW"), ".tfw");
-    EXPECT_EQ(pw::otherLetterCase(".Tab"), ".TAB");
-    EXPECT_EQ(pw::otherLetterCase(".q4w"), ".Q4W");
     EXPECT_EQ(pw::extensionOf("/maps.v2/sheet"), "");
     EXPECT_EQ(pw::extensionOf("/maps/sheet.TIF"), ".TIF");
 }
