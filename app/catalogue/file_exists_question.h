@@ -2,6 +2,14 @@
 
 #include <string>
 
+// What an output would replace or change: an existing file at its name, or
+// the world file it writes (existing or not) that another existing image
+// reads, and that image.
+struct ExistingOutput {
+    std::string path;   // the file Yes replaces or writes
+    std::string reader; // the other image that reads it; empty when none
+};
+
 // Asks the user what to do when an output file name of a batch is already
 // taken by an unrelated file. The file-exists dialog implements it; tests
 // answer from a script.
@@ -20,9 +28,8 @@ public:
 
     virtual ~FileExistsQuestion() = default;
 
-    // existingPath: the full path of the file that exists. Returns one of
-    // the answer codes; any other value skips the input.
-    virtual int Ask(const std::string& existingPath) = 0;
+    // Returns one of the answer codes; any other value skips the input.
+    virtual int Ask(const ExistingOutput& existing) = 0;
 };
 
 // The answers that hold for the rest of one batch; a new batch starts with

@@ -48,13 +48,13 @@ std::optional<OutputClash> FindOutputClash(const std::string& path,
                                            const SiblingReaderLookup& siblingReaders) {
     OutputClash clash;
     if (catalogue::PathExists(path)) {
-        clash.shown = path;
+        clash.shown.path = path;
         clash.files.push_back(path);
     }
     if (siblingReaders) {
         SiblingReaders readers = siblingReaders(path);
-        if (clash.shown.empty())
-            clash.shown = std::move(readers.shown);
+        if (clash.shown.path.empty() && !readers.images.empty())
+            clash.shown = {std::move(readers.worldFile), readers.images.front()};
         std::move(readers.images.begin(), readers.images.end(), std::back_inserter(clash.files));
     }
     if (clash.files.empty())

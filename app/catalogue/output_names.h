@@ -10,18 +10,18 @@
 #include <vector>
 
 // The other existing images that take the sibling files an output at a
-// path writes or removes (its world file) for theirs, and the existing file
-// to name when asking about them.
+// path writes or removes (its world file) for theirs, and the world file
+// (existing, or to be written) to name when asking about them.
 struct SiblingReaders {
     std::vector<std::string> images;
-    std::string shown;
+    std::string worldFile;
 };
 using SiblingReaderLookup = std::function<SiblingReaders(const std::string& outputPath)>;
 
 // What an output at a path would replace or change: the file there, and
 // the placement of other images that read its siblings.
 struct OutputClash {
-    std::string shown;              // the existing file to name to the user
+    ExistingOutput shown;           // what to name to the user
     std::vector<std::string> files; // the file at the path, then the other images
 };
 // Nothing when the output's name, siblings included, is free.

@@ -10,8 +10,11 @@
 #include "px_attributes.h"
 #include "safe_file_writer.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,11 @@ const char* outputEncoding(const PxFileDesc& input, bool uncompressed) {
     if (input.colorSpace() == csBitonal && !hasTransparencyIndex(input))
         return "CCITT G4 2D";
     return "MACPAINT PACKBITS";
+}
+
+// True when the user may write the file (and so replace or remove it).
+bool MayChange(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -100,33 +108,47 @@ bool CRasterImage::ConvertAndWrite(double factor, const std::string& outputPath,
 }
 
 bool CRasterImage::WriteOutput(const Pxf& pixels, const std::string& outputPath, double factor) {
-    // The image and its world file are replaced together, once both are
-    // complete, so that neither stands beside the other's predecessor.
+    // The image and its world files are replaced together, once all are
+    // complete, so that none stands beside another's predecessor.
+    const bool replacing = catalogue::IsExistingFile(outputPath);
+    const TiffWorldFiles worldFiles = TiffWorldFilesOf(outputPath);
     pw::FileCommit commit;
-    std::optional<pw::SafeFileWriter> world;
-    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(outputPath);
+    std::vector<std::unique_ptr<pw::SafeFileWriter>> worlds;
+    std::vector<std::string> removals;
     if (geoReferenced_) {
         const std::optional<std::string> text =
             WorldFileText(originX_, originY_, height_, factor, rotation_);
-        if (text)
-            world.emplace(worldFiles.front());
-        if (!world || !world->write(*text)) {
+        // Under the names its links lead to, the new image is placed by the
+        // new world file, not by one of an image it replaces.
+        std::vector<std::string> targets{worldFiles.written};
+        targets.insert(targets.end(), worldFiles.linked.begin(), worldFiles.linked.end());
+        for (const std::string& target : targets) {
+            worlds.push_back(std::make_unique<pw::SafeFileWriter>(target));
+            if (!text || !worlds.back()->write(*text)) {
+                output_.release();
+                return false;
+            }
+            commit.add(*worlds.back());
+        }
+    } else if (replacing) {
+        removals.push_back(worldFiles.written);
+        removals.insert(removals.end(), worldFiles.linked.begin(), worldFiles.linked.end());
+    }
+    // The replaced image's other world files go with it: left beside the
+    // new image they would place it where the old one lay. One that another
+    // image beside it reads stays.
+    if (replacing)
+        removals.insert(removals.end(), worldFiles.stale.begin(), worldFiles.stale.end());
+    if (!removals.empty() && !TiffWorldFileReaders(outputPath).images.empty())
+        removals.clear();
+    for (const std::string& removal : removals) {
+        // A world file is part of the output's name: one the user may not
+        // change makes the output one that cannot be written.
+        if (catalogue::PathExists(removal) && !MayChange(removal)) {
             output_.release();
             return false;
         }
-        commit.add(*world);
-    }
-    // The replaced image's world file, in either letter case, goes with it:
-    // left beside the new image it would place it where the old one lay, or
-    // stand as a stale copy beside the new world file. One that another
-    // image beside it reads stays, as does the new world file under its
-    // other name where the file system ignores letter case.
-    if (catalogue::IsExistingFile(outputPath) && TiffWorldFileReaders(outputPath).images.empty()) {
-        for (size_t k = world ? 1 : 0; k < worldFiles.size(); ++k) {
-            std::error_code error;
-            if (!world || !std::filesystem::equivalent(worldFiles[k], worldFiles.front(), error))
-                commit.remove(worldFiles[k]);
-        }
+        commit.remove(removal);
     }
     PxAttributeValue slot{};
     slot.pointer = &commit;

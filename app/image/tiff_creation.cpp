@@ -1,6 +1,7 @@
 #include "tiff_creation.h"
 
 #include "catalogue_paths.h"
+#include "existing_output_question.h"
 #include "file_dialogs.h"
 #include "message_boxes.h"
 #include "output_names.h"
@@ -79,6 +80,14 @@ bool WriteReported(CRasterImage& image, const std::string& output, const TiffOut
     return false;
 }
 
+// The images whose placement an output of the image could change: only a
+// placed output writes a world file, and an unplaced one removes none that
+// another image reads.
+SiblingReaderLookup WorldFileReadersFor(const CRasterImage& image) {
+    return image.IsGeoReferenced() ? SiblingReaderLookup(TiffWorldFileReaders)
+                                   : SiblingReaderLookup();
+}
+
 } // namespace
 
 std::string CancelledBatchText(std::string_view lead, int written, const std::string& folder) {
@@ -116,7 +125,8 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
         const auto isInput = [&](const std::string& path) {
             return NameOneFile(path, image.GetPath());
         };
-        const std::optional<OutputClash> clash = FindOutputClash(chosen, TiffWorldFileReaders);
+        const std::optional<OutputClash> clash =
+            FindOutputClash(chosen, WorldFileReadersFor(image));
         if (!clash && !isInput(chosen))
             break;
         // The input's world file is the input's too.
@@ -125,9 +135,10 @@ std::string SaveImageAsTiff(CRasterImage& image, const TiffOutputOptions& option
             services.messages.ask(services.owner, kInputFileString);
             continue;
         }
-        if (services.messages.ask(services.owner, kOverwriteString, {clash->shown},
-                                  pw::ui::Buttons::YesNo, pw::ui::Icon::Warning,
-                                  pw::ui::DefaultButton::Second) == pw::ui::Answer::Yes)
+        if (services.messages.ask(
+                services.owner, ExistingOutputString(clash->shown, kOverwriteString),
+                {clash->shown.path, clash->shown.reader}, pw::ui::Buttons::YesNo,
+                pw::ui::Icon::Warning, pw::ui::DefaultButton::Second) == pw::ui::Answer::Yes)
             break;
     }
     if (services.showBusy)
@@ -195,7 +206,7 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         std::string output = input;
         bool cancel = false;
         if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
-                                  services.question, TiffWorldFileReaders)) {
+                                  services.question, WorldFileReadersFor(image))) {
             if (cancel)
                 return cancelled();
             continue;

@@ -1,6 +1,5 @@
 #include "world_file_output.h"
 
-#include "catalogue_paths.h"
 #include "path_names.h"
 #include "raster_image.h"
 
@@ -14,16 +13,27 @@
 
 namespace {
 
-// The file an output path names; the path itself where its links cannot be
-// followed (a loop), as the writer then refuses it anyway.
-std::string OutputFile(const std::string& outputPath) {
-    std::string file = pw::linkedFile(outputPath);
-    return file.empty() ? outputPath : file;
+constexpr std::string_view kTiffWorldExtension = ".tfw";
+
+// The names that reach the output's image: the path, then each link's
+// target; the path alone where the links go round in circles (the writer
+// refuses it anyway).
+std::vector<std::string> NamesOfOutput(const std::string& outputPath) {
+    std::vector<std::string> names = pw::linkChain(outputPath);
+    return names.empty() ? std::vector<std::string>{outputPath} : names;
+}
+
+// The world files beside one name, in the order a reader takes them.
+std::vector<std::string> WorldFilesBeside(const std::string& name) {
+    std::vector<std::string> extensions{std::string(kTiffWorldExtension)};
+    const std::string_view extension = pw::extensionOf(name);
+    if (extension.size() > 1)
+        extensions.push_back(std::string(extension) + "w");
+    return pw::existingSiblings(name, extensions);
 }
 
 bool IsTiffImage(const std::string& path) {
-    const std::string_view name = catalogue::FileNameOf(path);
-    const std::string_view extension = name.substr(catalogue::BaseNameOf(name).size());
+    const std::string_view extension = pw::extensionOf(catalogue::FileNameOf(path));
     return pw::sameIgnoringAsciiCase(extension, ".tif") ||
            pw::sameIgnoringAsciiCase(extension, ".tiff") ||
            PxFileDesc(path.c_str(), "TIFF", 0).isValid();
@@ -31,34 +41,84 @@ bool IsTiffImage(const std::string& path) {
 
 } // namespace
 
-std::string TiffWorldFileName(const std::string& outputPath) {
-    return TiffWorldFileNames(outputPath).front();
+TiffWorldFiles TiffWorldFilesOf(const std::string& outputPath) {
+    TiffWorldFiles files;
+    const std::vector<std::string> names = NamesOfOutput(outputPath);
+    // A file is taken once, and never one that is the image itself.
+    std::vector<std::string> kept = names;
+    const auto isNew = [&](const std::string& path) {
+        return std::none_of(kept.begin(), kept.end(), [&](const std::string& other) {
+            return other == path || pw::isSameFile(other, path);
+        });
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<std::string> found = WorldFilesBeside(names[i]);
+        auto rest = found.begin();
+        if (i == 0) {
+            const bool hasTfw =
+                !found.empty() && pw::endsWithIgnoringAsciiCase(found.front(), kTiffWorldExtension);
+            files.written =
+                hasTfw ? *rest++
+                       : pw::withoutExtension(outputPath) + std::string(kTiffWorldExtension);
+            kept.push_back(files.written);
+        } else if (rest != found.end()) {
+            if (isNew(*rest)) {
+                files.linked.push_back(*rest);
+                kept.push_back(*rest);
+            }
+            ++rest;
+        }
+        for (; rest != found.end(); ++rest) {
+            if (isNew(*rest)) {
+                files.stale.push_back(*rest);
+                kept.push_back(*rest);
+            }
+        }
+    }
+    return files;
 }
 
-std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath) {
-    return pw::siblingNames(OutputFile(outputPath), ".tfw");
+std::string TiffWorldFileName(const std::string& outputPath) {
+    return TiffWorldFilesOf(outputPath).written;
 }
 
 bool IsOwnWorldFile(const std::string& outputPath) {
-    const std::string file = OutputFile(outputPath);
-    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(file);
-    return std::any_of(worldFiles.begin(), worldFiles.end(),
-                       [&](const std::string& world) { return NameOneFile(world, file); });
+    const std::vector<std::string> names = NamesOfOutput(outputPath);
+    const TiffWorldFiles files = TiffWorldFilesOf(outputPath);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return pw::sameIgnoringAsciiCase(pw::extensionOf(catalogue::FileNameOf(name)),
+                                         kTiffWorldExtension) ||
+               pw::isSameFile(name, files.written) ||
+               std::any_of(files.linked.begin(), files.linked.end(),
+                           [&](const std::string& w) { return pw::isSameFile(name, w); });
+    });
 }
 
 SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
-    const std::string file = OutputFile(outputPath);
+    const std::vector<std::string> names = NamesOfOutput(outputPath);
+    const auto isOutput = [&](const std::string& path) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return name == path || pw::isSameFile(name, path);
+        });
+    };
     SiblingReaders readers;
-    for (std::string& other : pw::filesSharingSiblings(file)) {
-        if (IsTiffImage(other))
-            readers.images.push_back(std::move(other));
+    for (size_t i = 0; i < names.size(); ++i) {
+        // Beyond the path as given, only a world file there is written.
+        const std::vector<std::string> worldFiles =
+            i == 0 ? std::vector<std::string>{TiffWorldFileName(outputPath)}
+                   : WorldFilesBeside(names[i]);
+        if (worldFiles.empty())
+            continue;
+        for (std::string& other : pw::filesSharingSiblings(names[i])) {
+            if (!isOutput(other) && IsTiffImage(other) &&
+                std::find(readers.images.begin(), readers.images.end(), other) ==
+                    readers.images.end())
+                readers.images.push_back(std::move(other));
+        }
+        if (readers.worldFile.empty() && !readers.images.empty())
+            readers.worldFile = worldFiles.front();
     }
-    if (readers.images.empty())
-        return readers;
     std::sort(readers.images.begin(), readers.images.end());
-    const std::array<std::string, 2> worldFiles = TiffWorldFileNames(file);
-    const auto read = std::find_if(worldFiles.begin(), worldFiles.end(), catalogue::IsExistingFile);
-    readers.shown = read != worldFiles.end() ? *read : readers.images.front();
     return readers;
 }
 

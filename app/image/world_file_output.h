@@ -2,28 +2,41 @@
 
 #include "output_names.h"
 
-#include <array>
 #include <string>
+#include <vector>
 
-// The ".tfw" world file of a TIFF output: beside the file the output path
-// names once symbolic links are followed, the name with its extension (from
-// the last '.' of the file name on) replaced, or ".tfw" appended when the
-// file name has none. Dots in folder names do not count. An output path
-// that is a symbolic link names the world file of the file it links to.
+// The world files of a TIFF output, found and named by the rules of
+// sibling_names.h: beside the output path as given, in any letter case, as
+// ".tfw" or as the output's extension followed by "w" (".tifw"). An output
+// path that is a symbolic link reaches the image under the name of each
+// link it passes and of the file it ends at; each of these names has its
+// own world files, which a new image must not leave placing it wrongly.
+struct TiffWorldFiles {
+    // Where a placed output's world file goes: the ".tfw" file the output
+    // path has (in its letter case), else the path with its extension
+    // replaced by ".tfw" (appended when the name has none).
+    std::string written;
+    // The world files that place the image under the names its links lead
+    // to: a placed output writes its own world file there too.
+    std::vector<std::string> linked;
+    // The other world files of every name, which no reader takes while
+    // `written` and `linked` are there: they go with the image they were
+    // written for. None of them is the same file as another entry.
+    std::vector<std::string> stale;
+};
+TiffWorldFiles TiffWorldFilesOf(const std::string& outputPath);
+
+// TiffWorldFilesOf(outputPath).written.
 std::string TiffWorldFileName(const std::string& outputPath);
 
-// The names under which a world file places the output, in the order the
-// georeferencing module looks for them: TiffWorldFileName, then the same
-// with the extension in upper case.
-std::array<std::string, 2> TiffWorldFileNames(const std::string& outputPath);
-
 // True when the output at the path would be its own world file (a name
-// such as "x.tfw"): the two would be one file (NameOneFile).
+// such as "x.tfw", or a world file that is the output's file).
 bool IsOwnWorldFile(const std::string& outputPath);
 
-// The other existing images beside the output (links followed) that take
-// its world file for theirs, as the georeferencing module and GDAL look for
-// it: the files of the same name before the extension that are TIFF images
-// or are named as one (".tif", ".tiff" in any letter case). What to name
-// when asking about them: the world file they read now, else the first one.
+// The other existing images that take a world file of the output for
+// theirs, as the georeferencing module and GDAL look for it: beside each
+// name that reaches the output (links followed), the files that share its
+// siblings and are TIFF images or are named as one (".tif", ".tiff" in any
+// letter case), the output's own file aside. What to name when asking about
+// them: the world file the output path has, else the one it would get.
 SiblingReaders TiffWorldFileReaders(const std::string& outputPath);

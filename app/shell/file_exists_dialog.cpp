@@ -1,5 +1,6 @@
 #include "file_exists_dialog.h"
 
+#include "existing_output_question.h"
 #include "qt_text.h"
 #include "string_table.h"
 #include "text_fill.h"
@@ -34,10 +35,11 @@ constexpr AnswerButton kButtons[] = {
 
 } // namespace
 
-CFileExistsDlg::CFileExistsDlg(const std::string& existingPath, QWidget* parent,
+CFileExistsDlg::CFileExistsDlg(const ExistingOutput& existing, QWidget* parent,
                                pw::ui::MessageBoxes& messages)
     : Dialog(parent, messages, 250, 80, pw::ui::qtString(pw::ui::dialogCaptionString(kTemplate))),
-      question_(pw::ui::formatString(kQuestionString, {existingPath})) {
+      question_(pw::ui::formatString(ExistingOutputString(existing, kQuestionString),
+                                     {existing.path, existing.reader})) {
     QLabel* text = addLabel(kQuestionStatic, pw::ui::toQString(question_), {7, 7, 236, 26});
     text->setWordWrap(true);
     for (const AnswerButton& button : kButtons) {

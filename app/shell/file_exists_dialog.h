@@ -7,13 +7,13 @@
 
 namespace raster {
 
-// "The file ... already exists. Overwrite?" with answers that can cover the
+// "The file ... already exists. Overwrite?" (or, for a world file another
+// image reads, a question naming both) with answers that can cover the
 // rest of a batch. Enter chooses Rename; Escape and closing the window
 // cancel the batch.
 class CFileExistsDlg : public pw::ui::Dialog {
 public:
-    CFileExistsDlg(const std::string& existingPath, QWidget* parent,
-                   pw::ui::MessageBoxes& messages);
+    CFileExistsDlg(const ExistingOutput& existing, QWidget* parent, pw::ui::MessageBoxes& messages);
 
     const std::string& question() const { return question_; }
 
@@ -32,8 +32,8 @@ public:
     FileExistsDialogQuestion(QWidget* parent, pw::ui::MessageBoxes& messages)
         : parent_(parent), messages_(messages) {}
 
-    int Ask(const std::string& existingPath) override {
-        CFileExistsDlg dialog(existingPath, parent_, messages_);
+    int Ask(const ExistingOutput& existing) override {
+        CFileExistsDlg dialog(existing, parent_, messages_);
         return dialog.doModal();
     }
 

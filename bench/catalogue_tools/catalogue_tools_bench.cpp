@@ -64,7 +64,7 @@ using pwbench::PrintedMessages;
 
 class Overwrite final : public FileExistsQuestion {
 public:
-    int Ask(const std::string&) override { return YesToAll; }
+    int Ask(const ExistingOutput&) override { return YesToAll; }
 };
 
 // A drawing: a grid of lines, frames and patches of dense strokes; one bit

@@ -50,7 +50,7 @@ private:
 
 class Overwrite final : public FileExistsQuestion {
 public:
-    int Ask(const std::string&) override { return YesToAll; }
+    int Ask(const ExistingOutput&) override { return YesToAll; }
 };
 
 // Bands of flat colour broken by noisy strokes, different for each seed.

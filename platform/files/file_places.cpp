@@ -95,18 +95,24 @@ bool isTemporaryNameFor(std::string_view candidate, const std::string& name) {
            candidate.substr(1, part.size()) == part && isTemporaryName(candidate);
 }
 
-std::string linkedFile(const std::string& path) {
-    std::string file = path;
+std::vector<std::string> linkChain(const std::string& path) {
+    std::vector<std::string> chain{path};
     for (int hop = 0; hop < kMostLinks; ++hop) {
+        const std::string& file = chain.back();
         struct stat st {};
         if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return file;
+            return chain;
         const std::string contents = linkContents(file);
         if (contents.empty())
-            return file;
-        file = contents.front() == '/' ? contents : folderOf(file) + "/" + contents;
+            return chain;
+        chain.push_back(contents.front() == '/' ? contents : folderOf(file) + "/" + contents);
     }
     return {};
+}
+
+std::string linkedFile(const std::string& path) {
+    const std::vector<std::string> chain = linkChain(path);
+    return chain.empty() ? std::string() : chain.back();
 }
 
 } // namespace pw

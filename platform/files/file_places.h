@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where the safe writers put things: folders and names of paths, the hidden
 // names of temporary files, and the file a symbolic link names.
@@ -30,5 +31,8 @@ bool isTemporaryNameFor(std::string_view candidate, const std::string& name);
 // go round in circles give an empty path, as do more than 40 links in a
 // row (the system's own lookup stops there too).
 std::string linkedFile(const std::string& path);
+// The paths that reach that file: path, then what each link in turn names,
+// linkedFile last; empty where linkedFile is.
+std::vector<std::string> linkChain(const std::string& path);
 
 } // namespace pw

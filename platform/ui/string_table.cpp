@@ -126,6 +126,8 @@ constexpr auto kStrings = std::to_array<Entry>({
             "space at its start or end."},
     {20111, "The file: %1 lies outside the coordinates that a raster image catalog file can "
             "hold."},
+    {20112, "The file %1 already exists and places the image %2. Overwrite?"},
+    {20113, "The file %1 would place the existing image %2. Write it?"},
     {30129, "TIFF Image Creator"},
     {30130, "Raster Image Catalog Utilities"},
     {30139, "Sub-Sampler"},

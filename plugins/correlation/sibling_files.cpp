@@ -1,6 +1,5 @@
 #include "sibling_files.h"
 
-#include "file_places.h"
 #include "sibling_names.h"
 
 #include <cerrno>
@@ -15,40 +14,15 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-
-// The file the image path names once symbolic links are followed.
-std::string linkedImage(const std::string& imagePath) {
-    std::string linked = pw::linkedFile(imagePath);
-    return linked.empty() ? imagePath : linked;
-}
-
-std::string companionBeside(const std::string& image, const std::string& extension) {
-    for (const std::string& candidate : pw::siblingNames(image, extension)) {
-        if (isRegularFile(candidate))
-            return candidate;
-    }
-    return {};
-}
-
-} // namespace
-
 std::string existingCompanion(const std::string& imagePath, const std::string& extension) {
-    if (imagePath.empty())
-        return {};
-    // Where the writers put it first, then beside the link itself.
-    const std::string image = linkedImage(imagePath);
-    const std::string found = companionBeside(image, extension);
-    return found.empty() && image != imagePath ? companionBeside(imagePath, extension) : found;
+    return imagePath.empty() ? std::string() : pw::existingSibling(imagePath, extension);
 }
 
 std::string companionForWriting(const std::string& imagePath, const std::string& extension) {
     if (imagePath.empty())
         return {};
-    // Beside the file the image really is, not beside a link to it.
-    const std::string image = linkedImage(imagePath);
-    const std::string existing = companionBeside(image, extension);
-    return existing.empty() ? pw::siblingNames(image, extension).front() : existing;
+    const std::string existing = pw::existingSibling(imagePath, extension);
+    return existing.empty() ? pw::withoutExtension(imagePath) + extension : existing;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {

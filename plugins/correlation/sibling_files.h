@@ -4,21 +4,19 @@
 #include <string>
 
 // Companion files named after an image: the image's folder and base name
-// with another extension. A companion is found as named first, then with
-// the other letter case of its extension (".tfw", ".TFW"), by the rule of
-// pw::siblingNames.
+// with another extension, found and named beside the image path as given
+// (links are not followed), in any letter case, by the rules of
+// sibling_names.h.
 namespace correlation {
 
 bool isRegularFile(const std::string& path);
 
-// The existing companion, as named or in the other case; empty when neither
-// exists. For an image path that is a symbolic link, the companion beside
-// the file it names comes first, then one beside the link.
+// The existing companion the image has (pw::existingSibling); empty when
+// there is none.
 std::string existingCompanion(const std::string& imagePath, const std::string& extension);
 
-// The companion to write: the variant that exists, else the one as named,
-// beside the file that the image path names once symbolic links are
-// followed; empty for an empty image path.
+// The companion to write: the one that exists, in its letter case, else
+// the one as named; empty for an empty image path.
 std::string companionForWriting(const std::string& imagePath, const std::string& extension);
 
 // The whole contents of a regular file of at most maxBytes bytes; nothing

@@ -6,6 +6,7 @@
 #include "world_file.h"
 
 #include "ascii_case.h"
+#include "sibling_names.h"
 
 #include <cmath>
 
@@ -71,11 +72,13 @@ std::string worldFileName(const std::string& imagePath, const std::string& forma
     const std::string extension = worldFileExtension(formatName);
     if (!reading)
         return companionForWriting(imagePath, extension);
-    std::string found = existingCompanion(imagePath, extension);
-    const std::string& other = correlationText(OtherWorldExtensionText);
-    if (found.empty() && extension != other)
-        found = existingCompanion(imagePath, other);
-    return found;
+    for (const std::string& candidate :
+         pw::worldFileExtensions(imagePath, extension, correlationText(OtherWorldExtensionText))) {
+        std::string found = existingCompanion(imagePath, candidate);
+        if (!found.empty())
+            return found;
+    }
+    return {};
 }
 
 bool WorldFileSource::isPresent(CorrelationFile& file) const {

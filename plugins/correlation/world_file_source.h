@@ -32,9 +32,11 @@ bool placeByTerms(const pw::WorldFileTerms& terms, CorrelationRecord& record);
 // regard to case), from the texts; ".wld" for formats without their own.
 std::string worldFileExtension(const std::string& formatName);
 
-// The world file of an image. For reading: the format's file, in either
-// letter case, else the ".wld" file; empty when none exists. For writing:
-// the format's file, in the letter case of an existing one.
+// The world file of an image, beside the image path as given. For
+// reading: the first that exists of the format's file, the image's
+// extension followed by "w" (".tifw") and the ".wld" file, each in any
+// letter case (pw::worldFileExtensions); empty when none exists. For
+// writing: the format's file, in the letter case of an existing one.
 std::string worldFileName(const std::string& imagePath, const std::string& formatName,
                           bool reading);
 

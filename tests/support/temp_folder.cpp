@@ -38,9 +38,9 @@ std::string TempFolder::write(std::string_view name, std::string_view bytes) con
     return file;
 }
 
-std::vector<std::string> TempFolder::names() const {
+std::vector<std::string> TempFolder::names(std::string_view sub) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
+    for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : path(sub)))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -21,8 +21,9 @@ public:
     // Writes bytes to name inside the folder (folders above it made) and
     // answers its path.
     std::string write(std::string_view name, std::string_view bytes) const;
-    // Names of the entries directly inside the folder, sorted.
-    std::vector<std::string> names() const;
+    // Names of the entries directly inside the folder (or inside its
+    // folder `sub`), sorted.
+    std::vector<std::string> names(std::string_view sub = {}) const;
     size_t entryCount() const;
 
 private:

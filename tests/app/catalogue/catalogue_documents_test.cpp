@@ -4,12 +4,14 @@
 #include "add_references.h"
 #include "catalogue_documents.h"
 #include "editor_test_support.h"
+#include "path_names.h"
 #include "raster_image.h"
 #include "recent_catalogues.h"
 
 #include "file_bytes.h"
 #include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
+#include "text_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifyImageTest, ::testing::ValuesIn(kVerifyCase
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+// An entry is placed, or refused as unplaced (189), as GDAL reads it: by a
+// world file in any letter case or named with the image's extension and
+// "w" beside the path as given, never by one beside a link's target.
+TEST_F(Documents, VerifyTakesTheWorldFileGdalReads) {
+    const std::string first = placedTiff(dir_, "first.tif", 0, 0);
+    const struct {
+        const char* image;
+        const char* world; // the world file's name, beside "real/a.tif"
+        bool link;         // the entry is "view/<image>", a link to real/a.tif
+        bool placed;
+    } cases[] = {
+        {"a3.tif", "a3.Tfw", false, true},    {"a3.tif", "A3.TFW", false, true},
+        {"a3.tif", "a3.tifw", false, true},   {"a3.tiff", "a3.tiffw", false, true},
+        {"a3.tif", "a3.tiffw", false, false}, {"b.tif", "a.tfw", true, false},
+        {"b.tif", "b.TFW", true, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("real"));
+        std::filesystem::remove_all(dir_.path("view"));
+        std::string image = placedTiff(dir_, std::string("real/") + c.image, 40, 0);
+        std::filesystem::remove(catalogue::WithExtension(image, ".tfw"));
+        if (c.link) {
+            std::filesystem::create_directories(dir_.path("view"));
+            std::filesystem::create_symlink(image, dir_.path(std::string("view/") + c.image));
+            image = dir_.path(std::string("view/") + c.image);
+        }
+        writeFileBytes(dir_.path(std::string(c.link && c.placed ? "view/" : "real/") + c.world),
+                       correlation_test::worldFileText(1, 0, 0, -1, 40.5, 29.5));
+        documents_.NewCatalogue();
+        ASSERT_EQ(AddReferences(documents_, {first}, FullPathStyle, -1, nullptr), 1);
+        if (!c.placed)
+            messages_.expect(189);
+        EXPECT_EQ(documents_.VerifyImage(image, -1), c.placed) << c.image << " " << c.world;
+    }
+}
 
 TEST_F(Documents, VerifyRefusesADuplicateInAnyCaseAndAMissingFile) {
     const std::string image = placedTiff(dir_, "Scan.tif", 0, 0);

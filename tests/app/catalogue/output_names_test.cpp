@@ -12,10 +12,10 @@ namespace {
 // Answers from a script and notes every question.
 class ScriptedQuestion : public FileExistsQuestion {
 public:
-    int Ask(const std::string& existingPath) override {
-        asked.push_back(existingPath);
+    int Ask(const ExistingOutput& existing) override {
+        asked.push_back(existing.path);
         if (answers.empty())
-            ADD_FAILURE() << "unexpected question about " << existingPath;
+            ADD_FAILURE() << "unexpected question about " << existing.path;
         const int answer = answers.empty() ? Cancel : answers.front();
         if (!answers.empty())
             answers.pop_front();

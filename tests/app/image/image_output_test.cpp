@@ -455,9 +455,142 @@ TEST_F(ImageOutputTest, WithoutGeoreferencingTheReplacedImagesWorldFileGoes) {
     EXPECT_FALSE(written.IsGeoReferenced());
 }
 
+// The world files an output has, in whatever letter case and as ".tfw"
+// or as its extension followed by "w": a placed output rewrites the one a
+// reader takes and the others go; an unplaced one takes them all away.
+// Afterwards one world file at most is left, and the georeferencing module
+// and GDAL place the new image alike, where it belongs or not at all.
+TEST_F(ImageOutputTest, TheWorldFilesAnOutputHasInAnyCaseAreReplacedOrRemoved) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    const struct {
+        const char* output;
+        std::vector<const char*> worlds;
+        bool placed;
+        const char* left; // the world file left, "" for none, "*" for any one
+    } cases[] = {
+        {"out.tif", {"out.Tfw"}, true, "out.Tfw"},
+        {"out.tif", {"OUT.TFW"}, true, "OUT.TFW"},
+        {"out.tif", {"out.tifw"}, true, "out.tfw"},
+        {"out.tif", {"out.TIFW", "out.TFW"}, true, "out.TFW"},
+        {"out.tif", {"out.tFw", "out.Tfw", "out.tfw"}, true, "*"},
+        {"out.tiff", {"out.tiffw"}, true, "out.tfw"},
+        {"out.tif", {"out.Tfw", "out.tifw"}, false, ""},
+        {"out.TIF", {"out.TIFW", "OUT.tfw"}, false, ""},
+        {"out.tiff", {"out.TIFFW"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("c"));
+        std::filesystem::create_directory(dir_.path("c"));
+        const std::string out = dir_.path(std::string("c/") + c.output);
+        std::string where = std::string(c.placed ? "placed " : "unplaced ") + c.output + " over";
+        writeFileBytes(out, "old image");
+        for (const char* world : c.worlds) {
+            writeFileBytes(dir_.path(std::string("c/") + world),
+                           printedWorldFile({1, 0, 0, -1, 111106, 222227}));
+            where += std::string(" ") + world;
+        }
+        ASSERT_TRUE(
+            (c.placed ? placed : plain).ConvertAndWrite(1.0, out, 0, false, true, messages_))
+            << where;
+        std::vector<std::string> worlds = dir_.names("c");
+        worlds.erase(std::find(worlds.begin(), worlds.end(), c.output));
+        const std::string left = c.left;
+        if (left == "*")
+            EXPECT_EQ(worlds.size(), 1u) << where;
+        else
+            EXPECT_EQ(worlds,
+                      left.empty() ? std::vector<std::string>{} : std::vector<std::string>{left})
+                << where;
+        CRasterImage written;
+        ASSERT_TRUE(written.OpenImage(out)) << where;
+        ASSERT_EQ(written.IsGeoReferenced(), c.placed) << where;
+        if (c.placed)
+            expectSameFootprint(written.GetFootprint(), placedFootprint(8, 8, 0), 1e-9, where);
+        if (!haveGdal())
+            continue;
+        const auto gdal = gdalFootprint(out, 8, 8);
+        ASSERT_EQ(gdal.has_value(), c.placed) << where << ", GDAL";
+        if (gdal)
+            expectSameFootprint(*gdal, placedFootprint(8, 8, 0), 1e-9, where + ", GDAL");
+    }
+}
+
+// Two names of one file (letter cases on a file system that ignores case;
+// hard links here) are one world file: never a second one to remove, and
+// never one to write twice through a link that leads beside it.
+TEST_F(ImageOutputTest, NamesOfOneFileAreOneWorldFile) {
+    const std::string out = tiff("out.tif", 4, 4);
+    writeFileBytes(dir_.path("out.tfw"), "world");
+    ASSERT_EQ(::link(dir_.path("out.tfw").c_str(), dir_.path("out.TFW").c_str()), 0);
+    const TiffWorldFiles files = TiffWorldFilesOf(out);
+    EXPECT_TRUE(files.written == dir_.path("out.tfw") || files.written == dir_.path("out.TFW"))
+        << files.written;
+    EXPECT_TRUE(files.stale.empty()) << files.stale.front();
+
+    std::filesystem::create_directory(dir_.path("view"));
+    const std::string link = dir_.path("view/out.tif");
+    std::filesystem::create_symlink(out, link);
+    std::filesystem::create_symlink(dir_.path("out.tfw"), dir_.path("view/out.tfw"));
+    const TiffWorldFiles linked = TiffWorldFilesOf(link);
+    EXPECT_EQ(linked.written, dir_.path("view/out.tfw"));
+    EXPECT_TRUE(linked.linked.empty()) << linked.linked.front();
+    EXPECT_TRUE(linked.stale.empty()) << linked.stale.front();
+}
+
+// A world file is part of its output's name: one the user may not write
+// makes the save fail like a read-only image would, the image and every
+// world file left as they were, whether the save would rewrite it or
+// remove it (as "nobody" where the test runs as root).
+TEST_F(ImageOutputTest, AReadOnlyWorldFileMakesTheSaveFailAndNothingChanges) {
+    const std::string source = tiff("image.tif", 8, 8);
+    CRasterImage placed;
+    place(placed, source);
+    CRasterImage plain;
+    ASSERT_TRUE(plain.OpenImage(source));
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    const struct {
+        bool placed;
+        const char* readOnly;
+        const char* other; // a writable world file beside it, or none
+    } cases[] = {
+        {false, "out.tfw", nullptr}, {false, "out.TFW", "out.tifw"}, {false, "out.tifw", nullptr},
+        {true, "out.tfw", nullptr},  {true, "out.tifw", "out.tfw"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.path("c"));
+        std::filesystem::create_directory(dir_.path("c"));
+        ASSERT_EQ(::chmod(dir_.path("c").c_str(), 0777), 0);
+        const std::string where = std::string(c.placed ? "placed, " : "unplaced, ") + c.readOnly;
+        const std::string out = dir_.path("c/out.tif");
+        writeFileBytes(out, "old image");
+        ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+        const std::string readOnly = dir_.path(std::string("c/") + c.readOnly);
+        writeFileBytes(readOnly, "old world");
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+        if (c.other) {
+            writeFileBytes(dir_.path(std::string("c/") + c.other), "other world");
+            ASSERT_EQ(::chmod(dir_.path(std::string("c/") + c.other).c_str(), 0666), 0);
+        }
+        const std::vector<std::string> before = dir_.names("c");
+        CRasterImage& image = c.placed ? placed : plain;
+        EXPECT_TRUE(write_faults::asUnprivilegedUser([&] {
+                        return !image.ConvertAndWrite(1.0, out, 0, false, true, messages_);
+                    }).returned(true))
+            << where;
+        EXPECT_EQ(readFileBytes(out), "old image") << where;
+        EXPECT_EQ(readFileBytes(readOnly), "old world") << where;
+        EXPECT_EQ(dir_.names("c"), before) << where;
+    }
+}
+
 // The images that take an output's world file for theirs: TIFF images of
-// the same name before the extension, by content or by name (GDAL goes by
-// the name), beside the file the output path names once links are followed.
+// the same name before the extension in any letter case, by content or by
+// name (GDAL goes by the name), beside the output path as given; beside
+// the file a link names only where a world file there would be rewritten.
 TEST_F(ImageOutputTest, TheImagesThatReadAnOutputsWorldFile) {
     for (const char* name : {"x.tiff", "x.TIF", "x", "x.dat", "X.tiff", "x.a.tif", "xx.tif"})
         tiff(name, 4, 4);
@@ -465,31 +598,37 @@ TEST_F(ImageOutputTest, TheImagesThatReadAnOutputsWorldFile) {
     writeFileBytes(dir_.path("x.png"), "no image");
     std::filesystem::create_directory(dir_.path("x.tif.d"));
     std::filesystem::create_directory(dir_.path("x.folder"));
-    const std::vector<std::string> readers = {dir_.path("x"), dir_.path("x.TIF"),
-                                              dir_.path("x.TIFF"), dir_.path("x.dat"),
-                                              dir_.path("x.tiff")};
+    const std::vector<std::string> readers = {dir_.path("X.tiff"), dir_.path("x"),
+                                              dir_.path("x.TIF"),  dir_.path("x.TIFF"),
+                                              dir_.path("x.dat"),  dir_.path("x.tiff")};
     const std::string out = dir_.path("x.tif");
     for (const bool outputExists : {false, true}) {
         if (outputExists)
             tiff("x.tif", 4, 4);
         const SiblingReaders found = TiffWorldFileReaders(out);
         EXPECT_EQ(found.images, readers);
-        EXPECT_EQ(found.shown, dir_.path("x")) << "no world file yet";
+        EXPECT_EQ(found.worldFile, dir_.path("x.tfw")) << "no world file yet";
     }
-    writeFileBytes(dir_.path("x.TFW"), "world");
-    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.TFW"));
-    writeFileBytes(dir_.path("x.tfw"), "world");
-    EXPECT_EQ(TiffWorldFileReaders(out).shown, dir_.path("x.tfw"));
+    writeFileBytes(dir_.path("x.Tfw"), "world");
+    EXPECT_EQ(TiffWorldFileReaders(out).worldFile, dir_.path("x.Tfw"));
     EXPECT_TRUE(TiffWorldFileReaders(dir_.path("xx.tif")).images.empty());
     EXPECT_TRUE(TiffWorldFileReaders(dir_.path("y.tif")).images.empty());
 
-    // Through a link, the world file and its readers are those beside the
-    // file linked to.
+    // Through a link, the world file is the one beside the link; the
+    // images beside the file linked to read a world file only where one is.
     std::filesystem::create_directory(dir_.path("view"));
-    std::filesystem::create_symlink(out, dir_.path("view/x.tif"));
+    const std::string link = dir_.path("view/x.tif");
+    std::filesystem::create_symlink(out, link);
     tiff("view/x.tiff", 4, 4);
-    EXPECT_EQ(TiffWorldFileName(dir_.path("view/x.tif")), dir_.path("x.tfw"));
-    EXPECT_EQ(TiffWorldFileReaders(dir_.path("view/x.tif")).images, readers);
+    EXPECT_EQ(TiffWorldFileName(link), dir_.path("view/x.tfw"));
+    std::filesystem::remove(dir_.path("x.Tfw"));
+    EXPECT_EQ(TiffWorldFileReaders(link).images,
+              std::vector<std::string>{dir_.path("view/x.tiff")});
+    writeFileBytes(dir_.path("x.TFW"), "world");
+    std::vector<std::string> both = readers;
+    both.push_back(dir_.path("view/x.tiff"));
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(TiffWorldFileReaders(link).images, both);
 }
 
 // A world file that another image beside the output reads is its
@@ -537,36 +676,61 @@ TEST_F(ImageOutputTest, AWorldFileAnotherImageReadsIsNeverRemoved) {
     }
 }
 
-// Saved through a symbolic link, the image and its world file stay
-// together beside the file the link names: a placed output's world file is
-// written there, and an unplaced one takes the stale world file from there.
-TEST_F(ImageOutputTest, ThroughALinkTheWorldFileGoesBesideTheLinkedImage) {
+// Saved through a symbolic link, the link stays and names the new image,
+// and every name that reaches the image places it as its new world file
+// does, or not at all: a placed output's world file goes beside the link
+// (where GDAL and the georeferencing module look), the one beside the file
+// linked to is rewritten with it, and an unplaced output takes both away.
+// Dangling links likewise. Placements are read back by the georeferencing
+// module and by GDAL on both paths.
+TEST_F(ImageOutputTest, ThroughALinkEveryNameOfTheImageKeepsItsPlacement) {
     const std::string source = tiff("image.tif", 8, 8);
-    std::filesystem::create_directories(dir_.path("real"));
-    std::filesystem::create_directories(dir_.path("view"));
-    const std::string real = dir_.path("real/photo.tif");
-    writeFileBytes(real, "old image");
-    writeFileBytes(dir_.path("real/photo.tfw"), "old world");
-    const std::string link = dir_.path("view/out.tif");
-    ASSERT_EQ(::symlink("../real/photo.tif", link.c_str()), 0);
-
+    std::filesystem::create_directories(dir_.path("e"));
+    std::filesystem::create_directories(dir_.path("a"));
+    const std::string real = dir_.path("e/real.tif");
+    const std::string link = dir_.path("a/l.tif");
+    ASSERT_EQ(::symlink("../e/real.tif", link.c_str()), 0);
     CRasterImage placed;
     place(placed, source);
-    ASSERT_TRUE(placed.ConvertAndWrite(1.0, link, 0, false, true, messages_));
-    EXPECT_NE(readFileBytes(dir_.path("real/photo.tfw")).find("101.00000000000000"),
-              std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("view")), {}), 1)
-        << "a world file was written beside the link";
-
-    writeFileBytes(dir_.path("real/photo.TFW"), "other case");
     CRasterImage plain;
     ASSERT_TRUE(plain.OpenImage(source));
-    ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path("real")), {}), 1)
-        << "the stale world file stayed beside the linked image";
-    CRasterImage written;
-    ASSERT_TRUE(written.OpenImage(real));
-    EXPECT_FALSE(written.IsGeoReferenced());
+    const CCornerQuad expected = placedFootprint(8, 8, 0);
+    const auto expectPlaced = [&](const std::string& path, bool placedThere,
+                                  const std::string& where) {
+        CRasterImage image;
+        ASSERT_TRUE(image.OpenImage(path)) << where;
+        ASSERT_EQ(image.IsGeoReferenced(), placedThere) << where << ", " << path;
+        if (placedThere)
+            expectSameFootprint(image.GetFootprint(), expected, 1e-9, where);
+        if (!haveGdal())
+            return;
+        const auto gdal = gdalFootprint(path, 8, 8);
+        ASSERT_EQ(gdal.has_value(), placedThere) << where << ", GDAL, " << path;
+        if (gdal)
+            expectSameFootprint(*gdal, expected, 1e-9, where + ", GDAL");
+    };
+
+    for (const bool dangling : {true, false}) {
+        const std::string where = dangling ? "dangling link" : "link";
+        std::filesystem::remove(real);
+        if (!dangling)
+            writeFileBytes(real, "old image");
+        writeFileBytes(dir_.path("a/l.tfw"), printedWorldFile({1, 0, 0, -1, 111106, 222227}));
+        writeFileBytes(dir_.path("e/real.TFW"), printedWorldFile({1, 0, 0, -1, 7, 8}));
+        writeFileBytes(dir_.path("e/real.tifw"), printedWorldFile({1, 0, 0, -1, 9, 9}));
+        ASSERT_TRUE(placed.ConvertAndWrite(1.0, link, 0, false, true, messages_)) << where;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << where;
+        expectPlaced(link, true, where + ", placed, link path");
+        expectPlaced(real, true, where + ", placed, target path");
+        EXPECT_EQ(readFileBytes(dir_.path("e/real.TFW")), readFileBytes(dir_.path("a/l.tfw")));
+        if (!dangling) // a new image takes no world file with it
+            EXPECT_EQ(dir_.names("e"), (std::vector<std::string>{"real.TFW", "real.tif"}));
+
+        ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_)) << where;
+        expectPlaced(link, false, where + ", unplaced, link path");
+        expectPlaced(real, false, where + ", unplaced, target path");
+        EXPECT_EQ(dir_.names("a"), std::vector<std::string>{"l.tif"}) << where;
+    }
 }
 
 // Killed in the middle of an image, by kill -9 between two bands of rows or

@@ -60,10 +60,11 @@ ScriptedQuestion::~ScriptedQuestion() {
     EXPECT_TRUE(answers.empty()) << "questions not asked";
 }
 
-int ScriptedQuestion::Ask(const std::string& existingPath) {
-    asked.push_back(existingPath);
+int ScriptedQuestion::Ask(const ExistingOutput& existing) {
+    asked.push_back(existing.path);
+    readers.push_back(existing.reader);
     if (answers.empty()) {
-        ADD_FAILURE() << "unexpected question for " << existingPath;
+        ADD_FAILURE() << "unexpected question for " << existing.path;
         return Cancel;
     }
     const int answer = answers.front();

@@ -53,7 +53,8 @@ void expectSameFootprint(const CCornerQuad& actual, const CCornerQuad& expected,
 class ScriptedQuestion final : public FileExistsQuestion {
 public:
     ~ScriptedQuestion() override;
-    int Ask(const std::string& existingPath) override;
+    int Ask(const ExistingOutput& existing) override;
     std::deque<int> answers;
-    std::vector<std::string> asked;
+    std::vector<std::string> asked;   // the files named
+    std::vector<std::string> readers; // the images named with them
 };

@@ -37,6 +37,8 @@ constexpr int kCannotCreate = 128;
 constexpr int kSameFolder = 140;
 constexpr int kInputFile = 141;
 constexpr int kOverwrite = 142;
+constexpr int kWorldFileRead = 20112;
+constexpr int kWorldFileNew = 20113;
 constexpr int kSaveComplete = 143;
 constexpr int kOpenContinue = 198;
 
@@ -158,8 +160,9 @@ void expectSameImage(const std::string& output, const std::string& input) {
         return;
     const auto expected = gdalFootprint(input, in.width, in.height);
     const auto actual = gdalFootprint(output, out.width, out.height);
-    ASSERT_TRUE(expected && actual) << "no placement from GDAL for " << output;
-    expectSameFootprint(*actual, *expected, 1e-9, "GDAL corners of " + output);
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << "placed by GDAL: " << output;
+    if (expected)
+        expectSameFootprint(*actual, *expected, 1e-9, "GDAL corners of " + output);
 }
 
 TEST_F(TiffCreationTest, OneFileInEachLayoutKeepsPixelsAndPlacement) {
@@ -234,9 +237,11 @@ TEST_F(TiffCreationTest, SaveDialogReturnsForTheInputAndForADeclinedOverwrite) {
 
 // Where the file system tells letter cases apart, Cat.tif beside the input
 // cat.tif is another file: saved to when free, asked about once it exists;
-// a folder In beside the input's folder in is another folder.
+// a folder In beside the input's folder in is another folder. (Their world
+// files are one, whatever the case: the input is unplaced here.)
 TEST_F(TiffCreationTest, NamesThatDifferInCaseAreOtherFilesWhereTheFileSystemSaysSo) {
     const std::string input = source("cat.tif");
+    std::filesystem::remove(catalogue::WithExtension(input, ".tfw"));
     const std::string other = dir_.path("in/Cat.tif");
     if (catalogue::PathExists(other) || catalogue::PathExists(dir_.path("IN")))
         GTEST_SKIP() << "the file system ignores letter case";
@@ -291,8 +296,8 @@ TEST_F(TiffCreationTest, ANameThatIsItsOwnWorldFileIsRefused) {
 
 // x.tif writes x.tfw, which x.tiff reads too: a save whose world file is
 // the input's is refused as the input itself is, one whose world file
-// another image reads is asked about (naming that world file), and the
-// batch asks the same. x.tiff keeps its placement.
+// another image reads is asked about (naming that world file and the
+// image), and the batch asks the same. x.tiff keeps its placement.
 TEST_F(TiffCreationTest, AnotherImagesWorldFileMakesTheNameTaken) {
     const std::string input = source("a.tiff");
     const std::string other = source("x.tiff", 1, "out");
@@ -311,11 +316,12 @@ TEST_F(TiffCreationTest, AnotherImagesWorldFileMakesTheNameTaken) {
     dialogs_.answer(picked(dir_.path("in/a.tif")))
         .answer(picked(dir_.path("out/x.tif")))
         .answer(picked(dir_.path("out/y.tif")));
-    messages_.expect(kInputFile).expect(kOverwrite, Answer::No).expect(kSaveComplete);
+    messages_.expect(kInputFile).expect(kWorldFileRead, Answer::No).expect(kSaveComplete);
     TiffCreationServices s = services();
     EXPECT_EQ(SaveImageAsTiff(image, {}, s), dir_.path("out/y.tif"));
-    EXPECT_EQ(messages_.shown()[1].text,
-              "The file: " + dir_.path("out/x.tfw") + " already exists. Overwrite?");
+    EXPECT_EQ(messages_.shown()[1].text, "The file " + dir_.path("out/x.tfw") +
+                                             " already exists and places the image " +
+                                             dir_.path("out/x.tiff") + ". Overwrite?");
     EXPECT_FALSE(catalogue::PathExists(dir_.path("in/a.tif")));
     EXPECT_FALSE(catalogue::PathExists(dir_.path("out/x.tif")));
 
@@ -323,12 +329,75 @@ TEST_F(TiffCreationTest, AnotherImagesWorldFileMakesTheNameTaken) {
     question_.answers = {FileExistsQuestion::Rename};
     ConvertImagesToFolder(image, {source("x.tif")}, {}, s);
     EXPECT_EQ(question_.asked, std::vector<std::string>{dir_.path("out/x.tfw")});
+    EXPECT_EQ(question_.readers, std::vector<std::string>{dir_.path("out/x.tiff")});
     expectSameImage(dir_.path("out/x_2.tif"), dir_.path("in/x.tif"));
     EXPECT_EQ(readFileBytes(dir_.path("out/x.tfw")), placed);
     EXPECT_EQ(placement(), box);
     if (const auto gdal = gdalFootprint(other, 37, 21)) {
         EXPECT_EQ(gdal->GetBoundingBox(), box);
     }
+}
+
+// With out/sheet_7.tiff there and no world file, an output sheet_7.tif
+// replaces nothing: it writes sheet_7.tfw, which sheet_7.tiff then reads.
+// The question says so, naming the world file and the image, in the batch
+// and in the single save; Yes gives the new world file.
+TEST_F(TiffCreationTest, TheQuestionNamesTheWorldFileAndTheImageThatReadsIt) {
+    const std::string input = source("sheet_7.tif");
+    const std::string reader = source("sheet_7.tiff", 1, "out");
+    std::filesystem::remove(dir_.path("out/sheet_7.tfw"));
+    const std::string world = dir_.path("out/sheet_7.tfw");
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    dialogs_.answer(picked(dir_.path("out/sheet_7.tif"))).answer(FileDialogResult{});
+    messages_.expect(kWorldFileNew, Answer::No);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    EXPECT_EQ(messages_.shown()[0].text,
+              "The file " + world + " would place the existing image " + reader + ". Write it?");
+
+    folders_.answer(dir_.path("out"));
+    question_.answers = {FileExistsQuestion::Yes};
+    ConvertImagesToFolder(image, {input}, {}, s);
+    EXPECT_EQ(question_.asked, std::vector<std::string>{world});
+    EXPECT_EQ(question_.readers, std::vector<std::string>{reader});
+    expectSameImage(dir_.path("out/sheet_7.tif"), input);
+    EXPECT_TRUE(catalogue::PathExists(world));
+}
+
+// An unplaced image writes no world file, and removes none that another
+// image reads: saving in/a.tiff as in/a.tif, or into a folder beside
+// another a.tiff, touches nothing the input or that image uses, so nothing
+// is refused or asked. Placed, the same save would write the input's world
+// file and is refused.
+TEST_F(TiffCreationTest, OnlyAWorldFileWrittenOrRemovedMakesTheInputsNameTaken) {
+    const std::string input = source("a.tiff");
+    const std::string world = dir_.path("in/a.tfw");
+    const std::string placement = readFileBytes(world);
+    const std::string output = dir_.path("in/a.tif");
+    CRasterImage image;
+    ASSERT_TRUE(image.OpenImage(input));
+    ASSERT_TRUE(image.IsGeoReferenced());
+    dialogs_.answer(picked(output)).answer(FileDialogResult{});
+    messages_.expect(kInputFile);
+    TiffCreationServices s = services();
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), "");
+    EXPECT_FALSE(catalogue::PathExists(output));
+
+    image.ResetGeoReference();
+    dialogs_.answer(picked(output));
+    messages_.expect(kSaveComplete);
+    EXPECT_EQ(SaveImageAsTiff(image, {}, s), output);
+    EXPECT_EQ(readFileBytes(world), placement);
+    EXPECT_EQ(namesIn(dir_.path("in")), (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
+
+    // The batch opens the input again: unplaced once its world file goes.
+    std::filesystem::remove(world);
+    source("a.tiff", 1, "out");
+    folders_.answer(dir_.path("out"));
+    ConvertImagesToFolder(image, {input}, {}, s);
+    EXPECT_TRUE(question_.asked.empty());
+    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
 }
 
 TEST_F(TiffCreationTest, CancelledSaveWritesNothing) {
@@ -441,6 +510,48 @@ TEST_F(TiffCreationTest, GeoTiffsByMatrixAndBigTiffKeepTheirPlacement) {
             if (cases[i].representable)
                 expectSameImage(output, inputs[i]);
         }
+    }
+}
+
+// Images placed by GDAL's world files under the extension + "w" name
+// (`.tifw`, `.jpgw`): the batch writes outputs that GDAL places where it
+// places the sources.
+TEST_F(TiffCreationTest, BatchKeepsThePlacementOfExtensionWWorldFiles) {
+    if (!haveTools({"gdal_translate", "gdalinfo"}))
+        GTEST_SKIP() << "gdal-bin (gdal_translate, gdalinfo) is not installed";
+    const std::string plain = source("plain.tif");
+    std::filesystem::remove(dir_.path("in/plain.tfw"));
+    const struct {
+        const char* name;
+        const char* options;
+        const char* gdalWorld; // the world file GDAL writes
+    } cases[] = {
+        {"t.tif", "-co TFW=YES -co PROFILE=BASELINE", "t.tfw"},
+        {"j.jpg", "-of JPEG -co WORLDFILE=YES", "j.wld"},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        const std::string image = dir_.path(std::string("in/") + c.name);
+        ASSERT_EQ(runCommand("gdal_translate -q " + std::string(c.options) +
+                             " -a_ullr 452000.5 5410063.25 452074.5 5410000.25 " +
+                             shellQuoted(plain) + " " + shellQuoted(image) + " >/dev/null 2>&1"),
+                  0)
+            << c.name;
+        std::filesystem::rename(dir_.path(std::string("in/") + c.gdalWorld), image + "w");
+        inputs.push_back(image);
+    }
+    CRasterImage image;
+    folders_.answer(dir_.path("out"));
+    TiffCreationServices s = services();
+    ConvertImagesToFolder(image, inputs, {}, s);
+    for (const std::string& input : inputs) {
+        const auto source = gdalFootprint(input, 37, 21);
+        ASSERT_TRUE(source) << input;
+        const std::string output = dir_.path(
+            "out/" + std::string(catalogue::BaseNameOf(catalogue::FileNameOf(input))) + ".tif");
+        const auto written = gdalFootprint(output, 37, 21);
+        ASSERT_TRUE(written) << output;
+        expectSameFootprint(*written, *source, 1e-6, output);
     }
 }
 

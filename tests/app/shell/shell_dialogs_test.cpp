@@ -7,6 +7,7 @@
 #include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
 #include "string_table.h"
+#include "temp_folder.h"
 #include "text_fill.h"
 #include "version_info.h"
 
@@ -26,7 +27,7 @@ using pw::ui::testing::ScriptedMessageBoxes;
 // Runs the question modelessly and gives its end code after act.
 template <class Act> int answerOf(Act act) {
     ScriptedMessageBoxes messages;
-    CFileExistsDlg question("/out/a.tif", nullptr, messages);
+    CFileExistsDlg question({"/out/a.tif", ""}, nullptr, messages);
     question.createModeless();
     QSignalSpy finished(&question, &QDialog::finished);
     act(question);
@@ -64,12 +65,28 @@ TEST(FileExistsQuestion, EnterRenamesAndEscapeOrClosingCancels) {
     EXPECT_EQ(answerOf([](CFileExistsDlg& q) { q.close(); }), FileExistsQuestion::Cancel);
 }
 
-TEST(FileExistsQuestion, AsksWithThePathFilledInOnce) {
-    ScriptedMessageBoxes messages;
-    CFileExistsDlg question("/out/%1/a.tif", nullptr, messages);
-    question.createModeless();
-    EXPECT_EQ(question.itemText(1097), "The file /out/%1/a.tif already exists. Overwrite?");
-    EXPECT_EQ(question.windowTitle(), "File Already Exists");
+// The file Yes replaces; for a world file another image reads, the world
+// file (there or to be written) and that image. Paths are filled in once.
+TEST(FileExistsQuestion, AsksWithThePathsFilledInOnce) {
+    const TempFolder folder("pw_question");
+    const std::string world = folder.write("a.tfw", "world");
+    const struct {
+        ExistingOutput existing;
+        std::string text;
+    } cases[] = {
+        {{"/out/%1/a.tif", ""}, "The file /out/%1/a.tif already exists. Overwrite?"},
+        {{world, "/out/%2.tiff"},
+         "The file " + world + " already exists and places the image /out/%2.tiff. Overwrite?"},
+        {{"/out/no/a.tfw", "/out/no/a.tiff"},
+         "The file /out/no/a.tfw would place the existing image /out/no/a.tiff. Write it?"},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessageBoxes messages;
+        CFileExistsDlg question(c.existing, nullptr, messages);
+        question.createModeless();
+        EXPECT_EQ(question.itemText(1097).toStdString(), c.text);
+        EXPECT_EQ(question.windowTitle(), "File Already Exists");
+    }
 }
 
 TEST(FileProgress, StartsEmptyShowsProgressAndOnlyFlagsCancel) {

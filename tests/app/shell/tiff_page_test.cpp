@@ -56,8 +56,8 @@ public:
 
 class NeverAsked final : public FileExistsQuestion {
 public:
-    int Ask(const std::string& path) override {
-        ADD_FAILURE() << "asked about " << path;
+    int Ask(const ExistingOutput& existing) override {
+        ADD_FAILURE() << "asked about " << existing.path;
         return Cancel;
     }
 };

@@ -527,24 +527,30 @@ TEST_F(CorrelationModuleTest, WriteThenReadGivesThePlacementBack) {
     EXPECT_EQ(folder_.entryCount(), 2u) << "no temporary file is left";
 }
 
+// The world file the image has, in whatever letter case (its name's too),
+// is the one rewritten: no second one is added beside it.
 TEST_F(CorrelationModuleTest, RewriteGoesToTheExistingVariantAndKeepsPermissions) {
-    const std::string upper = folder_.path("image.TFW");
-    writeFileBytes(upper, worldFileText(1, 0, 0, -1, 0, 0));
-    ::chmod(upper.c_str(), 0640);
-    auto s = session();
-    CorrelationRecord record = recordFor("World File");
-    record.originX = 10;
-    ASSERT_EQ(s->write(record), 1);
-    EXPECT_NE(readFileBytes(upper).find("10.50000000000000"), std::string::npos);
-    struct stat st {};
-    ASSERT_EQ(::stat(upper.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folder_.entryCount(), 2u);
+    for (const char* name : {"image.TFW", "IMAGE.TFW", "Image.tfw", "image.Tfw"}) {
+        const std::string existing = folder_.path(name);
+        writeFileBytes(existing, worldFileText(1, 0, 0, -1, 0, 0));
+        ::chmod(existing.c_str(), 0640);
+        auto s = session();
+        CorrelationRecord record = recordFor("World File");
+        record.originX = 10;
+        ASSERT_EQ(s->write(record), 1) << name;
+        EXPECT_NE(readFileBytes(existing).find("10.50000000000000"), std::string::npos) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+        EXPECT_EQ(folder_.entryCount(), 2u) << name;
+        std::filesystem::remove(existing);
+    }
 }
 
 // An image opened through a symbolic link gets its world file and resource
-// file beside the file it really is, where readers of that file look.
-TEST_F(CorrelationModuleTest, WritesThroughALinkGoBesideTheLinkedImage) {
+// file beside the link, the path as given, where GDAL looks and which a
+// catalogue stores; nothing is written beside the file it really is.
+TEST_F(CorrelationModuleTest, WritesThroughALinkGoBesideTheLink) {
     ASSERT_EQ(::mkdir(folder_.path("real").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(folder_.path("view").c_str(), 0755), 0);
     const std::string real = folder_.path("real/photo.tif");
@@ -556,17 +562,19 @@ TEST_F(CorrelationModuleTest, WritesThroughALinkGoBesideTheLinkedImage) {
         record.originX = 10;
         ASSERT_EQ(session("TIFF", link)->write(record), 1) << source;
     }
-    EXPECT_NE(readFileBytes(folder_.path("real/photo.tfw")).find("10.50000000000000"),
+    EXPECT_NE(readFileBytes(folder_.path("view/out.tfw")).find("10.50000000000000"),
               std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path("real/photo.res")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path("view")), {}), 1)
-        << "a file was written beside the link";
-    // Read through the link again, the placement written is found.
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path("view/out.res")));
+    EXPECT_EQ(folder_.names("real"), std::vector<std::string>{"photo.tif"})
+        << "a file was written beside the linked image";
+    // Read through the link again, the placement written is found; the
+    // linked image's own path has none.
     const auto reader = session("TIFF", link);
     EXPECT_EQ(reader->sources(), (CorrelationNameList{"Resource File", "World File"}));
     CorrelationRecord back = recordFor("World File");
     ASSERT_EQ(reader->read(back), 1);
     EXPECT_NEAR(back.originX, 10, 1e-6);
+    EXPECT_EQ(session("TIFF", real)->sources(), CorrelationNameList{});
 }
 
 TEST_F(CorrelationModuleTest, FailedWritesLeaveTheOldFile) {

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,27 @@ protected:
         CorrelationRecord record = recordRequest(sources.front(), kWidth, kHeight, image);
         EXPECT_EQ(s->read(record), 1) << image;
         return record;
+    }
+
+    // The plug-in's record of the image from its first source; nothing
+    // when it finds none.
+    std::optional<CorrelationRecord> oursIfPlaced(const std::string& image, const char* format) {
+        const auto s = preparedSession(module_.analyzer(), image, format);
+        const CorrelationNameList sources = s->sources();
+        if (sources.empty())
+            return std::nullopt;
+        CorrelationRecord record = recordRequest(sources.front(), kWidth, kHeight, image);
+        EXPECT_EQ(s->read(record), 1) << image;
+        return record;
+    }
+
+    // Both place the image, in the same place, or neither does.
+    void expectAsGdal(const std::string& image, const char* format, const std::string& where) {
+        const auto info = correlation_test::gdalGeoInfo(image);
+        const auto record = oursIfPlaced(image, format);
+        ASSERT_EQ(record.has_value(), info.has_value()) << where << ": placed by GDAL or us";
+        if (info)
+            expectSamePlacement(*record, *info, where);
     }
 
     static void expectSamePlacement(const CorrelationRecord& record, const GdalGeoInfo& info,
@@ -267,6 +291,145 @@ TEST_F(GdalCrossCheckTest, TabFilesDifferFromGdalByHalfAPixel) {
     EXPECT_NEAR(info->lowerLeftY, record.originY - 0.5 / record.pixelsPerUnitY, 1e-9);
     EXPECT_NEAR(info->geoTransform[1], 2, 1e-12);
     EXPECT_NEAR(info->geoTransform[5], -2, 1e-12);
+}
+
+// The world files GDAL finds for an image, found by the plug-in alike:
+// beside the path as given in any letter case (the image's name too), the
+// three-letter form before the image's extension followed by "w" before
+// ".wld", the first the folder lists of several case variants. Images and
+// world files are GDAL's own (TFW=YES, WORLDFILE=YES), renamed.
+TEST_F(GdalCrossCheckTest, WorldFileNamesAsGdalFindsThem) {
+    const std::string sheets = folder_.path("sheets");
+    std::filesystem::create_directory(sheets);
+    const auto sheet = [&](const std::string& name, const char* options, double x) {
+        const std::string path = sheets + "/" + name;
+        gdal("gdal_translate -q " + std::string(options) + " -a_ullr " + std::to_string(x) +
+             " 5410040.25 " + std::to_string(x + 40) + " 5410000.25 " + shellQuoted(templateTiff_) +
+             " " + shellQuoted(path));
+        return path;
+    };
+    // Made once: a GDAL sheet and its world file at each of three places.
+    std::vector<std::string> tiffWorlds, jpegWorlds;
+    for (int k = 0; k < 3; ++k) {
+        const std::string base = sheets + "/s" + std::to_string(k);
+        sheet("s" + std::to_string(k) + ".tif", "-co TFW=YES -co PROFILE=BASELINE",
+              1000.0 * (k + 1));
+        tiffWorlds.push_back(readFileBytes(base + ".tfw"));
+        sheet("s" + std::to_string(k) + ".jpg", "-of JPEG -co WORLDFILE=YES", 1000.0 * (k + 1));
+        jpegWorlds.push_back(readFileBytes(base + ".wld"));
+    }
+    std::filesystem::copy_file(sheets + "/s0.tif", folder_.path("image.tiff"));
+    std::filesystem::copy_file(sheets + "/s0.jpg", folder_.path("image.jpeg"));
+    // The images hold no placement of their own.
+    ASSERT_FALSE(correlation_test::gdalGeoInfo(folder_.path("image.tiff")));
+    ASSERT_FALSE(correlation_test::gdalGeoInfo(folder_.path("image.jpeg")));
+
+    const struct {
+        const char* image; // in the folder: image.tif, IMAGE.TIF, image.jpg...
+        std::vector<const char*> worlds;
+    } cases[] = {
+        {"image.tif", {"image.tifw"}},
+        {"image.tif", {"image.TIFW"}},
+        {"image.tif", {"image.Tfw"}},
+        {"image.tif", {"IMAGE.TFW"}},
+        {"IMAGE.TIF", {"image.tfw"}},
+        {"image.tif", {"image.tifw", "image.tfw"}},
+        {"image.tif", {"image.wld", "image.tifw"}},
+        {"image.tif", {"image.wld", "image.tifw", "image.tfw"}},
+        {"image.tif", {"image.Tfw", "image.tfw"}},
+        {"image.tif", {"image.tfw", "image.TFW"}},
+        {"image.tif", {"image.tFw", "image.Tfw", "image.TFw"}},
+        {"image.tif", {"image.tiffw"}},
+        {"image.tif", {"image.tif.tfw"}},
+        {"image.tiff", {"image.tiffw"}},
+        {"image.tiff", {"image.tifw"}},
+        {"image.jpg", {"image.jpgw"}},
+        {"image.jpg", {"image.JPGW", "image.wld"}},
+        {"image.jpg", {"image.jgw", "image.jpgw"}},
+        {"image.jpg", {"IMAGE.Jgw"}},
+        {"image.jpeg", {"image.jpegw"}},
+        {"image.jpeg", {"image.jpgw"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder_.path("c"));
+        std::filesystem::create_directory(folder_.path("c"));
+        const std::string name = c.image;
+        const bool jpeg =
+            name.find(".jp") != std::string::npos || name.find(".JP") != std::string::npos;
+        const std::string image = folder_.path("c/" + name);
+        std::filesystem::copy_file(folder_.path(jpeg ? "image.jpeg" : "image.tiff"), image);
+        std::string where = name + " with";
+        for (size_t k = 0; k < c.worlds.size(); ++k) {
+            writeFileBytes(folder_.path(std::string("c/") + c.worlds[k]),
+                           (jpeg ? jpegWorlds : tiffWorlds)[k]);
+            where += std::string(" ") + c.worlds[k];
+        }
+        expectAsGdal(image, jpeg ? "JFIF" : "TIFF", where);
+    }
+}
+
+// A folder of more than 1000 names (".", ".." counted) GDAL does not list:
+// it asks for the image's name with the world file's extension in lower,
+// then in upper case. The plug-in does the same there, and lists a folder
+// of 1000 names as before.
+TEST_F(GdalCrossCheckTest, WorldFilesInAFolderTooLargeToList) {
+    const struct {
+        std::vector<const char*> worlds;
+    } cases[] = {
+        {{"big.Tfw"}}, {{"BIG.tfw"}}, {{"big.TFW"}}, {{"big.Tfw", "big.tfw"}},
+        {{"big.tifw", "big.TFW"}}, {{"big.TIFW"}}, {{"big.Tifw"}},
+    };
+    const std::string folder = folder_.path("big");
+    for (const size_t names : {size_t{1000}, size_t{1001}}) {
+        for (const auto& c : cases) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            const std::string image = folder + "/big.tif";
+            std::filesystem::copy_file(templateTiff_, image);
+            std::string where = std::to_string(names) + " names, big.tif with";
+            for (size_t k = 0; k < c.worlds.size(); ++k) {
+                writeFileBytes(folder + "/" + c.worlds[k],
+                               correlation_test::worldFileText(1, 0, 0, -1, 1000.5 * (k + 1), 2));
+                where += std::string(" ") + c.worlds[k];
+            }
+            // ".", "..", the image, its world files and the rest.
+            for (size_t k = 3 + c.worlds.size(); k < names; ++k)
+                writeFileBytes(folder + "/other" + std::to_string(k), "");
+            expectAsGdal(image, "TIFF", where);
+        }
+    }
+}
+
+// A link's image is placed by the world file beside the link, as GDAL
+// reads it, never by one beside the file linked to; the plug-in's writes
+// through the link go there too, and GDAL reads them back on the link path.
+TEST_F(GdalCrossCheckTest, WorldFilesOfALinkAreBesideTheLink) {
+    std::filesystem::create_directories(folder_.path("real"));
+    std::filesystem::create_directories(folder_.path("view"));
+    const std::string real = plainTiff("real/a.tif");
+    const std::string link = folder_.path("view/b.tif");
+    ASSERT_EQ(::symlink("../real/a.tif", link.c_str()), 0);
+    writeFileBytes(folder_.path("real/a.tfw"),
+                   correlation_test::worldFileText(1, 0, 0, -1, 1000.5, 2000.5));
+    expectAsGdal(link, "TIFF", "world file beside the target only");
+    writeFileBytes(folder_.path("view/b.tfw"),
+                   correlation_test::worldFileText(1, 0, 0, -1, 5000.5, 6000.5));
+    expectAsGdal(link, "TIFF", "world files beside both");
+    EXPECT_NEAR(oursIfPlaced(link, "TIFF").value().originX, 5000, 1e-9);
+
+    std::filesystem::remove(folder_.path("view/b.tfw"));
+    writeFileBytes(folder_.path("view/B.TFW"), "old");
+    const auto s = preparedSession(module_.analyzer(), link, "TIFF");
+    CorrelationRecord record = recordRequest("World File", kWidth, kHeight);
+    record.originX = 500000;
+    record.originY = 4200000;
+    ASSERT_EQ(s->write(record), 1);
+    const auto info = correlation_test::gdalGeoInfo(link);
+    ASSERT_TRUE(info);
+    expectSamePlacement(record, *info, "written through the link");
+    EXPECT_EQ(folder_.names("view"), (std::vector<std::string>{"B.TFW", "b.tif"}));
+    expectAsGdal(real, "TIFF", "the file linked to, after the write");
+    EXPECT_NEAR(oursIfPlaced(real, "TIFF").value().originX, 1000, 1e-9);
 }
 
 } // namespace
