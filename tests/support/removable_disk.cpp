@@ -46,8 +46,8 @@ RemovableDisk::RemovableDisk(Format format)
         while (!device.empty() && device.back() == '\n')
             device.pop_back();
         loopDevice_ = device;
-        mounted_ = run("mount.exfat-fuse " + shellQuoted(loopDevice_) + " " + folder,
-                       "mounting exFAT");
+        mounted_ =
+            run("mount.exfat-fuse " + shellQuoted(loopDevice_) + " " + folder, "mounting exFAT");
         if (!mounted_)
             detachLoop();
     } else {
@@ -75,8 +75,7 @@ bool RemovableDisk::unmount() {
     return true;
 }
 
-bool RemovableDisk::run(const std::string& command, const std::string& what,
-                        std::string* output) {
+bool RemovableDisk::run(const std::string& command, const std::string& what, std::string* output) {
     // What it prints goes to a file, not a pipe: a FUSE driver stays in the
     // background holding it.
     const std::string log = work_.path("command.log");
