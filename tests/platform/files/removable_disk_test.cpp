@@ -2,6 +2,7 @@
 #include "file_commit.h"
 #include "removable_disk.h"
 #include "safe_file_writer.h"
+#include "step_fault_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,28 @@ TEST_P(RemovableDiskTest, ASaveOverAnExistingFileReplacesIt) {
     EXPECT_TRUE(pw::writeFileSafely(disk_.path("sheets.ric"), "new catalogue"));
     EXPECT_EQ(readFileBytes(disk_.path("sheets.ric")), "new catalogue");
     EXPECT_EQ(listed(disk_.path()), std::vector<std::string>{"sheets.ric"});
+}
+
+// Killed or failed at any rename or flush, a save leaves each name holding
+// the old file or the new one, and the next save leaves the pair alone.
+TEST_P(RemovableDiskTest, ACutShortSaveLeavesEachNameHoldingOldOrNew) {
+    if (GetParam() == Format::Fat)
+        GTEST_SKIP() << "the FUSE FAT driver cannot shorten a file (the fixture's old "
+                        "contents would not be put back), and stalls on some cut-short "
+                        "writes; the shim's refusals stand in for FAT in file_commit_faults_test";
+    const std::vector<SweptFile> files = {{disk_.path("out.tfw"), "old world", "new world"},
+                                          {disk_.path("out.tif"), "old image", "new image"}};
+    sweepStepFaults(
+        disk_.path(), files, [] {},
+        [&](bool newBytes) {
+            SafeFileWriter world(files[0].path), image(files[1].path);
+            world.write(newBytes ? "new world" : "newer world");
+            image.write(newBytes ? "new image" : "newer image");
+            FileCommit commit;
+            commit.add(world);
+            commit.add(image);
+            return commit.commit();
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RemovableDiskTest, ::testing::Values(Format::ExFat, Format::Fat),

@@ -1,10 +1,10 @@
 #include "file_bytes.h"
 #include "file_commit.h"
 #include "file_places.h"
-#include "write_rules.h"
 #include "safe_file_writer.h"
 #include "temp_folder.h"
 #include "write_faults.h"
+#include "write_rules.h"
 
 #include <gtest/gtest.h>
 
