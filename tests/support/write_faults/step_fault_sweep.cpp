@@ -30,10 +30,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-std::string nameOf(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 // The child's exit status: bit 0 the write's answer, bit 1 whether the
 // fault came.
 constexpr int kFired = 2;
@@ -43,15 +39,12 @@ constexpr int kFired = 2;
 void sweepStepFaults(const std::string& folder, const std::vector<SweptFile>& files,
                      const std::function<void()>& prepare,
                      const std::function<bool(bool newBytes)>& write) {
-    std::vector<std::string> expectedNames;
-    for (const SweptFile& file : files)
-        expectedNames.push_back(nameOf(file.path));
-    std::sort(expectedNames.begin(), expectedNames.end());
     const auto storeOld = [&] {
         for (const SweptFile& file : files)
             writeFileBytes(file.path, file.oldBytes);
     };
     storeOld();
+    const std::vector<std::string> expectedNames = namesIn(folder);
     for (const StepFault::Step step : {StepFault::Step::Rename, StepFault::Step::Fsync}) {
         for (const int error : {0, EIO}) {
             for (int at = 1;; ++at) {

@@ -17,8 +17,9 @@ struct SweptFile {
 // system's refusals, for one). After each, every file must hold its old or
 // its new bytes, never nothing; a failed write must say so and leave all
 // old or (when only the last flush of the folder failed) all new; and a
-// write that follows must replace them all and leave nothing else in the
-// folder. write(true) writes the new bytes, write(false) other ones.
+// write that follows must replace them all and leave the folder holding
+// what it held before. write(true) writes the new bytes, write(false)
+// other ones.
 void sweepStepFaults(const std::string& folder, const std::vector<SweptFile>& files,
                      const std::function<void()>& prepare,
                      const std::function<bool(bool newBytes)>& write);
