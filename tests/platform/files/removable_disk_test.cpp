@@ -98,6 +98,22 @@ TEST_P(RemovableDiskTest, ASaveOverAnExistingPairReplacesBoth) {
     }
 }
 
+// An image without georeferencing replaces one with a world file: the
+// world file goes, asked for in both letter cases (one file here).
+TEST_P(RemovableDiskTest, AnUnplacedSaveTakesTheOldWorldFileAway) {
+    writeFileBytes(disk_.path("out.tif"), "old image");
+    writeFileBytes(disk_.path("out.tfw"), "old world");
+    SafeFileWriter image(disk_.path("out.tif"));
+    image.write("new image");
+    FileCommit commit;
+    commit.add(image);
+    commit.remove(disk_.path("out.tfw"));
+    commit.remove(disk_.path("out.TFW"));
+    EXPECT_TRUE(commit.commit());
+    EXPECT_EQ(readFileBytes(disk_.path("out.tif")), "new image");
+    EXPECT_EQ(listed(disk_.path()), std::vector<std::string>{"out.tif"});
+}
+
 // A single file (a catalogue, an SDL file) replaced on its own.
 TEST_P(RemovableDiskTest, ASaveOverAnExistingFileReplacesIt) {
     writeFileBytes(disk_.path("sheets.ric"), "old catalogue");
