@@ -13,9 +13,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -427,6 +429,12 @@ TEST_F(ImageOutputTest, ADiskWithRoomForTheImageOnlyChangesNeitherFile) {
     EXPECT_EQ(readFileBytes(out), "old image");
     EXPECT_EQ(readFileBytes(disk.path() + "/out.tfw"), "old world");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 3);
+
+    // With room again the save goes through, and the disk can be ejected
+    // as soon as it has.
+    std::filesystem::remove(disk.path() + "/filler");
+    EXPECT_TRUE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+    EXPECT_TRUE(disk.unmount()) << "the disk cannot be ejected: " << std::strerror(errno);
 }
 
 // An image without georeferencing that replaces a georeferenced one takes
