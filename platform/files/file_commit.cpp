@@ -178,10 +178,6 @@ bool FileCommit::commit() {
         folders.push_back(file.folderFd);
 
     const FolderLocks locks(ready ? folders : std::vector<int>());
-    if (ready) {
-        for (const auto& [id, folder] : byFolder(touched))
-            removeStaleTemporaries(folder.first, folder.second);
-    }
     for (SafeFileWriter* writer : writers_)
         ready = ready && writer->name();
     const auto targetsByFolder = byFolder(targets);
@@ -217,7 +213,10 @@ bool FileCommit::commit() {
             writer->discard();
         return false;
     }
-    // The new names first reach the disk; only then do the old copies go.
+    // Dead writers' temporaries go once the targets hold files, and the new
+    // names reach the disk before the old copies go.
+    for (const auto& [id, folder] : byFolder(touched))
+        removeStaleTemporaries(folder.first, folder.second);
     const bool flushed = flushFolders(touched);
     for (SafeFileWriter* writer : writers_)
         writer->finish();

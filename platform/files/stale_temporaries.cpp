@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -36,13 +38,16 @@ std::vector<std::string> temporaryLookingNames(int folderFd) {
 }
 
 // A folder as itself: a folder made anew under a freed inode number has
-// another birth time. Where the file system tells no birth time, a folder
-// cannot be known again and is listed at every commit.
+// another birth time (which the clock's tick may leave the same) and,
+// where the file system keeps one, another inode generation. Where the
+// file system tells no birth time, a folder cannot be known again and is
+// listed at every commit.
 struct FolderIdentity {
     dev_t device = 0;
     uint64_t inode = 0;
     int64_t bornSeconds = 0;
     uint32_t bornNanoseconds = 0;
+    int generation = 0;
     bool operator==(const FolderIdentity&) const = default;
 };
 
@@ -51,8 +56,11 @@ bool identify(int folderFd, FolderIdentity& id) {
     if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 ||
         !(st.stx_mask & STATX_BTIME))
         return false;
+    int generation = 0;
+    if (::ioctl(folderFd, FS_IOC_GETVERSION, &generation) != 0)
+        generation = 0;
     id = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, st.stx_btime.tv_sec,
-          st.stx_btime.tv_nsec};
+          st.stx_btime.tv_nsec, generation};
     return true;
 }
 

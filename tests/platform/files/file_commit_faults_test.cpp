@@ -5,6 +5,7 @@
 #include "system_call_shim.h"
 #include "temp_folder.h"
 #include "write_faults.h"
+#include "write_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,23 @@ TEST_F(FileCommitFaultsTest, TheNextWriteRemovesTheTemporariesOfAWriterKilledBef
     EXPECT_TRUE(writePair("newer image", "newer world"));
     EXPECT_EQ(readFileBytes(image_), "newer image");
     EXPECT_EQ(readFileBytes(world_), "newer world");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"}));
+}
+
+// An old image left only under a hidden name (its name empty) survives a
+// save of that name that fails at its rename, and goes only once a save
+// has put a new image under the name.
+TEST_F(FileCommitFaultsTest, AHiddenOldCopyStaysWhileItsNameIsEmpty) {
+    ASSERT_EQ(std::remove(image_.c_str()), 0);
+    const std::string hidden = folder_.write(pw::temporaryNameFor("a.tif"), "old image");
+    onRename([](const RenameCall& call) {
+        return endsWith(call.to, "/a.tif") || std::strcmp(call.to, "a.tif") == 0 ? EIO : 0;
+    });
+    EXPECT_FALSE(writePair("new image", "new world"));
+    clearHooks();
+    EXPECT_EQ(readFileBytes(hidden), "old image");
+    EXPECT_EQ(readFileBytes(world_), "old world");
+    EXPECT_TRUE(writePair("new image", "new world"));
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"}));
 }
 

@@ -482,26 +482,38 @@ TEST(StaleTemporariesTest, AWriteRemovesWhatDeadWritersOfItsTargetLeft) {
     EXPECT_EQ(readFileBytes(target), "live");
 }
 
+// A writer that died creating a file leaves a temporary that the first
+// save of that file removes, once the file is there.
+TEST(StaleTemporariesTest, TheFirstSaveOfANewFileRemovesWhatADeadWriterLeft) {
+    TempFolder folder{"stale"};
+    const std::string target = folder.path("new.tif");
+    ASSERT_TRUE(inChild([&]() -> bool {
+                    SafeFileWriter writer(target, Temporary::Named);
+                    writer.write("part");
+                    killSelf();
+                }).killedBy(SIGKILL));
+    ASSERT_EQ(folder.entryCount(), 1u);
+    EXPECT_TRUE(pw::writeFileSafely(target, "new"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"new.tif"});
+}
+
 // Only what is certainly a dead writer's goes: a user's files whose names
-// look like temporaries stay, also read-only ones, and so does a hidden
-// copy whose target's name is empty (it may be the only old copy).
+// look like temporaries stay, also read-only ones.
 TEST(StaleTemporariesTest, NoFileThatMayBeAUsersIsRemoved) {
     const struct {
         const char* target;
-        std::string kept;
+        const char* kept;
         mode_t mode;
     } cases[] = {
         {"out.tif", ".out.tif.~backup", 0644},
         {"out.tif", ".out.tif.~x1cazy", 0444},
         {"out.tfw", ".out.tfw.~2024v1", 0444},
-        {"gone.tif", pw::temporaryNameFor("gone.tif"), 0644},
     };
     for (const auto& c : cases) {
         TempFolder folder{"stale"};
         const std::string kept = folder.write(c.kept, "user's");
         ASSERT_EQ(::chmod(kept.c_str(), c.mode), 0);
-        if (std::string(c.target) != "gone.tif")
-            folder.write(c.target, "old");
+        folder.write(c.target, "old");
         EXPECT_TRUE(pw::writeFileSafely(folder.path(c.target), "new")) << c.kept;
         EXPECT_EQ(readFileBytes(kept), "user's") << c.kept;
     }
