@@ -26,8 +26,9 @@
 //     targets: the same name, the same file, or a name the folder does not
 //     list as such (letter case ignored there, so it reaches another name);
 //   * a dead writer's temporary: a name that checks out for the target, a
-//     plain file no live writer holds locked, and only while the target's
-//     name holds a file, since it may else be the only old copy.
+//     plain file no live writer holds locked, and only once a commit has
+//     put its new file under the target's name (never while the name is
+//     empty: it may be the only old copy).
 //   Nothing else, and no file this program cannot prove is its own.
 namespace pw {
 
