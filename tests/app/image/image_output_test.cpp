@@ -5,6 +5,7 @@
 #include "image_fixtures.h"
 #include "image_test_support.h"
 #include "raster_image.h"
+#include "removable_disk.h"
 #include "scripted_message_boxes.h"
 #include "world_file_output.h"
 #include "write_faults.h"
@@ -663,6 +664,47 @@ TEST_F(ImageOutputTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
                 << c.name;
         }
     }
+}
+
+// On an exFAT stick (no hard links, no swapping of names, letter case
+// ignored), conversions over an existing image and its world file end as
+// anywhere else: the new image, its world file or none, nothing else, and
+// a disk that can be ejected at once. (The FUSE FAT driver refuses a
+// rewrite of a TIFF's header once data follows it, a fault of its own; FAT
+// saves are tested in removable_disk_test.)
+TEST_F(ImageOutputTest, ConversionsOverExistingOutputsOnARemovableDisk) {
+    RemovableDisk disk(RemovableDisk::Format::ExFat);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no removable disk to write to: " << disk.why();
+    CRasterImage placed, plain;
+    place(placed, tiff("image.tif", 8, 8));
+    ASSERT_TRUE(plain.OpenImage(dir_.path("image.tif")));
+    const struct {
+        const char* name;
+        CRasterImage* raster;
+        const char* oldImage;
+        const char* oldWorld;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"placed", &placed, "out.tif", "out.tfw", {"out.tfw", "out.tif"}},
+        {"placed, old names in capitals", &placed, "OUT.tif", "OUT.TFW", {"out.tfw", "out.tif"}},
+        {"without georeferencing", &plain, "out.tif", "out.tfw", {"out.tif"}},
+    };
+    for (const auto& c : cases) {
+        writeFileBytes(disk.path(c.oldImage), "old image");
+        writeFileBytes(disk.path(c.oldWorld), "old world");
+        EXPECT_TRUE(c.raster->ConvertAndWrite(1.0, disk.path("out.tif"), 0, false, true, messages_))
+            << c.name;
+        EXPECT_EQ(readBack(disk.path("out.tif")).width, 8u) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.left) << c.name;
+        for (const std::string& name : names)
+            std::filesystem::remove(disk.path(name));
+    }
+    EXPECT_TRUE(disk.unmount()) << "the disk cannot be ejected: " << std::strerror(errno);
 }
 
 } // namespace
