@@ -29,7 +29,7 @@
 //     plain file no live writer holds locked, and only once a commit has
 //     put its new file under the target's name (never while the name is
 //     empty: it may be the only old copy).
-//   Nothing else, and no file this program cannot prove is its own.
+//   Nothing else: no leftover that this program cannot prove its own.
 namespace pw {
 
 // A hidden name for a temporary file beside the file called `name`, as
