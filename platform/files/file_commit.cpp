@@ -5,7 +5,9 @@
 #include "folder_renames.h"
 #include "safe_file_writer.h"
 #include "stale_temporaries.h"
+#include "write_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -37,13 +39,13 @@ public:
     int folderFd() const { return folderFd_; }
     const std::string& name() const { return name_; }
 
-    // Looks whether there is anything to move; a missing folder holds
-    // nothing.
-    void look() {
+    // Looks whether there is anything to move that may go beside the
+    // targets (names in the same folder); a missing folder holds nothing.
+    void look(const std::vector<std::string>& targets) {
         struct stat st {};
         present_ = folderFd_ >= 0 &&
                    ::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   !S_ISDIR(st.st_mode);
+                   !S_ISDIR(st.st_mode) && mayRemoveBeside(folderFd_, name_, targets);
     }
     bool moveAside() {
         if (!present_)
@@ -75,24 +77,61 @@ struct Touched {
     std::string name;
 };
 
-// Each folder's stale temporaries of the files the commit touches go.
-void removeStaleTemporariesOf(const std::vector<Touched>& files) {
-    std::map<std::pair<dev_t, ino_t>, std::pair<int, std::vector<std::string>>> byFolder;
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The folder's device and inode; none for a folder not open.
+FolderId folderId(int folderFd) {
+    struct stat st {};
+    if (folderFd < 0 || ::fstat(folderFd, &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+// The files touched, by folder: a descriptor of each folder and the names
+// there.
+std::map<FolderId, std::pair<int, std::vector<std::string>>>
+byFolder(const std::vector<Touched>& files) {
+    std::map<FolderId, std::pair<int, std::vector<std::string>>> folders;
     for (const Touched& file : files) {
-        struct stat st {};
-        if (file.folderFd < 0 || ::fstat(file.folderFd, &st) != 0)
+        const FolderId id = folderId(file.folderFd);
+        if (file.folderFd < 0 || id == FolderId{0, 0})
             continue;
-        auto& entry = byFolder[{st.st_dev, st.st_ino}];
+        auto& entry = folders[id];
         entry.first = file.folderFd;
         entry.second.push_back(file.name);
     }
-    for (const auto& [folder, names] : byFolder)
-        removeStaleTemporaries(names.first, names.second);
+    return folders;
+}
+
+// Flushes each folder, so that its new names survive a power cut; false
+// when one fails (a file system that cannot flush folders is no failure).
+bool flushFolders(const std::vector<Touched>& files) {
+    bool flushed = true;
+    for (const auto& [id, folder] : byFolder(files)) {
+        if (::fsync(folder.first) != 0 && errno != EINVAL)
+            flushed = false;
+    }
+    return flushed;
 }
 
 } // namespace
 
-bool FileCommit::replaceInTurn(const std::vector<SafeFileWriter*>& writers) {
+bool FileCommit::add(SafeFileWriter& writer) {
+    const auto same = [&](const SafeFileWriter* added) {
+        return added == &writer || (added->targetName() == writer.targetName() &&
+                                    (added->targetPath() == writer.targetPath() ||
+                                     (writer.folderFd() >= 0 &&
+                                      folderId(added->folderFd()) == folderId(writer.folderFd()))));
+    };
+    if (std::any_of(writers_.begin(), writers_.end(), same)) {
+        refused_ = true;
+        return false;
+    }
+    writers_.push_back(&writer);
+    return true;
+}
+
+bool FileCommit::replaceInTurn(const std::vector<SafeFileWriter*>& writers, bool lastUndone) {
     bool swapping = true;
     for (size_t at = 0; at < writers.size();) {
         if (!swapping) {
@@ -107,11 +146,12 @@ bool FileCommit::replaceInTurn(const std::vector<SafeFileWriter*>& writers) {
             ++at;
             continue;
         }
-        // Names cannot be swapped here: every target still to go keeps its
-        // old contents aside first, then plain renames follow.
+        // Names cannot be swapped here: every target still to go that a
+        // later failure may have to put back keeps its old contents aside
+        // first, then plain renames follow.
         swapping = false;
         for (size_t i = at; i < writers.size(); ++i) {
-            if (!writers[i]->keepOld())
+            if ((i + 1 < writers.size() || lastUndone) && !writers[i]->keepOld())
                 return false;
         }
     }
@@ -120,29 +160,32 @@ bool FileCommit::replaceInTurn(const std::vector<SafeFileWriter*>& writers) {
 
 bool FileCommit::commit() {
     // Every part is complete on the disk before any takes a name.
-    bool ready = true;
+    bool ready = !refused_;
     for (SafeFileWriter* writer : writers_)
         ready = writer->flush() && ready;
     std::vector<Removal> removals;
     removals.reserve(removals_.size());
-    std::vector<Touched> touched;
+    std::vector<Touched> touched, targets;
     for (const std::string& path : removals_) {
         removals.emplace_back(path);
         touched.push_back({removals.back().folderFd(), removals.back().name()});
     }
     for (SafeFileWriter* writer : writers_)
-        touched.push_back({writer->folderFd(), writer->targetName()});
+        targets.push_back({writer->folderFd(), writer->targetName()});
+    touched.insert(touched.end(), targets.begin(), targets.end());
     std::vector<int> folders;
     for (const Touched& file : touched)
         folders.push_back(file.folderFd);
 
     const FolderLocks locks(ready ? folders : std::vector<int>());
-    if (ready)
-        removeStaleTemporariesOf(touched);
     for (SafeFileWriter* writer : writers_)
         ready = ready && writer->name();
-    for (Removal& removal : removals)
-        removal.look();
+    const auto targetsByFolder = byFolder(targets);
+    for (Removal& removal : removals) {
+        const auto folder = targetsByFolder.find(folderId(removal.folderFd()));
+        removal.look(folder == targetsByFolder.end() ? std::vector<std::string>()
+                                                     : folder->second.second);
+    }
 
     std::vector<SafeFileWriter*> renamed, inPlace;
     for (SafeFileWriter* writer : writers_)
@@ -153,7 +196,7 @@ bool FileCommit::commit() {
     while (ready && removed < removals.size() && removals[removed].moveAside())
         ++removed;
     ready = ready && removed == removals.size();
-    ready = ready && replaceInTurn(renamed);
+    ready = ready && replaceInTurn(renamed, !inPlace.empty());
     size_t written = 0;
     while (ready && written < inPlace.size() && inPlace[written]->writeInPlace())
         ++written;
@@ -170,15 +213,16 @@ bool FileCommit::commit() {
             writer->discard();
         return false;
     }
+    // Dead writers' temporaries go once the targets hold files, and the new
+    // names reach the disk before the old copies go.
+    for (const auto& [id, folder] : byFolder(touched))
+        removeStaleTemporaries(folder.first, folder.second);
+    const bool flushed = flushFolders(touched);
     for (SafeFileWriter* writer : writers_)
         writer->finish();
     for (Removal& removal : removals)
         removal.finish();
-    for (const int folder : folders) {
-        if (folder >= 0)
-            static_cast<void>(::fsync(folder));
-    }
-    return true;
+    return flushed;
 }
 
 } // namespace pw

@@ -1,6 +1,6 @@
 #include "folder_renames.h"
 
-#include "file_places.h"
+#include "write_rules.h"
 
 #include <cerrno>
 #include <cstdio>

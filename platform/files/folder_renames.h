@@ -16,7 +16,7 @@ bool renameUnsupported(int error);
 // rename.
 bool renameWithoutReplacing(int folderFd, const std::string& from, const std::string& to);
 
-// Moves the file `name` to a new hidden name beside it (temporaryNameFor)
+// Moves the file `name` to a new hidden name beside it (temporaryNameFor, write_rules.h)
 // and answers that name; empty when it could not be moved.
 std::string moveToHiddenName(int folderFd, const std::string& name);
 

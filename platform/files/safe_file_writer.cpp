@@ -3,6 +3,7 @@
 #include "file_commit.h"
 #include "file_places.h"
 #include "folder_renames.h"
+#include "write_rules.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -129,8 +130,12 @@ bool copyAll(int from, int to) {
             continue;
         if (n < 0)
             return false;
-        if (n == 0)
-            return ::ftruncate(to, at) == 0;
+        if (n == 0) {
+            // Some file systems (FUSE FAT) cannot truncate: a file of the
+            // right length is left as it is.
+            struct stat st {};
+            return (::fstat(to, &st) == 0 && st.st_size == at) || ::ftruncate(to, at) == 0;
+        }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::pwrite(to, buffer.data() + done, size_t(n - done), at + done);
             if (w < 0 && errno == EINTR)
@@ -141,6 +146,15 @@ bool copyAll(int from, int to) {
         }
         at += n;
     }
+}
+
+// Gives the file at fd the owner and permissions of the file st describes,
+// as far as the process and the file system allow: FAT and many shares
+// keep neither, and that is no reason to fail a save.
+void keepOwnerAndMode(int fd, const struct stat& st) {
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+        static_cast<void>(::fchown(fd, st.st_uid, st.st_gid));
+    static_cast<void>(::fchmod(fd, st.st_mode & 07777));
 }
 
 } // namespace
@@ -175,8 +189,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, Temporary temporary)
 SafeFileWriter::~SafeFileWriter() {
     if (!committed_)
         discard();
-    if (folderFd_ >= 0)
-        ::close(folderFd_);
+    release();
 }
 
 std::string SafeFileWriter::tempPath() const {
@@ -215,11 +228,13 @@ bool SafeFileWriter::flush() {
         return false;
     if (inPlace_)
         return true;
-    // An existing target keeps its permissions; a new one keeps the mode
-    // the temporary file was created with.
+    // An existing target keeps its owner and permissions where the file
+    // system has them; a new one keeps the mode the temporary file was
+    // created with.
     struct stat old {};
-    const bool replacing = ::fstatat(folderFd_, name_.c_str(), &old, 0) == 0;
-    ok_ = (!replacing || ::fchmod(fd_, old.st_mode & 07777) == 0) && ::fsync(fd_) == 0;
+    if (::fstatat(folderFd_, name_.c_str(), &old, 0) == 0)
+        keepOwnerAndMode(fd_, old);
+    ok_ = ::fsync(fd_) == 0;
     return ok_;
 }
 
@@ -255,11 +270,33 @@ bool SafeFileWriter::keepOld() {
         if (errno != EEXIST)
             break;
     }
-    // No hard links here: the old file moves aside, and the target is
-    // missing until the rename that follows.
-    backupName_ = moveToHiddenName(folderFd_, name_);
-    backupMoved_ = !backupName_.empty();
-    return backupMoved_;
+    backupName_.clear();
+    return copyOld();
+}
+
+bool SafeFileWriter::copyOld() {
+    // No hard links here: the old contents are copied, so that the target's
+    // name holds the old file until the rename puts the new one there.
+    const int old = ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (old < 0 || ::fstat(old, &st) != 0) {
+        if (old >= 0)
+            ::close(old);
+        return false;
+    }
+    const int copy = createNamed(folderFd_, name_, st.st_mode & 0777, backupName_);
+    bool copied = copy >= 0 && copyAll(old, copy);
+    if (copied)
+        keepOwnerAndMode(copy, st);
+    copied = copied && ::fsync(copy) == 0;
+    if (copy >= 0)
+        copied = ::close(copy) == 0 && copied;
+    ::close(old);
+    if (!copied && !backupName_.empty())
+        ::unlinkat(folderFd_, backupName_.c_str(), 0);
+    if (!copied)
+        backupName_.clear();
+    return copied;
 }
 
 bool SafeFileWriter::replaceByRename() {
@@ -282,6 +319,7 @@ bool SafeFileWriter::writeInPlace() {
 }
 
 void SafeFileWriter::undo() {
+    bool putBackup = false; // the old contents only live under the backup name
     switch (replaced_) {
     case Replaced::Exchanged:
         // The old contents go back over the new ones; should that fail,
@@ -293,7 +331,7 @@ void SafeFileWriter::undo() {
         ::unlinkat(folderFd_, name_.c_str(), 0);
         break;
     case Replaced::Renamed:
-        backupMoved_ = true; // the old contents only live under the backup name
+        putBackup = true;
         break;
     case Replaced::Written: // nothing can bring back what was overwritten
     case Replaced::Nothing:
@@ -301,13 +339,12 @@ void SafeFileWriter::undo() {
     }
     // As above, old contents that cannot be put back stay hidden.
     if (!backupName_.empty()) {
-        if (backupMoved_)
+        if (putBackup)
             static_cast<void>(renameIn(folderFd_, backupName_, name_, 0));
         else
             ::unlinkat(folderFd_, backupName_.c_str(), 0);
     }
     backupName_.clear();
-    backupMoved_ = false;
     replaced_ = Replaced::Nothing;
 }
 
@@ -318,10 +355,8 @@ void SafeFileWriter::finish() {
         ::unlinkat(folderFd_, backupName_.c_str(), 0);
     tempName_.clear();
     backupName_.clear();
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
     committed_ = true;
+    release();
 }
 
 void SafeFileWriter::discard() {
@@ -332,6 +367,16 @@ void SafeFileWriter::discard() {
         ::unlinkat(folderFd_, tempName_.c_str(), 0);
     tempName_.clear();
     ok_ = false;
+    release();
+}
+
+void SafeFileWriter::release() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 bool writeFileSafely(const std::string& path, std::string_view bytes) {

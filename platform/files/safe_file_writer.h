@@ -9,18 +9,20 @@ class FileCommit;
 
 // Writes a file so that the target is replaced only by complete contents.
 // The bytes go to a temporary file in the target's own folder, which
-// commit() flushes and renames over the target, keeping the permissions of
-// an existing target; a new target gets the mode a plain create gives it.
-// The process's file mode mask is never changed. Destroying an uncommitted
-// writer removes the temporary file and leaves the target untouched.
+// commit() flushes and renames over the target, keeping the owner and
+// permissions of an existing target as far as the file system allows (FAT
+// keeps neither; that fails no save); a new target gets the mode a plain
+// create gives it. The process's file mode mask is never changed.
+// Destroying an uncommitted writer removes the temporary file and leaves the
+// target untouched. Once commit() has returned, the writer holds no
+// descriptor of the file or its folder.
 //
-// Where the file system allows it, the temporary file has no name until
+// Temporary files are named and removed under the rules of write_rules.h:
+// where the file system allows it, the temporary file has no name until
 // commit() (O_TMPFILE), so a process that dies while writing leaves nothing
-// behind; elsewhere it is a hidden file named after the target
-// (temporaryNameFor), which the writer keeps locked (flock) while it lives.
-// A commit removes the temporaries of its targets that dead writers left.
-// Every file is reached from its folder, so a temporary's name fits
-// whatever the target's length.
+// behind; elsewhere it is a hidden file named after the target, which the
+// writer keeps locked (flock) while it lives. Every file is reached from
+// its folder, so a temporary's name fits whatever the target's length.
 //
 // Only a plain file, or nothing, is replaced: a folder, a FIFO, a device or
 // a socket at the target fails the writer, and so does a file the process
@@ -28,13 +30,14 @@ class FileCommit;
 // write in a folder where it may not create files is written in place at
 // commit(): the bytes wait in a temporary file elsewhere, so a write that
 // fails before commit() still keeps the old file, but a commit cut short
-// leaves the file part written.
+// leaves the file part written, and the file's other hard links see the
+// new contents.
 //
 // A target that is a symbolic link is not replaced by a plain file: the
 // file the link names is written (its folder holds the temporary file, its
 // permissions are kept) and the link stays. A target with other hard links
 // gets a new file under the name written; its other names keep the old
-// contents, as a rename leaves them.
+// contents, as a rename leaves them (except when written in place).
 class SafeFileWriter {
 public:
     // Named: the temporary file has a name from the start, for writers
@@ -83,8 +86,10 @@ private:
     // not there yet); the old contents stay under the temporary name.
     Outcome exchange();
     // Where names cannot be swapped: keeps the old contents under a hidden
-    // name, so that replaceByRename() can be undone.
+    // name (a hard link, else a copy), so that replaceByRename() can be
+    // undone; the target keeps its name throughout.
     bool keepOld();
+    bool copyOld();
     bool replaceByRename();
     // Copies the bytes over the target itself.
     bool writeInPlace();
@@ -92,6 +97,8 @@ private:
     // Drops the old contents kept for undo().
     void finish();
     void discard();
+    // Closes the files; after a commit no descriptor is held.
+    void release();
 
     int folderFd() const { return folderFd_; }
     const std::string& targetName() const { return name_; }
@@ -101,8 +108,7 @@ private:
     int folderFd_ = -1;
     int fd_ = -1;
     std::string tempName_;   // the temporary's name in the folder, once it has one
-    std::string backupName_; // the old contents, for undo() after a plain rename
-    bool backupMoved_ = false;
+    std::string backupName_; // the old contents (a link or a copy), for undo() after a rename
     bool existed_ = false;
     bool inPlace_ = false;
     bool ok_ = false;

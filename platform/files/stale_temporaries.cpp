@@ -1,50 +1,21 @@
 #include "stale_temporaries.h"
 
-#include "file_places.h"
+#include "write_rules.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
-#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace pw {
 
 namespace {
-
-int openUnfollowed(int folderFd, const char* name) {
-    for (const int access : {O_RDONLY, O_WRONLY}) {
-        const int fd =
-            ::openat(folderFd, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-    }
-    return -1;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes the temporary when no one holds it: the lock shows that its
-// writer is gone, and the name must still lead to the file locked. True
-// when the name is gone.
-bool removedIfStale(int folderFd, const char* name) {
-    const int fd = openUnfollowed(folderFd, name);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat opened {
-    }, named{};
-    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                         ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         sameFile(opened, named) && ::unlinkat(folderFd, name, 0) == 0;
-    ::close(fd);
-    return removed;
-}
 
 // The names in the folder that look like temporaries of this program's
 // writers, whoever they belong to.
@@ -66,18 +37,43 @@ std::vector<std::string> temporaryLookingNames(int folderFd) {
     return found;
 }
 
+// A folder as itself: a folder made anew under a freed inode number has
+// another birth time (which the clock's tick may leave the same) and,
+// where the file system keeps one, another inode generation. Where the
+// file system tells no birth time, a folder cannot be known again and is
+// listed at every commit.
+struct FolderIdentity {
+    dev_t device = 0;
+    uint64_t inode = 0;
+    int64_t bornSeconds = 0;
+    uint32_t bornNanoseconds = 0;
+    int generation = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+bool identify(int folderFd, FolderIdentity& id) {
+    struct statx st {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 ||
+        !(st.stx_mask & STATX_BTIME))
+        return false;
+    int generation = 0;
+    if (::ioctl(folderFd, FS_IOC_GETVERSION, &generation) != 0)
+        generation = 0;
+    id = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, st.stx_btime.tv_sec,
+          st.stx_btime.tv_nsec, generation};
+    return true;
+}
+
 // What this process found in the folders it wrote to last: a folder is
 // listed at its first commit only, so that writing many outputs into one
-// folder lists it once, not once for each output. Each folder kept is held
-// open, so that no other folder can take its place under the same inode; a
-// folder that drops out of the few kept is listed again at its next
-// commit. Temporaries that writers dying later leave in a folder kept are
-// found by the next process that writes there.
+// folder lists it once, not once for each output. No folder is held open,
+// so that a disk written to can be ejected. Temporaries that writers dying
+// later leave in a folder kept are found by the next process that writes
+// there.
 constexpr size_t kFoldersKept = 8;
 
 struct VisitedFolder {
-    int fd = -1;
-    struct stat id {};
+    FolderIdentity id;
     std::vector<std::string> candidates;
 };
 
@@ -91,31 +87,27 @@ LeftOvers& leftOversOfThisProcess() {
     return leftOvers;
 }
 
-// The folder's entry, made (and the folder listed) at its first visit, and
-// moved to the front.
-VisitedFolder* visit(LeftOvers& leftOvers, int folderFd) {
-    struct stat id {};
-    if (::fstat(folderFd, &id) != 0)
-        return nullptr;
+// The candidates of the folder: what its listing found at its first visit
+// (the entry moved to the front), or what it holds now where it cannot be
+// known again.
+std::vector<std::string>& candidatesOf(LeftOvers& leftOvers, int folderFd,
+                                       std::vector<std::string>& unkept) {
+    FolderIdentity id;
+    if (!identify(folderFd, id)) {
+        unkept = temporaryLookingNames(folderFd);
+        return unkept;
+    }
     std::vector<VisitedFolder>& folders = leftOvers.folders;
     auto known = std::find_if(folders.begin(), folders.end(),
-                              [&](const VisitedFolder& folder) { return sameFile(folder.id, id); });
+                              [&](const VisitedFolder& folder) { return folder.id == id; });
     if (known == folders.end()) {
-        VisitedFolder folder;
-        folder.fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-        if (folder.fd < 0)
-            return nullptr;
-        folder.id = id;
-        folder.candidates = temporaryLookingNames(folderFd);
-        if (folders.size() == kFoldersKept) {
-            ::close(folders.back().fd);
+        if (folders.size() == kFoldersKept)
             folders.pop_back();
-        }
-        folders.insert(folders.begin(), std::move(folder));
+        folders.insert(folders.begin(), VisitedFolder{id, temporaryLookingNames(folderFd)});
     } else {
         std::rotate(folders.begin(), known, known + 1);
     }
-    return &folders.front();
+    return folders.front().candidates;
 }
 
 } // namespace
@@ -123,16 +115,13 @@ VisitedFolder* visit(LeftOvers& leftOvers, int folderFd) {
 void removeStaleTemporaries(int folderFd, const std::vector<std::string>& names) {
     LeftOvers& leftOvers = leftOversOfThisProcess();
     const std::lock_guard<std::mutex> guard(leftOvers.lock);
-    VisitedFolder* folder = visit(leftOvers, folderFd);
-    if (!folder)
-        return;
+    std::vector<std::string> unkept;
+    std::vector<std::string>& candidates = candidatesOf(leftOvers, folderFd, unkept);
     const auto gone = [&](const std::string& candidate) {
-        return std::any_of(
-                   names.begin(), names.end(),
-                   [&](const std::string& name) { return isTemporaryNameFor(candidate, name); }) &&
-               removedIfStale(folderFd, candidate.c_str());
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return removeIfStale(folderFd, candidate, name);
+        });
     };
-    std::vector<std::string>& candidates = folder->candidates;
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(), gone), candidates.end());
 }
 

@@ -106,8 +106,14 @@ SmallDisk::SmallDisk(const std::string& folder, uint64_t bytes) : folder_(folder
 }
 
 SmallDisk::~SmallDisk() {
-    if (mounted_)
-        ::umount2(folder_.c_str(), MNT_DETACH);
+    // One still busy goes with the process's mount namespace.
+    unmount();
+}
+
+bool SmallDisk::unmount() {
+    if (mounted_ && ::umount2(folder_.c_str(), 0) == 0)
+        mounted_ = false;
+    return !mounted_;
 }
 
 uint64_t SmallDisk::freeBytes() const {

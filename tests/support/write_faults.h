@@ -43,7 +43,9 @@ ChildEnd withFileSizeLimit(uint64_t limit, AtLimit at, const std::function<bool(
 // A file system of its own (tmpfs, `bytes` large, rounded to pages) at a
 // fresh folder, in a mount namespace of this process's own so that it
 // never shows outside and goes with the process. Where mounting is not
-// allowed, mounted() is false and why() says so.
+// allowed, mounted() is false and why() says so. unmount() unmounts
+// plainly, as a user ejecting a disk does: a descriptor still open there
+// makes it fail.
 class SmallDisk {
 public:
     SmallDisk(const std::string& folder, uint64_t bytes);
@@ -55,6 +57,8 @@ public:
     const std::string& path() const { return folder_; }
     // Bytes the file system can still give to files.
     uint64_t freeBytes() const;
+    // False (and errno) while something in it is held open.
+    bool unmount();
 
 private:
     std::string folder_;

@@ -5,6 +5,7 @@
 #include "image_fixtures.h"
 #include "image_test_support.h"
 #include "raster_image.h"
+#include "removable_disk.h"
 #include "scripted_message_boxes.h"
 #include "world_file_output.h"
 #include "write_faults.h"
@@ -13,9 +14,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -427,6 +430,12 @@ TEST_F(ImageOutputTest, ADiskWithRoomForTheImageOnlyChangesNeitherFile) {
     EXPECT_EQ(readFileBytes(out), "old image");
     EXPECT_EQ(readFileBytes(disk.path() + "/out.tfw"), "old world");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 3);
+
+    // With room again the save goes through, and the disk can be ejected
+    // as soon as it has.
+    std::filesystem::remove(disk.path() + "/filler");
+    EXPECT_TRUE(raster.ConvertAndWrite(1.0, out, 0, false, true, messages_));
+    EXPECT_TRUE(disk.unmount()) << "the disk cannot be ejected: " << std::strerror(errno);
 }
 
 // An image without georeferencing that replaces a georeferenced one takes
@@ -819,6 +828,48 @@ TEST_F(ImageOutputTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
                 << c.name;
         }
     }
+}
+
+// On an exFAT stick (no hard links, no swapping of names, letter case
+// ignored), conversions over an existing image and its world file end as
+// anywhere else: the new image, its world file or none, nothing else, and
+// a disk that can be ejected at once. (The FUSE FAT driver refuses a
+// rewrite of a TIFF's header once data follows it, a fault of its own; FAT
+// saves are tested in removable_disk_test.)
+TEST_F(ImageOutputTest, ConversionsOverExistingOutputsOnARemovableDisk) {
+    RemovableDisk disk(RemovableDisk::Format::ExFat);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no removable disk to write to: " << disk.why();
+    CRasterImage placed, plain;
+    place(placed, tiff("image.tif", 8, 8));
+    ASSERT_TRUE(plain.OpenImage(dir_.path("image.tif")));
+    const struct {
+        const char* name;
+        CRasterImage* raster;
+        const char* oldImage;
+        const char* oldWorld;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"placed", &placed, "out.tif", "out.tfw", {"out.tfw", "out.tif"}},
+        // The world file the image has is rewritten under its own name.
+        {"placed, old names in capitals", &placed, "OUT.tif", "OUT.TFW", {"OUT.TFW", "out.tif"}},
+        {"without georeferencing", &plain, "out.tif", "out.tfw", {"out.tif"}},
+    };
+    for (const auto& c : cases) {
+        writeFileBytes(disk.path(c.oldImage), "old image");
+        writeFileBytes(disk.path(c.oldWorld), "old world");
+        EXPECT_TRUE(c.raster->ConvertAndWrite(1.0, disk.path("out.tif"), 0, false, true, messages_))
+            << c.name;
+        EXPECT_EQ(readBack(disk.path("out.tif")).width, 8u) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.left) << c.name;
+        for (const std::string& name : names)
+            std::filesystem::remove(disk.path(name));
+    }
+    EXPECT_TRUE(disk.unmount()) << "the disk cannot be ejected: " << std::strerror(errno);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "file_bytes.h"
 #include "file_commit.h"
 #include "safe_file_writer.h"
+#include "step_fault_sweep.h"
+#include "system_call_shim.h"
 #include "temp_folder.h"
 #include "write_faults.h"
+#include "write_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +14,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <stdio.h>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-// What the kernel calls below answer: a hook returns an error number to
-// fail the call with, or 0 to let it through.
-struct RenameCall {
-    const char* from;
-    const char* to;
-    unsigned flags;
-};
-std::function<int(const RenameCall&)> renameFault;
-std::function<int(const char* from, const char* to)> linkFault;
-std::function<void(int count)> beforeFsync;
-int fsyncCount = 0;
 
 bool endsWith(const char* text, std::string_view end) {
     const std::string_view s = text;
@@ -36,41 +27,6 @@ bool endsWith(const char* text, std::string_view end) {
 }
 
 } // namespace
-
-// Stand in for the C library's calls in this program, so that a test can
-// make the kernel refuse a rename or a link, or die in a flush.
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
-                         unsigned int flags) noexcept {
-    if (renameFault) {
-        if (const int error = renameFault({from, to, flags})) {
-            errno = error;
-            return -1;
-        }
-    }
-    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
-}
-
-extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to,
-                      int flags) noexcept {
-    if (linkFault) {
-        if (const int error = linkFault(from, to)) {
-            errno = error;
-            return -1;
-        }
-    }
-    return static_cast<int>(::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
-}
-
-extern "C" int fsync(int fd) {
-    ++fsyncCount;
-    if (beforeFsync)
-        beforeFsync(fsyncCount);
-    return static_cast<int>(::syscall(SYS_fsync, fd));
-}
 
 namespace {
 
@@ -84,11 +40,7 @@ protected:
         writeFileBytes(image_, "old image");
         writeFileBytes(world_, "old world");
     }
-    ~FileCommitFaultsTest() override {
-        renameFault = nullptr;
-        linkFault = nullptr;
-        beforeFsync = nullptr;
-    }
+    ~FileCommitFaultsTest() override { clearHooks(); }
     // Writes a new pair, world file first as the image outputs do.
     bool writePair(const std::string& image, const std::string& world) const {
         SafeFileWriter worldFile(world_), imageFile(image_);
@@ -115,11 +67,7 @@ protected:
 TEST_F(FileCommitFaultsTest, AWriterKilledWhileFlushingLeavesTheOldPairAlone) {
     for (const int killedAt : {1, 2}) {
         const ChildEnd end = inChild([&] {
-            fsyncCount = 0;
-            beforeFsync = [&](int count) {
-                if (count == killedAt)
-                    killSelf();
-            };
+            StepFault{StepFault::Step::Fsync, killedAt, 0}.arm();
             return writePair("new image", "new world");
         });
         EXPECT_TRUE(end.killedBy(SIGKILL)) << killedAt;
@@ -132,7 +80,7 @@ TEST_F(FileCommitFaultsTest, AWriterKilledWhileFlushingLeavesTheOldPairAlone) {
 // next write of that pair removes them.
 TEST_F(FileCommitFaultsTest, TheNextWriteRemovesTheTemporariesOfAWriterKilledBeforeItsRenames) {
     const ChildEnd end = inChild([&] {
-        renameFault = [](const RenameCall&) -> int { killSelf(); };
+        onRename([](const RenameCall&) -> int { killSelf(); });
         return writePair("new image", "new world");
     });
     ASSERT_TRUE(end.killedBy(SIGKILL));
@@ -141,6 +89,23 @@ TEST_F(FileCommitFaultsTest, TheNextWriteRemovesTheTemporariesOfAWriterKilledBef
     EXPECT_TRUE(writePair("newer image", "newer world"));
     EXPECT_EQ(readFileBytes(image_), "newer image");
     EXPECT_EQ(readFileBytes(world_), "newer world");
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"}));
+}
+
+// An old image left only under a hidden name (its name empty) survives a
+// save of that name that fails at its rename, and goes only once a save
+// has put a new image under the name.
+TEST_F(FileCommitFaultsTest, AHiddenOldCopyStaysWhileItsNameIsEmpty) {
+    ASSERT_EQ(std::remove(image_.c_str()), 0);
+    const std::string hidden = folder_.write(pw::temporaryNameFor("a.tif"), "old image");
+    onRename([](const RenameCall& call) {
+        return endsWith(call.to, "/a.tif") || std::strcmp(call.to, "a.tif") == 0 ? EIO : 0;
+    });
+    EXPECT_FALSE(writePair("new image", "new world"));
+    clearHooks();
+    EXPECT_EQ(readFileBytes(hidden), "old image");
+    EXPECT_EQ(readFileBytes(world_), "old world");
+    EXPECT_TRUE(writePair("new image", "new world"));
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"}));
 }
 
@@ -159,7 +124,7 @@ TEST_F(FileCommitFaultsTest, AFailedSecondRenamePutsTheFirstBack) {
     };
     for (const auto& c : cases) {
         int failures = 1;
-        renameFault = [&](const RenameCall& call) {
+        onRename([&](const RenameCall& call) {
             if (c.exchangeRefused && (call.flags & RENAME_EXCHANGE))
                 return EINVAL;
             // The image's temporary file cannot take its place, once.
@@ -170,29 +135,67 @@ TEST_F(FileCommitFaultsTest, AFailedSecondRenamePutsTheFirstBack) {
                 return EIO;
             }
             return 0;
-        };
-        linkFault = [&](const char* from, const char*) {
+        });
+        onLink([&](const char* from, const char*) {
             return c.linksRefused && std::strncmp(from, "/proc/", 6) != 0 ? EPERM : 0;
-        };
+        });
         EXPECT_FALSE(writePair("new image", "new world")) << c.name;
-        renameFault = nullptr;
-        linkFault = nullptr;
+        clearHooks();
         expectOldPair(c.name);
         // And where nothing fails, the same ways replace both.
-        renameFault = [&](const RenameCall& call) {
+        onRename([&](const RenameCall& call) {
             return c.exchangeRefused && (call.flags & RENAME_EXCHANGE) ? EINVAL : 0;
-        };
-        linkFault = [&](const char* from, const char*) {
+        });
+        onLink([&](const char* from, const char*) {
             return c.linksRefused && std::strncmp(from, "/proc/", 6) != 0 ? EPERM : 0;
-        };
+        });
         EXPECT_TRUE(writePair("new image", "new world")) << c.name;
-        renameFault = nullptr;
-        linkFault = nullptr;
+        clearHooks();
         EXPECT_EQ(readFileBytes(image_), "new image") << c.name;
         EXPECT_EQ(readFileBytes(world_), "new world") << c.name;
         EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"})) << c.name;
         writeFileBytes(image_, "old image");
         writeFileBytes(world_, "old world");
+    }
+}
+
+// Wherever a write is killed or fails, each name holds the old file or the
+// new one, also where names cannot be swapped and there are no hard links
+// or unnamed files (exFAT and FAT sticks, many shares); a failure is
+// reported, and the next write replaces everything and leaves nothing else.
+TEST(FileCommitStepFaultsTest, EveryNameHoldsTheOldFileOrTheNewOne) {
+    const struct {
+        const char* name;
+        bool pair;
+        bool removableDisk;
+    } cases[] = {
+        {"one file", false, false},
+        {"one file, removable disk", false, true},
+        {"pair", true, false},
+        {"pair, removable disk", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder{"step_faults"};
+        std::vector<SweptFile> files = {{folder.path("a.tif"), "old image", "new image"}};
+        if (c.pair)
+            files.insert(files.begin(), {folder.path("a.tfw"), "old world", "new world"});
+        sweepStepFaults(
+            folder.path(), files,
+            [&] {
+                if (c.removableDisk)
+                    actLikeRemovableDisk();
+            },
+            [&](bool newBytes) {
+                std::vector<std::unique_ptr<SafeFileWriter>> writers;
+                FileCommit commit;
+                for (const SweptFile& file : files) {
+                    writers.push_back(std::make_unique<SafeFileWriter>(file.path));
+                    writers.back()->write(newBytes ? file.newBytes : "other " + file.newBytes);
+                    commit.add(*writers.back());
+                }
+                return commit.commit();
+            });
     }
 }
 
@@ -205,14 +208,14 @@ TEST_F(FileCommitFaultsTest, WritersOfTheSameOutputTakeTurns) {
     const pid_t first = ::fork();
     if (first == 0) {
         int renames = 0;
-        renameFault = [&](const RenameCall&) {
+        onRename([&](const RenameCall&) {
             if (++renames == 2) {
                 // The first rename is done; the second waits.
                 static_cast<void>(::write(stalled[1], "x", 1));
                 ::usleep(300000);
             }
             return 0;
-        };
+        });
         ::_exit(writePair("image of run 1", "world of run 1") ? 1 : 0);
     }
     char byte = 0;

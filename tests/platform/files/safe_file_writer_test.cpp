@@ -4,6 +4,7 @@
 #include "safe_file_writer.h"
 #include "temp_folder.h"
 #include "write_faults.h"
+#include "write_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,26 @@ TEST_P(SafeFileWriterTest, AnyNameTheFolderHoldsCanBeWritten) {
     }
 }
 
+// A disk saved to can be ejected: once the save has returned, the process
+// holds nothing open in the folder.
+TEST_P(SafeFileWriterTest, NoDescriptorOfTheFolderIsHeldAfterTheSave) {
+    const auto heldInFolder = [&] {
+        std::vector<std::string> held;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string opened = fs::read_symlink(entry.path(), error).string();
+            if (!error && (opened == folder_.path() || opened.starts_with(folder_.path() + "/")))
+                held.push_back(opened);
+        }
+        return held;
+    };
+    writeFileBytes(target_, "old");
+    EXPECT_TRUE(writeSafely(target_, "new"));
+    EXPECT_EQ(heldInFolder(), std::vector<std::string>()) << "after replacing a file";
+    EXPECT_TRUE(writeSafely(folder_.path("new.ric"), "new"));
+    EXPECT_EQ(heldInFolder(), std::vector<std::string>()) << "after creating a file";
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, SafeFileWriterTest, kEveryTemporary, temporaryName);
 
 // ---- Temporary files without a name -----------------------------------------
@@ -461,6 +482,43 @@ TEST(StaleTemporariesTest, AWriteRemovesWhatDeadWritersOfItsTargetLeft) {
     EXPECT_EQ(readFileBytes(target), "live");
 }
 
+// A writer that died creating a file leaves a temporary that the first
+// save of that file removes, once the file is there.
+TEST(StaleTemporariesTest, TheFirstSaveOfANewFileRemovesWhatADeadWriterLeft) {
+    TempFolder folder{"stale"};
+    const std::string target = folder.path("new.tif");
+    ASSERT_TRUE(inChild([&]() -> bool {
+                    SafeFileWriter writer(target, Temporary::Named);
+                    writer.write("part");
+                    killSelf();
+                }).killedBy(SIGKILL));
+    ASSERT_EQ(folder.entryCount(), 1u);
+    EXPECT_TRUE(pw::writeFileSafely(target, "new"));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"new.tif"});
+}
+
+// Only what is certainly a dead writer's goes: a user's files whose names
+// look like temporaries stay, also read-only ones.
+TEST(StaleTemporariesTest, NoFileThatMayBeAUsersIsRemoved) {
+    const struct {
+        const char* target;
+        const char* kept;
+        mode_t mode;
+    } cases[] = {
+        {"out.tif", ".out.tif.~backup", 0644},
+        {"out.tif", ".out.tif.~x1cazy", 0444},
+        {"out.tfw", ".out.tfw.~2024v1", 0444},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder{"stale"};
+        const std::string kept = folder.write(c.kept, "user's");
+        ASSERT_EQ(::chmod(kept.c_str(), c.mode), 0);
+        folder.write(c.target, "old");
+        EXPECT_TRUE(pw::writeFileSafely(folder.path(c.target), "new")) << c.kept;
+        EXPECT_EQ(readFileBytes(kept), "user's") << c.kept;
+    }
+}
+
 // ---- Files committed together -------------------------------------------------
 
 class FileCommitTest : public ::testing::Test {
@@ -529,6 +587,47 @@ TEST_F(FileCommitTest, OnePartFailingKeepsEveryFile) {
             expected.push_back("in_the_way.tif");
         EXPECT_EQ(folder_.names(), expected) << c.name;
         fs::remove(folder_.path("in_the_way.tif"));
+    }
+}
+
+// The same writer, or the same target, cannot be added twice: the commit
+// fails and every file stays as it was.
+TEST_F(FileCommitTest, AWriterOrATargetAddedTwiceIsRefused) {
+    for (const bool sameWriter : {true, false}) {
+        const char* name = sameWriter ? "the same writer" : "another writer of the same target";
+        {
+            SafeFileWriter world(world_), again(folder_.path("./a.tfw"));
+            world.write("new world");
+            again.write("other world");
+            FileCommit commit;
+            EXPECT_TRUE(commit.add(world)) << name;
+            EXPECT_FALSE(commit.add(sameWriter ? world : again)) << name;
+            EXPECT_FALSE(commit.commit()) << name;
+        }
+        EXPECT_EQ(readFileBytes(world_), "old world") << name;
+        EXPECT_EQ(folder_.names(), (std::vector<std::string>{"a.tfw", "a.tif"})) << name;
+    }
+}
+
+// A removal that reaches one of the commit's own targets leaves it to the
+// writer: the save succeeds and the target holds the new contents.
+TEST_F(FileCommitTest, ARemovalOfATargetLeavesItToItsWriter) {
+    const std::string link = folder_.path("hard_link.tfw");
+    ASSERT_EQ(::link(world_.c_str(), link.c_str()), 0);
+    for (const std::string& removed : {world_, folder_.path("./a.tfw"), link}) {
+        SafeFileWriter world(world_), image(image_);
+        world.write("new world");
+        image.write("new image");
+        FileCommit commit;
+        commit.add(world);
+        commit.add(image);
+        commit.remove(removed);
+        EXPECT_TRUE(commit.commit()) << removed;
+        EXPECT_EQ(readFileBytes(world_), "new world") << removed;
+        EXPECT_EQ(readFileBytes(image_), "new image") << removed;
+        writeFileBytes(world_, "old world");
+        fs::remove(link);
+        ASSERT_EQ(::link(world_.c_str(), link.c_str()), 0);
     }
 }
 

@@ -397,6 +397,36 @@ TEST_F(ResourceFileTest, AddingTheImageRecordKeepsEveryEntry) {
     }
 }
 
+// An image record whose data starts inside the header (its directory at
+// the end of the file) is not rewritten where it lies, which would
+// overwrite the header: the new record goes to the end and the header
+// stays as it was.
+TEST_F(ResourceFileTest, ARecordStraddlingTheHeadersEndIsWrittenElsewhere) {
+    const auto le = ByteOrder::Little;
+    std::vector<uint8_t> old = resourceV1Bytes({{258, le, unnamed(1, le)}}, DirectoryPlace::AtEnd);
+    ASSERT_EQ(old.size(), 40u + 208 + 16);
+    // The entry's data from offset 30 on: the header's last ten bytes and
+    // most of the record.
+    const uint32_t entryAt = 40 + 208;
+    old[entryAt + 8] = 30;
+    writeBytesFile(beside(), old);
+    ASSERT_TRUE(readResourceV1(old));
+    ASSERT_EQ(write(toWrite(5)), 1);
+
+    const std::vector<uint8_t> file = readBytesFile(beside());
+    ASSERT_GE(file.size(), 40u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 40),
+              std::vector<uint8_t>(old.begin(), old.begin() + 40))
+        << "the header is overwritten";
+    const auto after = readResourceV1(file);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->directoryAt, entryAt);
+    EXPECT_EQ(after->entries, (std::vector<ResourceEntryData>{{258, le, writtenRecord(5)}}));
+    CorrelationRecord back = wanted();
+    ASSERT_EQ(read(back), 1);
+    EXPECT_EQ(back.originX, 5);
+}
+
 TEST_F(ResourceFileTest, WritesIntoTheResourceDirectory) {
     configure(1, elsewhere_.path());
     std::string target = "Resource File";
