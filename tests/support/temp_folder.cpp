@@ -38,12 +38,16 @@ std::string TempFolder::write(std::string_view name, std::string_view bytes) con
     return file;
 }
 
-std::vector<std::string> TempFolder::names(std::string_view sub) const {
+std::vector<std::string> namesInFolder(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : path(sub)))
+    for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> TempFolder::names(std::string_view sub) const {
+    return namesInFolder(sub.empty() ? path_ : path(sub));
 }
 
 size_t TempFolder::entryCount() const {

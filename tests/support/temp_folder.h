@@ -29,3 +29,7 @@ public:
 private:
     std::string path_;
 };
+
+// Names of the entries directly inside folder, as stored (letter case
+// kept), sorted.
+std::vector<std::string> namesInFolder(const std::string& folder);

@@ -732,8 +732,11 @@ TEST_F(ImageOutputTest, ThroughALinkEveryNameOfTheImageKeepsItsPlacement) {
         expectPlaced(link, true, where + ", placed, link path");
         expectPlaced(real, true, where + ", placed, target path");
         EXPECT_EQ(readFileBytes(dir_.path("e/real.TFW")), readFileBytes(dir_.path("a/l.tfw")));
-        if (!dangling) // a new image takes no world file with it
+        // The image replaced takes its other world files with it; a new one
+        // (through a dangling link) leaves them.
+        if (!dangling) {
             EXPECT_EQ(dir_.names("e"), (std::vector<std::string>{"real.TFW", "real.tif"}));
+        }
 
         ASSERT_TRUE(plain.ConvertAndWrite(1.0, link, 0, false, true, messages_)) << where;
         expectPlaced(link, false, where + ", unplaced, link path");
@@ -861,10 +864,7 @@ TEST_F(ImageOutputTest, ConversionsOverExistingOutputsOnARemovableDisk) {
         EXPECT_TRUE(c.raster->ConvertAndWrite(1.0, disk.path("out.tif"), 0, false, true, messages_))
             << c.name;
         EXPECT_EQ(readBack(disk.path("out.tif")).width, 8u) << c.name;
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
+        const std::vector<std::string> names = namesInFolder(disk.path());
         EXPECT_EQ(names, c.left) << c.name;
         for (const std::string& name : names)
             std::filesystem::remove(disk.path(name));

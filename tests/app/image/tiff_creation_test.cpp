@@ -138,14 +138,6 @@ private:
     static inline std::unique_ptr<ModuleSession> session_;
 };
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Same size, samples and decoded rows as the source, and GDAL places it
 // where the source lies.
 void expectSameImage(const std::string& output, const std::string& input) {
@@ -285,13 +277,13 @@ TEST_F(TiffCreationTest, ANameThatIsItsOwnWorldFileIsRefused) {
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(messages_.shown()[i].text,
                   "Unable to create output file: " + dir_.path(names[i]));
-    EXPECT_EQ(namesIn(dir_.path("out")), std::vector<std::string>{"w.tfw"});
+    EXPECT_EQ(namesInFolder(dir_.path("out")), std::vector<std::string>{"w.tfw"});
     EXPECT_EQ(readFileBytes(dir_.path("out/w.tfw")), placed);
 
     // The writer refuses it for every caller.
     messages_.expect(kCannotCreate);
     EXPECT_FALSE(image.ConvertAndWrite(1.0, dir_.path("out/x.TFW"), 0, false, true, messages_));
-    EXPECT_EQ(namesIn(dir_.path("out")), std::vector<std::string>{"w.tfw"});
+    EXPECT_EQ(namesInFolder(dir_.path("out")), std::vector<std::string>{"w.tfw"});
 }
 
 // x.tif writes x.tfw, which x.tiff reads too: a save whose world file is
@@ -389,7 +381,8 @@ TEST_F(TiffCreationTest, OnlyAWorldFileWrittenOrRemovedMakesTheInputsNameTaken) 
     messages_.expect(kSaveComplete);
     EXPECT_EQ(SaveImageAsTiff(image, {}, s), output);
     EXPECT_EQ(readFileBytes(world), placement);
-    EXPECT_EQ(namesIn(dir_.path("in")), (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
+    EXPECT_EQ(namesInFolder(dir_.path("in")),
+              (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
 
     // The batch opens the input again: unplaced once its world file goes.
     std::filesystem::remove(world);
@@ -397,7 +390,8 @@ TEST_F(TiffCreationTest, OnlyAWorldFileWrittenOrRemovedMakesTheInputsNameTaken) 
     folders_.answer(dir_.path("out"));
     ConvertImagesToFolder(image, {input}, {}, s);
     EXPECT_TRUE(question_.asked.empty());
-    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
+    EXPECT_EQ(namesInFolder(dir_.path("out")),
+              (std::vector<std::string>{"a.tfw", "a.tif", "a.tiff"}));
 }
 
 TEST_F(TiffCreationTest, CancelledSaveWritesNothing) {
@@ -449,7 +443,7 @@ TEST_F(TiffCreationTest, AnInputThatCannotBeReadIsNamedAndNothingIsSaved) {
     ConvertImagesToFolder(image, inputs, {}, s);
     ASSERT_EQ(messages_.shown().size(), 2u);
     EXPECT_EQ(messages_.shown()[1].text, unreadable);
-    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"b.tfw", "b.tif"}));
+    EXPECT_EQ(namesInFolder(dir_.path("out")), (std::vector<std::string>{"b.tfw", "b.tif"}));
 }
 
 TEST_F(TiffCreationTest, BatchWritesEveryFileWithItsWorldFile) {
@@ -679,7 +673,7 @@ TEST_F(TiffCreationTest, CancelStopsTheBatchAndKeepsOnlyCompleteOutputs) {
         TiffCreationServices s = services();
         ConvertImagesToFolder(image, inputs, {c.tiled, true}, s);
         EXPECT_TRUE(progress_.cancelled);
-        EXPECT_EQ(namesIn(folder), c.left) << "no partial output and no temporary file";
+        EXPECT_EQ(namesInFolder(folder), c.left) << "no partial output and no temporary file";
         if (!c.left.empty())
             expectSameImage(folder + "/a.tif", inputs[0]);
         const auto& shown = messages_.shown().back();
@@ -700,7 +694,8 @@ TEST_F(TiffCreationTest, CancelInTheQuestionSaysWhatStays) {
     TiffCreationServices s = services();
     ConvertImagesToFolder(image, inputs, {}, s);
     EXPECT_EQ(readFileBytes(dir_.path("out/b.tif")), "old");
-    EXPECT_EQ(namesIn(dir_.path("out")), (std::vector<std::string>{"a.tfw", "a.tif", "b.tif"}));
+    EXPECT_EQ(namesInFolder(dir_.path("out")),
+              (std::vector<std::string>{"a.tfw", "a.tif", "b.tif"}));
     EXPECT_EQ(messages_.shown().back().text,
               "Processing was cancelled. 1 image file written before stays in: " +
                   dir_.path("out"));

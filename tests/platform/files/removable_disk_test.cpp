@@ -3,13 +3,13 @@
 #include "removable_disk.h"
 #include "safe_file_writer.h"
 #include "step_fault_sweep.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -21,21 +21,6 @@ using Format = RemovableDisk::Format;
 
 std::string formatName(const ::testing::TestParamInfo<Format>& info) {
     return info.param == Format::ExFat ? "ExFat" : "Fat";
-}
-
-// The names the folder lists, as stored (letter case kept), sorted.
-std::vector<std::string> listed(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Saves on the file systems USB sticks come with: no hard links, no
@@ -92,8 +77,9 @@ TEST_P(RemovableDiskTest, ASaveOverAnExistingPairReplacesBoth) {
         EXPECT_TRUE(savePair(c.image, c.world, c.stale, "2")) << c.name << ", saved again";
         EXPECT_EQ(readFileBytes(disk_.path(c.image)), "image 2") << c.name;
         EXPECT_EQ(readFileBytes(disk_.path(c.world)), "world 2") << c.name;
-        EXPECT_EQ(listed(disk_.path()), (std::vector<std::string>{c.world, c.image})) << c.name;
-        for (const std::string& name : listed(disk_.path()))
+        EXPECT_EQ(namesInFolder(disk_.path()), (std::vector<std::string>{c.world, c.image}))
+            << c.name;
+        for (const std::string& name : namesInFolder(disk_.path()))
             std::remove(disk_.path(name).c_str());
     }
 }
@@ -111,7 +97,7 @@ TEST_P(RemovableDiskTest, AnUnplacedSaveTakesTheOldWorldFileAway) {
     commit.remove(disk_.path("out.TFW"));
     EXPECT_TRUE(commit.commit());
     EXPECT_EQ(readFileBytes(disk_.path("out.tif")), "new image");
-    EXPECT_EQ(listed(disk_.path()), std::vector<std::string>{"out.tif"});
+    EXPECT_EQ(namesInFolder(disk_.path()), std::vector<std::string>{"out.tif"});
 }
 
 // A single file (a catalogue, an SDL file) replaced on its own.
@@ -119,7 +105,7 @@ TEST_P(RemovableDiskTest, ASaveOverAnExistingFileReplacesIt) {
     writeFileBytes(disk_.path("sheets.ric"), "old catalogue");
     EXPECT_TRUE(pw::writeFileSafely(disk_.path("sheets.ric"), "new catalogue"));
     EXPECT_EQ(readFileBytes(disk_.path("sheets.ric")), "new catalogue");
-    EXPECT_EQ(listed(disk_.path()), std::vector<std::string>{"sheets.ric"});
+    EXPECT_EQ(namesInFolder(disk_.path()), std::vector<std::string>{"sheets.ric"});
 }
 
 // Killed or failed at any rename or flush, a save leaves each name holding

@@ -2,6 +2,7 @@
 
 #include "file_bytes.h"
 #include "system_call_shim.h"
+#include "temp_folder.h"
 #include "write_faults.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace write_faults;
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The child's exit status: bit 0 the write's answer, bit 1 whether the
 // fault came.
@@ -44,7 +30,7 @@ void sweepStepFaults(const std::string& folder, const std::vector<SweptFile>& fi
             writeFileBytes(file.path, file.oldBytes);
     };
     storeOld();
-    const std::vector<std::string> expectedNames = namesIn(folder);
+    const std::vector<std::string> expectedNames = namesInFolder(folder);
     for (const StepFault::Step step : {StepFault::Step::Rename, StepFault::Step::Fsync}) {
         for (const int error : {0, EIO}) {
             for (int at = 1;; ++at) {
@@ -85,7 +71,7 @@ void sweepStepFaults(const std::string& folder, const std::vector<SweptFile>& fi
                     EXPECT_TRUE(bytes != file.oldBytes && bytes != file.newBytes)
                         << where << ", then written again: " << file.path << " not replaced";
                 }
-                EXPECT_EQ(namesIn(folder), expectedNames) << where << ", then written again";
+                EXPECT_EQ(namesInFolder(folder), expectedNames) << where << ", then written again";
                 storeOld();
                 if (::testing::Test::HasFatalFailure() || at > 40)
                     return;
