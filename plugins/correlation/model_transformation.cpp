@@ -28,12 +28,10 @@ std::optional<pw::WorldFileTerms> rotationWithScalingTerms(const std::vector<dou
     const double a = m[0], b = m[1], c = m[3], d = m[4], e = m[5], f = m[7];
     const bool rightAngle =
         std::fabs(a * b + d * e) <= kRightAngleCosine * std::hypot(a, d) * std::hypot(b, e);
-    // With y up and rows counted down, an unmirrored image turns the row
-    // step clockwise from the column step.
-    const bool unmirrored = a * e - b * d < 0;
-    if (!rightAngle || !unmirrored)
+    const pw::WorldFileTerms terms{a, d, b, e, c + (a + b) * centre, f + (d + e) * centre};
+    if (!rightAngle || pw::isMirrored(terms))
         return std::nullopt;
-    return pw::WorldFileTerms{a, d, b, e, c + (a + b) * centre, f + (d + e) * centre};
+    return terms;
 }
 
 } // namespace correlation

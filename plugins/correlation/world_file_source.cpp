@@ -26,10 +26,10 @@ struct PixelsPerUnit {
     double x = 0, y = 0;
 };
 
-// The inverses of the pixel sizes; nothing for degenerate terms and for
-// pixel sizes too small for their inverses to be finite.
+// The inverses of the pixel sizes; nothing for degenerate or mirrored
+// terms and for pixel sizes too small for their inverses to be finite.
 std::optional<PixelsPerUnit> pixelsPerUnitOf(const pw::WorldFileTerms& terms) {
-    if (pw::isDegenerate(terms))
+    if (pw::isDegenerate(terms) || pw::isMirrored(terms))
         return std::nullopt;
     const PixelsPerUnit inverse{1.0 / std::hypot(terms.a, terms.d),
                                 1.0 / std::hypot(terms.b, terms.e)};

@@ -85,8 +85,12 @@ bool isDegenerate(const WorldFileTerms& t) {
     return noColumnStep || noRowStep || noXStep || noYStep;
 }
 
+bool isMirrored(const WorldFileTerms& t) {
+    return t.a * t.e - t.b * t.d > 0;
+}
+
 std::optional<WorldFileGeometry> worldFileGeometry(const WorldFileTerms& t, double heightPixels) {
-    if (isDegenerate(t))
+    if (isDegenerate(t) || isMirrored(t))
         return std::nullopt;
     WorldFileGeometry geometry;
     // The lower-left corner is the corner of pixel (-0.5, height - 0.5) in

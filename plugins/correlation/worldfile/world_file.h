@@ -35,9 +35,14 @@ WorldFileTerms worldFileTerms(double originX, double originY, double pixelSizeX,
 // (a pixel size of 0), or neither step moves along x, or neither along y.
 bool isDegenerate(const WorldFileTerms& terms);
 
+// True when the terms mirror the image: with y up and rows counted down, an
+// unmirrored image turns the row step clockwise from the column step. Pixel
+// sizes and a rotation cannot hold a mirrored image.
+bool isMirrored(const WorldFileTerms& terms);
+
 // The inverse of worldFileTerms: lower-left corner, pixel sizes (the lengths
 // of the column and row steps) and the rotation of the column step, from
-// about -45 up to 315 degrees. Nothing for degenerate terms and for terms or
+// about -45 up to 315 degrees. Nothing for degenerate or mirrored terms and for terms or
 // results that are not finite.
 std::optional<WorldFileGeometry> worldFileGeometry(const WorldFileTerms& terms,
                                                    double heightPixels);

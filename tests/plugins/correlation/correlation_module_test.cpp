@@ -240,6 +240,16 @@ TEST_F(CorrelationModuleTest, SourceListByCompanionFiles) {
          "TIFF",
          {{"image.tfw", "1e-320\n0\n0\n-1\n1000\n2000\n"}},
          {}},
+        // Pixel sizes and a rotation cannot hold a mirrored image: placed
+        // as one, it would lie a whole image height or width away.
+        {"world file whose rows run north",
+         "TIFF",
+         {{"image.tfw", worldFileText(1, 0, 0, 1, 1000, 2000)}},
+         {}},
+        {"world file whose columns run west",
+         "TIFF",
+         {{"image.tfw", worldFileText(-1, 0, 0, -1, 1000, 2000)}},
+         {}},
         {"world and TAB files",
          "TIFF",
          {{"image.tfw", worldFileText(1, 0, 0, -1, 0, 0)}, {"image.tab", tabFileText(kTabCorners)}},

@@ -152,6 +152,28 @@ TEST(WorldFileGeometry, DegenerateTermsAreRefused) {
     }
 }
 
+// Pixel sizes and a rotation hold every turn of an image but no mirror
+// image of it: mirrored terms give no geometry.
+TEST(WorldFileGeometry, MirroredTermsAreRefused) {
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const struct {
+        const char* name;
+        WorldFileTerms terms;
+        bool mirrored;
+    } cases[] = {
+        {"rows run north", {1, 0, 0, 1, 0, 0}, true},
+        {"columns run west", {-1, 0, 0, -1, 0, 0}, true},
+        {"turned by 30 degrees, rows mirrored", {c30, s30, -s30, c30, 0, 0}, true},
+        {"turned by 30 degrees", {c30, s30, s30, -c30, 0, 0}, false},
+        {"half turn", {-1, 0, 0, 1, 0, 0}, false},
+        {"quarter turn", {0, 1, 1, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pw::isMirrored(c.terms), c.mirrored) << c.name;
+        EXPECT_EQ(pw::worldFileGeometry(c.terms, 10).has_value(), !c.mirrored) << c.name;
+    }
+}
+
 TEST(WorldFileGeometry, LowerLeftCornerIsHalfAPixelOutFromTheCentres) {
     // Centre of the upper-left pixel at (1000.5, 1999.5), 1 x 1 pixels, 100 rows.
     const auto geometry = pw::worldFileGeometry({1, 0, 0, -1, 1000.5, 1999.5}, 100);
