@@ -220,7 +220,12 @@ bool CatalogueDocuments::VerifyOpenedImage(const std::string& path,
 
 bool CatalogueDocuments::VerifyImage(const std::string& path, int exclude,
                                      std::unique_ptr<CRasterImage>* opened) {
-    if (!IsPathUnique(current_.get(), path, exclude)) {
+    return VerifyImageKnownUnique(path, IsPathUnique(current_.get(), path, exclude), opened);
+}
+
+bool CatalogueDocuments::VerifyImageKnownUnique(const std::string& path, bool unique,
+                                                std::unique_ptr<CRasterImage>* opened) {
+    if (!unique) {
         messages_.ask(nullptr, kDuplicateString, {path});
         return false;
     }

@@ -66,6 +66,10 @@ public:
     // georeferenced, goes to opened when one is given and it passes.
     bool VerifyImage(const std::string& path, int exclude,
                      std::unique_ptr<CRasterImage>* opened = nullptr);
+    // VerifyImage with the uniqueness of the path already known to the
+    // caller (one lookup in FullPathKeys): false shows 188.
+    bool VerifyImageKnownUnique(const std::string& path, bool unique,
+                                std::unique_ptr<CRasterImage>* opened = nullptr);
     // Resolves every entry and verifies each one's image; stops at the first
     // failure with its message. True without a catalogue.
     bool VerifyCatalogue(std::string_view searchPath);
