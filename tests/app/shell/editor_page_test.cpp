@@ -5,6 +5,7 @@
 #include "history_combo_box.h"
 #include "message_progress_dialog.h"
 #include "properties_dialogs.h"
+#include "window_system_events.h"
 
 #include "file_bytes.h"
 #include "qt_text.h"
@@ -13,6 +14,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -744,6 +746,35 @@ TEST(ArrowCursor, AMessageInALongStepShowsThePointer) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QGuiApplication::restoreOverrideCursor();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The user clicks Clear All while the add runs: neither at once nor once the
+// add is over is the click acted on (no question, every row stays).
+TEST_F(EditorPage, AClickDuringAnAddIsDropped) {
+    const struct {
+        const char* how;
+        std::function<void(QWidget&)> click;
+    } cases[] = {
+        {"queued by the window system", [](QWidget& w) { clickAsWindowSystem(w); }},
+        {"delivered at once", [](QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton); }},
+    };
+    show();
+    newCatalogueWith(1);
+    int images = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back(image("busy" + std::to_string(images++) + ".tif", 40.0 * images, 0));
+        const size_t before = rows().size();
+        const size_t asked = messages_.shown().size();
+        // The first redraw of the progress window comes before any image.
+        QTimer::singleShot(0, [&] { c.click(*button(kClearAll)); });
+        addThroughPage(paths);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages_.shown().size(), asked);
+        EXPECT_EQ(rows().size(), before + paths.size());
+    }
 }
 
 TEST(MessageProgress, RangeIsNotCutToSixteenBits) {

@@ -8,7 +8,7 @@
 #include "raster_property_sheet.h"
 #include "shell_fakes.h"
 #include "tiff_converter_page.h"
-#include "window_manager_close.h"
+#include "window_system_events.h"
 
 #include "qt_text.h"
 #include "scripted_dialogs.h"

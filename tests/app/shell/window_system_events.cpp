@@ -1,5 +1,7 @@
-#include "window_manager_close.h"
+#include "window_system_events.h"
 
+#include <QEvent>
+#include <QPointF>
 #include <QWidget>
 #include <QWindow>
 
@@ -9,6 +11,10 @@ class QWindowSystemInterface {
 public:
     struct AsynchronousDelivery {};
     template <typename Delivery> static bool handleCloseEvent(QWindow* window);
+    template <typename Delivery>
+    static bool handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                 Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                 Qt::KeyboardModifiers modifiers, Qt::MouseEventSource source);
 };
 
 namespace raster::testing {
@@ -17,6 +23,19 @@ void closeAsWindowManager(QWidget& window) {
     window.winId(); // makes the window's window-system side
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window.windowHandle());
+}
+
+void clickAsWindowSystem(QWidget& widget) {
+    QWidget& window = *widget.window();
+    window.winId();
+    const QPointF local = widget.mapTo(&window, widget.rect().center());
+    const QPointF global = widget.mapToGlobal(widget.rect().center());
+    for (const auto& [state, type] :
+         {std::pair{Qt::MouseButtons(Qt::LeftButton), QEvent::MouseButtonPress},
+          std::pair{Qt::MouseButtons(Qt::NoButton), QEvent::MouseButtonRelease}})
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window.windowHandle(), local, global, state, Qt::LeftButton, type, Qt::NoModifier,
+            Qt::MouseEventNotSynthesized);
 }
 
 } // namespace raster::testing
