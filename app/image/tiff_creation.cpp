@@ -2,6 +2,7 @@
 
 #include "catalogue_paths.h"
 #include "file_dialogs.h"
+#include "folder_name_index.h"
 #include "message_boxes.h"
 #include "output_names.h"
 #include "path_names.h"
@@ -176,9 +177,9 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
     };
     OutputBatchFlags flags;
     // The inputs and the outputs written so far: names the batch renames
-    // without asking.
-    std::vector<std::string> taken = paths;
-    const CRasterCatalogue noCatalogue;
+    // without asking; and one listing of the folder for the whole batch.
+    BatchFiles taken(paths);
+    FolderNameIndex listing(folder);
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& input = paths[i];
         if (progress)
@@ -194,8 +195,8 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         std::string name;
         std::string output = input;
         bool cancel = false;
-        if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
-                                  services.question, TiffWorldFileReaders)) {
+        if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, services.question,
+                                  ListedTiffWorldFileReaders(listing))) {
             if (cancel)
                 return cancelled();
             continue;
@@ -210,7 +211,8 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
             return cancelled();
         if (ok)
             ++written;
-        taken.push_back(output);
+        taken.Add(output);
+        AddTiffOutput(listing, output);
         if (progress)
             progress->SetPos(static_cast<int>(i + 1));
     }

@@ -1,6 +1,7 @@
 #include "world_file_output.h"
 
 #include "catalogue_paths.h"
+#include "folder_name_index.h"
 #include "path_names.h"
 #include "raster_image.h"
 
@@ -46,10 +47,16 @@ bool IsOwnWorldFile(const std::string& outputPath) {
                        [&](const std::string& world) { return NameOneFile(world, file); });
 }
 
-SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
+namespace {
+
+// TiffWorldFileReaders, the files beside the output found in the listing
+// when one is given.
+SiblingReaders TiffWorldFileReadersIn(const FolderNameIndex* listing,
+                                      const std::string& outputPath) {
     const std::string file = OutputFile(outputPath);
     SiblingReaders readers;
-    for (std::string& other : pw::filesSharingSiblings(file)) {
+    for (std::string& other :
+         listing ? listing->FilesSharingSiblings(file) : pw::filesSharingSiblings(file)) {
         if (IsTiffImage(other))
             readers.images.push_back(std::move(other));
     }
@@ -60,6 +67,24 @@ SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
     const auto read = std::find_if(worldFiles.begin(), worldFiles.end(), catalogue::IsExistingFile);
     readers.shown = read != worldFiles.end() ? *read : readers.images.front();
     return readers;
+}
+
+} // namespace
+
+SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
+    return TiffWorldFileReadersIn(nullptr, outputPath);
+}
+
+SiblingReaderLookup ListedTiffWorldFileReaders(const FolderNameIndex& listing) {
+    return [&listing](const std::string& outputPath) {
+        return TiffWorldFileReadersIn(&listing, outputPath);
+    };
+}
+
+void AddTiffOutput(FolderNameIndex& listing, const std::string& outputPath) {
+    listing.Add(OutputFile(outputPath));
+    for (const std::string& worldFile : TiffWorldFileNames(outputPath))
+        listing.Add(worldFile);
 }
 
 std::optional<std::string> CRasterImage::WorldFileText(double originX, double originY,

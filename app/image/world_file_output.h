@@ -2,6 +2,8 @@
 
 #include "output_names.h"
 
+class FolderNameIndex;
+
 #include <array>
 #include <string>
 
@@ -27,3 +29,11 @@ bool IsOwnWorldFile(const std::string& outputPath);
 // or are named as one (".tif", ".tiff" in any letter case). What to name
 // when asking about them: the world file they read now, else the first one.
 SiblingReaders TiffWorldFileReaders(const std::string& outputPath);
+
+// The same answers for outputs of a run into the listed folder, from its
+// listing (which the lookup refers to, and which must outlive it).
+SiblingReaderLookup ListedTiffWorldFileReaders(const FolderNameIndex& listing);
+
+// Adds a TIFF output just written and the names of its world file to the
+// listing of its folder.
+void AddTiffOutput(FolderNameIndex& listing, const std::string& outputPath);

@@ -44,12 +44,17 @@ std::array<std::string, 2> siblingNames(std::string_view path, std::string_view 
     return {base + std::string(extension), base + otherLetterCase(extension)};
 }
 
+bool sharesSiblings(std::string_view name, std::string_view other) {
+    const size_t base = extensionStart(name);
+    return other != name && other.starts_with(name.substr(0, base)) &&
+           extensionStart(other) == base;
+}
+
 std::vector<std::string> filesSharingSiblings(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string prefix =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(prefix.size());
-    const std::string base = withoutExtension(name);
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(
         ::opendir(prefix.empty() ? "." : prefix.c_str()), &::closedir);
     std::vector<std::string> files;
@@ -57,7 +62,7 @@ std::vector<std::string> filesSharingSiblings(const std::string& path) {
         return files;
     while (const dirent* entry = ::readdir(folder.get())) {
         const std::string_view other(entry->d_name);
-        if (other == name || !other.starts_with(base) || extensionStart(other) != base.size())
+        if (!sharesSiblings(name, other))
             continue;
         std::string otherPath = prefix + std::string(other);
         if (isRegularFile(otherPath))

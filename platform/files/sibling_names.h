@@ -24,9 +24,14 @@ std::string otherLetterCase(std::string_view extension);
 // for: as named, then in the other letter case.
 std::array<std::string, 2> siblingNames(std::string_view path, std::string_view extension);
 
+// True when the file named other (a name without folder) shares the
+// siblings of the file named name in the same folder: another name, equal
+// to name up to their extensions.
+bool sharesSiblings(std::string_view name, std::string_view other);
+
 // The other files beside path (regular files, links to them too) whose
 // names without extension equal path's: the files that share path's
-// siblings. Nothing when the folder cannot be read.
+// siblings (sharesSiblings). Nothing when the folder cannot be read.
 std::vector<std::string> filesSharingSiblings(const std::string& path);
 
 } // namespace pw
