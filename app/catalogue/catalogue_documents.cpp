@@ -232,7 +232,8 @@ bool CatalogueDocuments::VerifyImageKnownUnique(const std::string& path, bool un
     return VerifyOpenedImage(path, opened);
 }
 
-bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath) {
+bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath,
+                                         const std::function<void(int)>& progress) {
     if (!current_)
         return true;
     if (!ResolveOnSearchPath(searchPath))
@@ -250,6 +251,8 @@ bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath) {
         }
         if (!VerifyOpenedImage(path, nullptr))
             return false;
+        if (progress)
+            progress(i + 1);
     }
     return true;
 }

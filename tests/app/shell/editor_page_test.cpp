@@ -5,6 +5,7 @@
 #include "history_combo_box.h"
 #include "message_progress_dialog.h"
 #include "properties_dialogs.h"
+#include "slow_work_progress.h"
 #include "window_system_events.h"
 
 #include "file_bytes.h"
@@ -404,23 +405,29 @@ TEST_F(EditorPage, OnlineNeedsEveryImageFound) {
     EXPECT_TRUE(enabled(kSubSample));
 }
 
-// Notes whether the wait cursor shows while each box is asked.
-class CursorNotingMessages final : public pw::ui::MessageBoxes {
+// Runs note as each box is asked, then asks the inner boxes.
+class NotingMessages final : public pw::ui::MessageBoxes {
 public:
-    explicit CursorNotingMessages(pw::ui::MessageBoxes& inner) : inner_(inner) {}
+    using Note = std::function<void(const pw::ui::MessageRequest&)>;
+    NotingMessages(pw::ui::MessageBoxes& inner, Note note)
+        : inner_(inner), note_(std::move(note)) {}
     Answer show(const pw::ui::MessageRequest& request) override {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+        note_(request);
         return inner_.show(request);
     }
-    std::vector<bool> waiting;
 
 private:
     pw::ui::MessageBoxes& inner_;
+    Note note_;
 };
 
 TEST_F(EditorPage, GoingOnlineChecksTheCatalogueUnderTheWaitCursor) {
-    CursorNotingMessages noting(messages_);
+    // Whether the wait cursor shows while each box is asked.
+    std::vector<bool> waiting;
+    NotingMessages noting(messages_, [&](const pw::ui::MessageRequest&) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+    });
     CatalogueDocuments documents(recent_, noting, files_);
     page_ = std::make_unique<CRasterCatalogueEditorDlg>(
         noting, EditorServices{documents, files_, folders_, tools_, {}});
@@ -429,9 +436,61 @@ TEST_F(EditorPage, GoingOnlineChecksTheCatalogueUnderTheWaitCursor) {
     page().OpenAndShow(dir_.write("cat.ric", "\"lost.tif\",0,0,40,30\r\n"));
     messages_.expect(122).expect(185);
     click(kOnline);
-    ASSERT_EQ(noting.waiting.size(), 2u);
-    EXPECT_TRUE(noting.waiting[0]) << "122 comes from the check";
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_TRUE(waiting[0]) << "122 comes from the check";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page_.reset();
+}
+
+// Reopening a catalogue from the history: while the old catalogue's
+// entries show (the question to save it first) the box names it; once they
+// have gone, while the new one is checked, the list is empty and its
+// controls are off; then the new one's entries show under its name.
+TEST_F(EditorPage, ReopeningNeverNamesOneCatalogueOverAnothersEntries) {
+    struct Seen {
+        int stringId;
+        std::string named;
+        std::vector<std::string> rows;
+        bool clearAll;
+    };
+    std::vector<Seen> seen;
+    NotingMessages noting(messages_, [&](const pw::ui::MessageRequest& request) {
+        seen.push_back({request.stringId, pw::ui::toUtf8(page().history().currentText()), rows(),
+                        enabled(kClearAll)});
+    });
+    CatalogueDocuments documents(recent_, noting, files_);
+    page_ = std::make_unique<CRasterCatalogueEditorDlg>(
+        noting, EditorServices{documents, files_, folders_, tools_, {}});
+    page_->show();
+    image("a.tif");
+    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
+    const std::string second =
+        dir_.write("second.ric", "\"a.tif\",0,0,40,30\r\n\"lost.tif\",40,0,80,30\r\n");
+    click(kOffline);
+    page().OpenAndShow(second);
+    page().OpenAndShow(first);
+    click(kOnline);
+    ASSERT_TRUE(page().isOnline());
+    documents.Current()->SetModified(true);
+
+    messages_.expect(119, Answer::No).expect(122).expect(186);
+    CHistoryComboBox& history = page().history();
+    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(second)));
+    emit history.activated(history.currentIndex());
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].stringId, 119);
+    EXPECT_EQ(seen[0].named, first);
+    EXPECT_EQ(seen[0].rows, std::vector<std::string>{"a.tif"});
+    for (const Seen& checking : {seen[1], seen[2]}) {
+        SCOPED_TRACE(checking.stringId);
+        EXPECT_EQ(checking.named, second);
+        EXPECT_TRUE(checking.rows.empty());
+        EXPECT_FALSE(checking.clearAll);
+    }
+    EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a.tif", "lost.tif"}));
+    EXPECT_TRUE(enabled(kClearAll));
     page_.reset();
 }
 
@@ -774,6 +833,19 @@ TEST_F(EditorPage, AClickDuringAnAddIsDropped) {
         QCoreApplication::processEvents();
         EXPECT_EQ(messages_.shown().size(), asked);
         EXPECT_EQ(rows().size(), before + paths.size());
+    }
+}
+
+TEST(SlowWorkProgressTest, ShowsItsWindowOnlyPastTheDelay) {
+    for (const auto& [delay, shown] : {std::pair{0, true}, {60000, false}}) {
+        pw::ui::testing::ScriptedMessageBoxes messages;
+        SlowWorkProgress progress(10, "Checking", nullptr, messages, delay);
+        progress.SetPos(3);
+        ASSERT_EQ(progress.window() != nullptr, shown) << delay;
+        if (shown) {
+            EXPECT_EQ(progress.window()->position(), 3);
+            EXPECT_EQ(progress.window()->itemText(1171), "Checking");
+        }
     }
 }
 
