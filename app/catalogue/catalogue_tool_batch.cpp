@@ -173,8 +173,11 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         entry->SetBox(tool.EntryBox(int(i), image));
         // An output the new catalogue could not hold (IsStorableEntry) is not
         // written at all.
-        const OutputResult result =
-            IsStorableEntry(*entry) ? tool.Write(image, output, choices) : OutputResult::Failed;
+        OutputResult result = OutputResult::Failed;
+        if (IsStorableEntry(*entry)) {
+            const ListedWorldFileReaders listed(image, destination);
+            result = tool.Write(image, output, choices);
+        }
         AddTiffOutput(destination, output);
         if (result == OutputResult::Cancelled)
             return cancelled();

@@ -121,7 +121,8 @@ bool CRasterImage::WriteOutput(const Pxf& pixels, const std::string& outputPath,
     // stand as a stale copy beside the new world file. One that another
     // image beside it reads stays, as does the new world file under its
     // other name where the file system ignores letter case.
-    if (catalogue::IsExistingFile(outputPath) && TiffWorldFileReaders(outputPath).images.empty()) {
+    if (catalogue::IsExistingFile(outputPath) &&
+        (worldFileReaders_ ? worldFileReaders_ : TiffWorldFileReaders)(outputPath).images.empty()) {
         for (size_t k = world ? 1 : 0; k < worldFiles.size(); ++k) {
             std::error_code error;
             if (!world || !std::filesystem::equivalent(worldFiles[k], worldFiles.front(), error))

@@ -180,6 +180,7 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
     // without asking; and one listing of the folder for the whole batch.
     BatchFiles taken(paths);
     FolderNameIndex listing(folder);
+    const ListedWorldFileReaders listed(image, listing);
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& input = paths[i];
         if (progress)

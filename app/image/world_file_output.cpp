@@ -81,6 +81,15 @@ SiblingReaderLookup ListedTiffWorldFileReaders(const FolderNameIndex& listing) {
     };
 }
 
+ListedWorldFileReaders::ListedWorldFileReaders(CRasterImage& image, const FolderNameIndex& listing)
+    : image_(image) {
+    image_.SetWorldFileReaders(ListedTiffWorldFileReaders(listing));
+}
+
+ListedWorldFileReaders::~ListedWorldFileReaders() {
+    image_.SetWorldFileReaders({});
+}
+
 void AddTiffOutput(FolderNameIndex& listing, const std::string& outputPath) {
     listing.Add(OutputFile(outputPath));
     for (const std::string& worldFile : TiffWorldFileNames(outputPath))
