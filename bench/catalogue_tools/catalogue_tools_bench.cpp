@@ -20,7 +20,9 @@
 //  (c) the sub-sampler by 4 over a catalogue of many small georeferenced
 //      tiles: a first run into an empty folder beside a re-run into the
 //      same folder over its own outputs (each replaced, Yes To All), which
-//      should cost what the first run does.
+//      should cost what the first run does; in memory (tmpfs), where the
+//      run's own work shows, and in the work folder, where the syncs of the
+//      safe writes weigh most (a replacing write syncs once more).
 //
 // Our side runs in a forked child, without a program start-up; every ratio
 // takes the peer's start-up (measured apart, in turns) out of its time.
@@ -413,7 +415,7 @@ bool makeTile(const std::string& path, int index) {
     return true;
 }
 
-void reRunRow(const TempFolder& folder, int count) {
+void reRunRow(const TempFolder& folder, int count, const char* where) {
     const std::string tiles = folder.path("tiles");
     const std::string out = folder.path("tiles_by_4");
     std::filesystem::create_directories(tiles);
@@ -430,7 +432,7 @@ void reRunRow(const TempFolder& folder, int count) {
             return raster::SubSampleCatalogue(4, c, "", s, nullptr, opened);
         });
     };
-    std::printf("(c) %d RGB 64 x 64 tiles by 4, median of %d\n", count, runs);
+    std::printf("(c) %d RGB 64 x 64 tiles by 4 %s, median of %d\n", count, where, runs);
     const auto m = pwbench::medianMeasuresTakingTurns({[&] {
                                                            std::filesystem::remove_all(out);
                                                            return subSample();
@@ -500,7 +502,14 @@ int main(int argc, char** argv) {
     }
     if (sheetSide > 0)
         mergeRow(folder, sheetSide);
-    if (tiles > 0)
-        reRunRow(folder, tiles);
+    if (tiles > 0) {
+        // In memory the run's own work shows; on the disk its syncs weigh
+        // most, and replacing an output syncs once more than a new one.
+        if (std::filesystem::is_directory("/dev/shm")) {
+            const TempFolder memory("cataloguetoolsbench", "/dev/shm");
+            reRunRow(memory, tiles, "in memory (/dev/shm)");
+        }
+        reRunRow(folder, tiles, "in the work folder");
+    }
     return 0;
 }
