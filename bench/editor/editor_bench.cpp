@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu grey %u x %u TIFFs with world files in one folder\n", paths.size(), kSide,
                 kSide);
-    std::printf("%s; medians of %d turns\n", pwbench::kRatioDirection, runs);
+    std::printf("%s; medians of %d turns (twice as many up to 5,000 files)\n",
+                pwbench::kRatioDirection, runs);
 
     pxSetModuleFolder(PW_PLUGIN_DIR);
     pxEnter(0x800000, 0, 1);
@@ -206,9 +207,16 @@ int main(int argc, char** argv) {
             const std::vector<std::string> added(paths.begin(), paths.begin() + count);
             files.savedAs = folder.path("tiles_" + std::to_string(count) + ".ric");
             std::vector<double> adds, saves;
-            std::vector<std::string> gdalArgs = {"env", "GDAL_DISABLE_READDIR_ON_OPEN=TRUE",
-                                                 "gdaltindex", folder.path("index.shp")};
-            gdalArgs.insert(gdalArgs.end(), added.begin(), added.end());
+            // The names go in an option file: 100,000 of them pass the
+            // system's limit on a command line.
+            std::string names;
+            for (const std::string& path : added)
+                names += path + "\n";
+            writeFileBytes(folder.path("names.txt"), names);
+            const std::vector<std::string> gdalArgs = {
+                "env",        "GDAL_DISABLE_READDIR_ON_OPEN=TRUE",
+                "gdaltindex", folder.path("index.shp"),
+                "--optfile",  folder.path("names.txt")};
             const auto gdaltindex = [&] {
                 for (const char* part : {".shp", ".shx", ".dbf", ".prj"})
                     std::filesystem::remove(folder.path(std::string("index") + part));
@@ -224,7 +232,7 @@ int main(int argc, char** argv) {
                                                         return ours;
                                                     },
                                                     gdaltindex},
-                                                   runs);
+                                                   count <= 5000 ? 2 * runs : runs);
             std::printf("%d files\n", count);
             report("ours: Add to End, list shown", pwbench::medianOf(adds), count);
             report("ours: save the RIC file", pwbench::medianOf(saves), count);
