@@ -5,6 +5,7 @@
 #include "history_combo_box.h"
 #include "message_progress_dialog.h"
 #include "properties_dialogs.h"
+#include "raster_property_sheet.h"
 #include "slow_work_progress.h"
 #include "window_system_events.h"
 
@@ -834,6 +835,31 @@ TEST_F(EditorPage, AClickDuringAnAddIsDropped) {
         EXPECT_EQ(messages_.shown().size(), asked);
         EXPECT_EQ(rows().size(), before + paths.size());
     }
+}
+
+// The window manager's close, sent while a catalogue is reopened from the
+// history, ends the program only once the new catalogue shows.
+TEST_F(EditorPage, AWindowCloseDuringAReopenEndsTheProgramAfterIt) {
+    image("a.tif");
+    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
+    const std::string second = dir_.write("second.ric", "\"a.tif\",0,0,40,30\r\n");
+    CRasterCatalogueEditorDlg& editor = show();
+    NoHelp help;
+    CRasterPropertySheet sheet(messages_, help, editor);
+    sheet.addPage(&editor);
+    sheet.createModeless();
+    editor.OpenAndShow(second);
+    editor.OpenAndShow(first);
+    std::vector<std::string> shownAtTheEnd;
+    QObject::connect(&sheet, &QDialog::finished, [&] { shownAtTheEnd = rows(); });
+
+    closeAsWindowManager(sheet);
+    CHistoryComboBox& history = editor.history();
+    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(second)));
+    emit history.activated(history.currentIndex());
+    EXPECT_EQ(documents_.Current()->GetPath(), second);
+    EXPECT_EQ(shownAtTheEnd, std::vector<std::string>{"a.tif"}) << "ended once it showed";
+    sheet.hide();
 }
 
 TEST(SlowWorkProgressTest, ShowsItsWindowOnlyPastTheDelay) {

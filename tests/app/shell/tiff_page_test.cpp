@@ -263,12 +263,6 @@ private:
     pw::ui::MessageBoxes& script_;
 };
 
-class NoHelp final : public pw::help::HelpService {
-public:
-    int bindHelpFile(std::string_view, int) override { return 1; }
-    void showContents(QWidget*) override {}
-};
-
 // The window manager's close, sent while a single save redraws the window
 // between its row bands, ends the program once the save is over and its
 // message shown (asking first about unsaved changes); the modal message
