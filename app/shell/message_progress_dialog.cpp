@@ -92,7 +92,16 @@ void CMessageProgressDlg::ShowProgress(bool force) {
         return;
     }
     sinceShown_.restart();
+    // The bar would draw itself at once whenever its text or chunks change,
+    // image after image; it is drawn here with the rest of the window.
+    auto* bar = itemAs<QProgressBar>(kBar);
+    if (bar) {
+        bar->setUpdatesEnabled(true);
+    }
     pw::ui::processEventsWithoutInput();
+    if (bar) {
+        bar->setUpdatesEnabled(false);
+    }
 }
 
 } // namespace raster
