@@ -7,6 +7,8 @@
 
 #include "message_boxes.h"
 
+#include <unordered_set>
+
 namespace raster {
 namespace {
 
@@ -53,10 +55,14 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
         return messages.ask(owner, kCannotAddString, pw::ui::Buttons::OkCancel) ==
                pw::ui::Answer::Ok;
     };
+    // Each new path is looked up among all the entries' at once, not
+    // compared with every entry.
+    std::unordered_set<std::string> present = FullPathKeys(*catalogue);
     int added = 0;
     for (const std::string& path : paths) {
         std::unique_ptr<CRasterImage> image;
-        if (!documents.VerifyImage(path, -1, &image)) {
+        std::string key = PathIdentityKey(path);
+        if (!documents.VerifyImageKnownUnique(path, !present.contains(key), &image)) {
             if (!goOn())
                 break;
             continue;
@@ -78,6 +84,7 @@ int AddReferences(CatalogueDocuments& documents, const std::vector<std::string>&
         else
             catalogue->Add(std::move(entry));
         catalogue->SetModified(true);
+        present.insert(std::move(key));
         ++added;
         if (progress)
             progress(added);

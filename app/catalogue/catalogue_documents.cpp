@@ -220,14 +220,20 @@ bool CatalogueDocuments::VerifyOpenedImage(const std::string& path,
 
 bool CatalogueDocuments::VerifyImage(const std::string& path, int exclude,
                                      std::unique_ptr<CRasterImage>* opened) {
-    if (!IsPathUnique(current_.get(), path, exclude)) {
+    return VerifyImageKnownUnique(path, IsPathUnique(current_.get(), path, exclude), opened);
+}
+
+bool CatalogueDocuments::VerifyImageKnownUnique(const std::string& path, bool unique,
+                                                std::unique_ptr<CRasterImage>* opened) {
+    if (!unique) {
         messages_.ask(nullptr, kDuplicateString, {path});
         return false;
     }
     return VerifyOpenedImage(path, opened);
 }
 
-bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath) {
+bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath,
+                                         const std::function<void(int)>& progress) {
     if (!current_)
         return true;
     if (!ResolveOnSearchPath(searchPath))
@@ -245,6 +251,8 @@ bool CatalogueDocuments::VerifyCatalogue(std::string_view searchPath) {
         }
         if (!VerifyOpenedImage(path, nullptr))
             return false;
+        if (progress)
+            progress(i + 1);
     }
     return true;
 }

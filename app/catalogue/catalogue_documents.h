@@ -2,6 +2,7 @@
 
 #include "raster_catalogue.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,9 +67,15 @@ public:
     // georeferenced, goes to opened when one is given and it passes.
     bool VerifyImage(const std::string& path, int exclude,
                      std::unique_ptr<CRasterImage>* opened = nullptr);
+    // VerifyImage with the uniqueness of the path already known to the
+    // caller (one lookup in FullPathKeys): false shows 188.
+    bool VerifyImageKnownUnique(const std::string& path, bool unique,
+                                std::unique_ptr<CRasterImage>* opened = nullptr);
     // Resolves every entry and verifies each one's image; stops at the first
-    // failure with its message. True without a catalogue.
-    bool VerifyCatalogue(std::string_view searchPath);
+    // failure with its message. True without a catalogue. progress gets the
+    // number of entries verified after each one.
+    bool VerifyCatalogue(std::string_view searchPath,
+                         const std::function<void(int)>& progress = {});
     // One image per entry, opened from its full path. An entry that does not
     // open gets an empty path and asks whether to go on (198); one without
     // georeferencing stops with 133. True when all were opened or skipped.

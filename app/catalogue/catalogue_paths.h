@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 // Path operations on catalogues and their images. Paths are native '/'
 // paths; stored paths written on Windows are understood as well.
@@ -40,6 +41,10 @@ bool NameOneFile(const std::string& a, const std::string& b);
 // The cleaned absolute path with its ASCII letters in lower case: two paths
 // have the same key exactly when SamePathIgnoringCase holds for them.
 std::string PathIdentityKey(const std::string& path);
+// The identity keys of the catalogue's full paths (entries without one
+// left out): a path is unique among the entries exactly when its key is not
+// among them.
+std::unordered_set<std::string> FullPathKeys(const CRasterCatalogue& catalogue);
 
 // True when path is empty, there is no catalogue, or no entry other than
 // the one at exclude (-1 for none) has this full path (SamePathIgnoringCase).

@@ -2,6 +2,7 @@
 
 #include "catalogue_documents.h"
 #include "catalogue_paths.h"
+#include "folder_name_index.h"
 #include "output_names.h"
 #include "path_names.h"
 #include "plain_text.h"
@@ -136,6 +137,10 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
     std::vector<std::string> imagePaths;
     for (const auto& image : images)
         imagePaths.push_back(image->GetPath());
+    // One listing of the destination and one index of the inputs and the
+    // outputs for the whole run, both kept current as outputs are written.
+    BatchFiles taken(imagePaths);
+    FolderNameIndex destination(choices.destinationFolder);
     int written = 0;
     const auto cancelled = [&] {
         ShowCancelledBatch(messages, services.owner,
@@ -150,8 +155,8 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         std::string name;
         std::string output = image.GetPath();
         bool cancel = false;
-        if (!MakeUniqueOutputName(imagePaths, name, output, choices.destinationFolder, flags,
-                                  cancel, made, services.question, TiffWorldFileReaders)) {
+        if (!MakeUniqueOutputName(taken, name, output, choices.destinationFolder, flags, cancel,
+                                  services.question, ListedTiffWorldFileReaders(destination))) {
             if (cancel)
                 return cancelled();
             continue;
@@ -168,8 +173,12 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         entry->SetBox(tool.EntryBox(int(i), image));
         // An output the new catalogue could not hold (IsStorableEntry) is not
         // written at all.
-        const OutputResult result =
-            IsStorableEntry(*entry) ? tool.Write(image, output, choices) : OutputResult::Failed;
+        OutputResult result = OutputResult::Failed;
+        if (IsStorableEntry(*entry)) {
+            const ListedWorldFileReaders listed(image, destination);
+            result = tool.Write(image, output, choices);
+        }
+        AddTiffOutput(destination, output);
         if (result == OutputResult::Cancelled)
             return cancelled();
         if (result == OutputResult::Failed) {
@@ -180,6 +189,7 @@ ToolOutcome RunCatalogueTool(CatalogueTool& tool, CatalogueToolChoices& choices,
         }
         tool.Done(int(i) + 1);
         made.Add(std::move(entry));
+        taken.Add(output);
         ++written;
     }
     // A catalogue of no image is worth nothing, and must not replace one.

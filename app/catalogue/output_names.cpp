@@ -8,23 +8,6 @@
 
 namespace {
 
-// The file is one that the batch reads or has written.
-bool IsTakenByBatch(const std::string& file, const std::string& input,
-                    std::span<const std::string> imagePaths, const CRasterCatalogue& newCatalogue) {
-    if (IsSameFile(file, input))
-        return true;
-    const auto same = [&](const std::string& path) {
-        return !path.empty() && IsSameFile(file, path);
-    };
-    if (std::any_of(imagePaths.begin(), imagePaths.end(), same))
-        return true;
-    for (int i = 0; i < newCatalogue.GetCount(); ++i) {
-        if (same(newCatalogue.GetAt(i)->GetFullPath()))
-            return true;
-    }
-    return false;
-}
-
 // The first "base_n.tif", n >= 2, whose name is free.
 bool RenameToFreeName(const std::string& folder, const std::string& base, std::string& name,
                       std::string& path, const SiblingReaderLookup& siblingReaders) {
@@ -62,11 +45,9 @@ std::optional<OutputClash> FindOutputClash(const std::string& path,
     return clash;
 }
 
-bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& name,
-                          std::string& path, const std::string& outputFolder,
-                          OutputBatchFlags& flags, bool& cancel,
-                          const CRasterCatalogue& newCatalogue, FileExistsQuestion& question,
-                          const SiblingReaderLookup& siblingReaders) {
+bool MakeUniqueOutputName(const BatchFiles& batch, std::string& name, std::string& path,
+                          const std::string& outputFolder, OutputBatchFlags& flags, bool& cancel,
+                          FileExistsQuestion& question, const SiblingReaderLookup& siblingReaders) {
     cancel = false;
     name.clear();
     const std::string input = path;
@@ -86,7 +67,7 @@ bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& 
     if (!clash)
         return keep();
     if (std::any_of(clash->files.begin(), clash->files.end(), [&](const std::string& file) {
-            return IsTakenByBatch(file, input, imagePaths, newCatalogue);
+            return IsSameFile(file, input) || batch.Holds(file);
         }))
         return rename();
     if (flags.overwriteAll)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "batch_files.h"
 #include "file_exists_question.h"
-#include "raster_catalogue.h"
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,10 @@ std::optional<OutputClash> FindOutputClash(const std::string& path,
 // (base: the input's file name without extension) unless that name clashes
 // (FindOutputClash): a file of that name exists, or another image reads the
 // sibling files it would write. When what it clashes with is the input,
-// one of imagePaths or an output already in newCatalogue, the output is
+// or a file the batch reads or has written (batch), the output is
 // renamed to the first free "base_n.tif", n >= 2; an unrelated file follows
 // the batch flags or the question's answer. True: write to path. False:
 // skip this input; cancel is set when the whole batch should stop.
-bool MakeUniqueOutputName(std::span<const std::string> imagePaths, std::string& name,
-                          std::string& path, const std::string& outputFolder,
-                          OutputBatchFlags& flags, bool& cancel,
-                          const CRasterCatalogue& newCatalogue, FileExistsQuestion& question,
-                          const SiblingReaderLookup& siblingReaders);
+bool MakeUniqueOutputName(const BatchFiles& batch, std::string& name, std::string& path,
+                          const std::string& outputFolder, OutputBatchFlags& flags, bool& cancel,
+                          FileExistsQuestion& question, const SiblingReaderLookup& siblingReaders);

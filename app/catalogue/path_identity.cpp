@@ -64,6 +64,17 @@ std::string PathIdentityKey(const std::string& path) {
     return key;
 }
 
+std::unordered_set<std::string> FullPathKeys(const CRasterCatalogue& catalogue) {
+    std::unordered_set<std::string> keys;
+    keys.reserve(static_cast<size_t>(catalogue.GetCount()));
+    for (int i = 0; i < catalogue.GetCount(); ++i) {
+        const std::string& fullPath = catalogue.GetAt(i)->GetFullPath();
+        if (!fullPath.empty())
+            keys.insert(PathIdentityKey(fullPath));
+    }
+    return keys;
+}
+
 bool IsPathUnique(const CRasterCatalogue* catalogue, const std::string& path, int exclude) {
     if (path.empty() || catalogue == nullptr)
         return true;

@@ -139,7 +139,8 @@ bool CRasterImage::WriteOutput(const Pxf& pixels, const std::string& outputPath,
     // image beside it reads stays.
     if (replacing)
         removals.insert(removals.end(), worldFiles.stale.begin(), worldFiles.stale.end());
-    if (!removals.empty() && !TiffWorldFileReaders(outputPath).images.empty())
+    if (!removals.empty() &&
+        !(worldFileReaders_ ? worldFileReaders_ : TiffWorldFileReaders)(outputPath).images.empty())
         removals.clear();
     for (const std::string& removal : removals) {
         // A world file is part of the output's name: one the user may not

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corner_quad.h"
+#include "output_names.h"
 #include "px80.h"
 
 #include <cstdint>
@@ -72,6 +73,12 @@ public:
     bool WriteWorldFile(const std::string& outputPath, double originX, double originY,
                         int32_t height, double factor, double rotation) const;
 
+    // How the outputs written from now on find the other images that read
+    // their world file (see ConvertAndWrite): by lookup, from a run's
+    // listing of its folder (ListedTiffWorldFileReaders); an empty lookup
+    // goes back to TiffWorldFileReaders, which lists the folder each time.
+    void SetWorldFileReaders(SiblingReaderLookup lookup) { worldFileReaders_ = std::move(lookup); }
+
     bool IsGeoReferenced() const { return geoReferenced_; }
     void SetGeoReferenced(bool value) { geoReferenced_ = value; }
     // Clears the georeferencing, the footprint, the size and the format
@@ -127,6 +134,7 @@ private:
     PxFileDesc output_;
     PxFileDesc input_;
     bool geoReferenced_ = false;
+    SiblingReaderLookup worldFileReaders_;
     std::vector<CRasterImage*> overlaps_;
     CCornerQuad footprint_;
     int32_t width_ = 0;

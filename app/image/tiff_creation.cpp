@@ -3,6 +3,7 @@
 #include "catalogue_paths.h"
 #include "existing_output_question.h"
 #include "file_dialogs.h"
+#include "folder_name_index.h"
 #include "message_boxes.h"
 #include "output_names.h"
 #include "path_names.h"
@@ -83,9 +84,13 @@ bool WriteReported(CRasterImage& image, const std::string& output, const TiffOut
 // The images whose placement an output of the image could change: only a
 // placed output writes a world file, and an unplaced one removes none that
 // another image reads.
-SiblingReaderLookup WorldFileReadersFor(const CRasterImage& image) {
-    return image.IsGeoReferenced() ? SiblingReaderLookup(TiffWorldFileReaders)
-                                   : SiblingReaderLookup();
+// In a batch they are found in its listing of the destination folder.
+SiblingReaderLookup WorldFileReadersFor(const CRasterImage& image,
+                                        const FolderNameIndex* listing = nullptr) {
+    if (!image.IsGeoReferenced())
+        return {};
+    return listing ? ListedTiffWorldFileReaders(*listing)
+                   : SiblingReaderLookup(TiffWorldFileReaders);
 }
 
 } // namespace
@@ -187,9 +192,10 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
     };
     OutputBatchFlags flags;
     // The inputs and the outputs written so far: names the batch renames
-    // without asking.
-    std::vector<std::string> taken = paths;
-    const CRasterCatalogue noCatalogue;
+    // without asking; and one listing of the folder for the whole batch.
+    BatchFiles taken(paths);
+    FolderNameIndex listing(folder);
+    const ListedWorldFileReaders listed(image, listing);
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& input = paths[i];
         if (progress)
@@ -205,8 +211,8 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
         std::string name;
         std::string output = input;
         bool cancel = false;
-        if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, noCatalogue,
-                                  services.question, WorldFileReadersFor(image))) {
+        if (!MakeUniqueOutputName(taken, name, output, folder, flags, cancel, services.question,
+                                  WorldFileReadersFor(image, &listing))) {
             if (cancel)
                 return cancelled();
             continue;
@@ -221,7 +227,8 @@ void ConvertImagesToFolder(CRasterImage& image, const std::vector<std::string>& 
             return cancelled();
         if (ok)
             ++written;
-        taken.push_back(output);
+        taken.Add(output);
+        AddTiffOutput(listing, output);
         if (progress)
             progress->SetPos(static_cast<int>(i + 1));
     }

@@ -1,5 +1,6 @@
 #include "world_file_output.h"
 
+#include "folder_name_index.h"
 #include "path_names.h"
 #include "raster_image.h"
 
@@ -94,7 +95,12 @@ bool IsOwnWorldFile(const std::string& outputPath) {
     });
 }
 
-SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
+namespace {
+
+// TiffWorldFileReaders, the files beside the output found in the listing
+// when one is given.
+SiblingReaders TiffWorldFileReadersIn(const FolderNameIndex* listing,
+                                      const std::string& outputPath) {
     const std::vector<std::string> names = NamesOfOutput(outputPath);
     const auto isOutput = [&](const std::string& path) {
         return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
@@ -109,7 +115,8 @@ SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
                    : WorldFilesBeside(names[i]);
         if (worldFiles.empty())
             continue;
-        for (std::string& other : pw::filesSharingSiblings(names[i])) {
+        for (std::string& other : listing ? listing->FilesSharingSiblings(names[i])
+                                          : pw::filesSharingSiblings(names[i])) {
             if (!isOutput(other) && IsTiffImage(other) &&
                 std::find(readers.images.begin(), readers.images.end(), other) ==
                     readers.images.end())
@@ -120,6 +127,32 @@ SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
     }
     std::sort(readers.images.begin(), readers.images.end());
     return readers;
+}
+
+} // namespace
+
+SiblingReaders TiffWorldFileReaders(const std::string& outputPath) {
+    return TiffWorldFileReadersIn(nullptr, outputPath);
+}
+
+SiblingReaderLookup ListedTiffWorldFileReaders(const FolderNameIndex& listing) {
+    return [&listing](const std::string& outputPath) {
+        return TiffWorldFileReadersIn(&listing, outputPath);
+    };
+}
+
+ListedWorldFileReaders::ListedWorldFileReaders(CRasterImage& image, const FolderNameIndex& listing)
+    : image_(image) {
+    image_.SetWorldFileReaders(ListedTiffWorldFileReaders(listing));
+}
+
+ListedWorldFileReaders::~ListedWorldFileReaders() {
+    image_.SetWorldFileReaders({});
+}
+
+void AddTiffOutput(FolderNameIndex& listing, const std::string& outputPath) {
+    listing.Add(outputPath);
+    listing.Add(TiffWorldFileName(outputPath));
 }
 
 std::optional<std::string> CRasterImage::WorldFileText(double originX, double originY,

@@ -2,6 +2,9 @@
 
 #include "output_names.h"
 
+class CRasterImage;
+class FolderNameIndex;
+
 #include <string>
 #include <vector>
 
@@ -40,3 +43,24 @@ bool IsOwnWorldFile(const std::string& outputPath);
 // letter case), the output's own file aside. What to name when asking about
 // them: the world file the output path has, else the one it would get.
 SiblingReaders TiffWorldFileReaders(const std::string& outputPath);
+
+// The same answers for outputs of a run into the listed folder, from its
+// listing (which the lookup refers to, and which must outlive it).
+SiblingReaderLookup ListedTiffWorldFileReaders(const FolderNameIndex& listing);
+
+// Within its life, the outputs the image writes find the images that read
+// their world file in the listing (CRasterImage::SetWorldFileReaders).
+class ListedWorldFileReaders {
+public:
+    ListedWorldFileReaders(CRasterImage& image, const FolderNameIndex& listing);
+    ~ListedWorldFileReaders();
+    ListedWorldFileReaders(const ListedWorldFileReaders&) = delete;
+    ListedWorldFileReaders& operator=(const ListedWorldFileReaders&) = delete;
+
+private:
+    CRasterImage& image_;
+};
+
+// Adds a TIFF output just written and the names of its world file to the
+// listing of its folder.
+void AddTiffOutput(FolderNameIndex& listing, const std::string& outputPath);

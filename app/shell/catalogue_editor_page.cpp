@@ -8,6 +8,7 @@
 #include "properties_dialogs.h"
 #include "recent_catalogues.h"
 #include "reference_list_box.h"
+#include "slow_work_progress.h"
 
 #include "add_references.h"
 #include "catalogue_documents.h"
@@ -18,6 +19,7 @@
 #include "raster_catalogue.h"
 #include "raster_image.h"
 
+#include "busy_work.h"
 #include "data_exchange.h"
 #include "file_dialogs.h"
 #include "message_boxes.h"
@@ -51,6 +53,7 @@ constexpr int kRemoveSeveralString = 126;
 constexpr int kFileExistsString = 142;
 constexpr int kSavedString = 143;
 constexpr int kSelectionString = 149;
+constexpr int kCheckingImagesString = 177;
 constexpr int kSdlTitleString = 151;
 constexpr int kCannotGoOnlineString = 185;
 constexpr int kLeftOnlineString = 186;
@@ -297,23 +300,39 @@ void CRasterCatalogueEditorDlg::RefreshHistory() {
 
 void CRasterCatalogueEditorDlg::OpenAndShow(const std::string& path) {
     updateData(true);
+    // The box names the catalogue whose entries the list shows: the open
+    // one until it has gone, then the new one over an empty list until its
+    // entries show.
+    RefreshHistory();
+    const pw::ui::WaitCursor wait;
     services_.documents.OpenCatalogue(path);
     // The rows may point at entries that went with the old catalogue.
     references_->resetContent();
-    EnableCatalogueControls(services_.documents.Current() != nullptr);
+    EnableCatalogueControls(false);
+    RefreshHistory();
     repaintNow();
-    const pw::ui::WaitCursor wait;
-    if (isOnline() && !services_.documents.VerifyCatalogue(searchPath_)) {
+    if (isOnline() && !VerifyShowingProgress()) {
         onlineMode_ = 0;
         updateData(false);
         messages().ask(this, kLeftOnlineString);
     }
     RefillList();
-    RefreshHistory();
+    EnableCatalogueControls(services_.documents.Current() != nullptr);
     UpdateControls();
 }
 
+bool CRasterCatalogueEditorDlg::VerifyShowingProgress() {
+    const CRasterCatalogue* catalogue = services_.documents.Current();
+    SlowWorkProgress progress(catalogue ? catalogue->GetCount() : 0, text(kCheckingImagesString),
+                              this, messages());
+    return services_.documents.VerifyCatalogue(
+        searchPath_, [&progress](int checked) { progress.SetPos(checked); });
+}
+
 void CRasterCatalogueEditorDlg::OnHistorySelection() {
+    // Counted as a command: a close of the window meanwhile waits for the
+    // end of the opening.
+    const pw::ui::RunningCommand running;
     const int index = history_->getCurSel();
     if (index < 0) {
         return;
@@ -330,7 +349,7 @@ void CRasterCatalogueEditorDlg::OnModeChange() {
     updateData(true);
     // Checking every image of a large catalogue takes a while.
     const pw::ui::WaitCursor wait;
-    if (isOnline() && !services_.documents.VerifyCatalogue(searchPath_)) {
+    if (isOnline() && !VerifyShowingProgress()) {
         onlineMode_ = 0;
         updateData(false);
         messages().ask(this, kCannotGoOnlineString);

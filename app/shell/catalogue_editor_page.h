@@ -105,6 +105,8 @@ protected:
 private:
     void EnableCatalogueControls(bool enable);
     void OnHistorySelection();
+    // VerifyCatalogue, with a progress window when it takes long.
+    bool VerifyShowingProgress();
     void OnModeChange();
     void OnNew();
     void OnAddSearchFolder();

@@ -1,10 +1,10 @@
 #include "message_progress_dialog.h"
 
+#include "busy_work.h"
 #include "data_exchange.h"
 #include "qt_text.h"
 #include "string_table.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -32,6 +32,10 @@ CMessageProgressDlg::CMessageProgressDlg(int low, int high, const std::string& c
     SetPos(0);
     SetMessage(message);
     ShowProgress(true);
+}
+
+CMessageProgressDlg::~CMessageProgressDlg() {
+    pw::ui::processEventsWithoutInput();
 }
 
 bool CMessageProgressDlg::onInitDialog() {
@@ -88,7 +92,16 @@ void CMessageProgressDlg::ShowProgress(bool force) {
         return;
     }
     sinceShown_.restart();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The bar would draw itself at once whenever its text or chunks change,
+    // image after image; it is drawn here with the rest of the window.
+    auto* bar = itemAs<QProgressBar>(kBar);
+    if (bar) {
+        bar->setUpdatesEnabled(true);
+    }
+    pw::ui::processEventsWithoutInput();
+    if (bar) {
+        bar->setUpdatesEnabled(false);
+    }
 }
 
 } // namespace raster

@@ -12,8 +12,12 @@ void CReferenceListBox::SetEditor(QObject* object) {
 }
 
 void CReferenceListBox::measured(int index, const QString& text) {
+    const int widest = widths_.maximum();
     MeasureItem(widths_, *this, index, text);
-    setHorizontalExtent(widths_.maximum());
+    // Laying the rows out again costs as much as measuring one.
+    if (widths_.maximum() != widest) {
+        setHorizontalExtent(widths_.maximum());
+    }
 }
 
 int CReferenceListBox::insertString(int index, const QString& text) {

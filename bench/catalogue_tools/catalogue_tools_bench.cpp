@@ -16,15 +16,22 @@
 //      bitwise OR of the windows with gdal_calc.py when it runs (else the
 //      windows alone: a lower bound). That is many processes writing
 //      intermediate files, not the same work: the output says how many and
-//      what their start-up alone costs.
+//      what their start-up alone costs;
+//  (c) the sub-sampler by 4 over a catalogue of many small georeferenced
+//      tiles: a first run into an empty folder beside a re-run into the
+//      same folder over its own outputs (each replaced, Yes To All), which
+//      should cost what the first run does; in memory (tmpfs), where the
+//      run's own work shows, and in the work folder, where the syncs of the
+//      safe writes weigh most (a replacing write syncs once more).
 //
 // Our side runs in a forked child, without a program start-up; every ratio
 // takes the peer's start-up (measured apart, in turns) out of its time.
 //
 //   catalogue_tools_bench [rgb side (20000)] [bitonal side (40000)]
 //                         [sheet side (10000)] [work folder (/tmp)] [runs (3)]
+//                         [tiles (2000)]
 //
-// A side of 0 leaves that image out.
+// A side or a count of 0 leaves that part out.
 
 #include "bitonal_merger.h"
 #include "catalogue_documents.h"
@@ -164,6 +171,22 @@ template <class Run> bool runTool(const std::vector<std::string>& images, Run ru
     return ok;
 }
 
+// Runs a tool in a forked child over a catalogue of the images, writing its
+// outputs and the new catalogue (named catalogue) into folder.
+template <class Tool>
+pwbench::ChildMeasure measureTool(const std::vector<std::string>& images, const std::string& folder,
+                                  const char* catalogue, bool uncompressed, Tool tool) {
+    return pwbench::measureInChild([&] {
+        return runTool(images, [&](raster::CatalogueToolServices& s, auto& opened) {
+            raster::CatalogueToolChoices c;
+            c.newCataloguePath = folder + "/" + catalogue;
+            c.destinationFolder = folder;
+            c.uncompressed = uncompressed;
+            return tool(c, s, opened);
+        });
+    });
+}
+
 std::string percentOf(int factor) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", 100.0 / factor);
@@ -243,14 +266,8 @@ void subSampleRow(const TempFolder& folder, const std::string& image, const char
         // Each run writes into an empty folder, as the first one does.
         std::filesystem::remove_all(ours);
         std::filesystem::create_directories(ours);
-        return pwbench::measureInChild([&] {
-            return runTool({image}, [&](raster::CatalogueToolServices& s, auto& opened) {
-                raster::CatalogueToolChoices c;
-                c.newCataloguePath = ours + "/sub.ric";
-                c.destinationFolder = ours;
-                c.uncompressed = true;
-                return raster::SubSampleCatalogue(double(factor), c, "", s, nullptr, opened);
-            });
+        return measureTool({image}, ours, "sub.ric", true, [&](auto& c, auto& s, auto& opened) {
+            return raster::SubSampleCatalogue(double(factor), c, "", s, nullptr, opened);
         });
     };
     std::vector<std::string> args = {"gdal_translate",
@@ -317,14 +334,8 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
     const auto mine = [&] {
         std::filesystem::remove_all(ours);
         std::filesystem::create_directories(ours);
-        return pwbench::measureInChild([&] {
-            return runTool(sheets, [&](raster::CatalogueToolServices& s, auto& opened) {
-                raster::CatalogueToolChoices c;
-                c.newCataloguePath = ours + "/merged.ric";
-                c.destinationFolder = ours;
-                c.uncompressed = false;
-                return raster::MergeCatalogue(1, c, "", s, nullptr, opened);
-            });
+        return measureTool(sheets, ours, "merged.ric", false, [&](auto& c, auto& s, auto& opened) {
+            return raster::MergeCatalogue(1, c, "", s, nullptr, opened);
         });
     };
 
@@ -393,6 +404,53 @@ void mergeRow(const TempFolder& folder, uint32_t side) {
                 translates, calc ? calcs : 0, startUp[0].seconds, startUp[1].seconds, idle);
 }
 
+// A 64 x 64 RGB tile with its world file, placed on a grid.
+bool makeTile(const std::string& path, int index) {
+    if (!pwbench::writeRgbTiff(path, 64, [index](uint32_t y, uint8_t* row) {
+            for (uint32_t x = 0; x < 3 * 64; ++x)
+                row[x] = uint8_t(x + y + unsigned(index));
+        }))
+        return false;
+    writeWorldFile(path, 400000.0 + (index % 100) * 64.0, 5600000.0 + (index / 100) * 64.0, 64);
+    return true;
+}
+
+void reRunRow(const TempFolder& folder, int count, const char* where) {
+    const std::string tiles = folder.path("tiles");
+    const std::string out = folder.path("tiles_by_4");
+    std::filesystem::create_directories(tiles);
+    std::vector<std::string> images;
+    for (int i = 0; i < count; ++i) {
+        images.push_back(tiles + "/tile_" + std::to_string(i) + ".tif");
+        if (!makeTile(images.back(), i)) {
+            std::printf("cannot write the tiles\n");
+            return;
+        }
+    }
+    const auto subSample = [&] {
+        return measureTool(images, out, "tiles.ric", true, [&](auto& c, auto& s, auto& opened) {
+            return raster::SubSampleCatalogue(4, c, "", s, nullptr, opened);
+        });
+    };
+    std::printf("(c) %d RGB 64 x 64 tiles by 4 %s, median of %d\n", count, where, runs);
+    const auto m = pwbench::medianMeasuresTakingTurns({[&] {
+                                                           std::filesystem::remove_all(out);
+                                                           return subSample();
+                                                       },
+                                                       subSample},
+                                                      runs);
+    pwbench::printMeasure("ours, first run into an empty folder", m[0]);
+    pwbench::printMeasure("ours, re-run over its own outputs", m[1]);
+    const auto perSecond = [count](const pwbench::ChildMeasure& run) {
+        return run.seconds > 0 ? count / run.seconds : 0.0;
+    };
+    if (m[0].ok && m[1].ok)
+        std::printf("  images per second: %.0f first, %.0f re-run; re-run / first: %.2f\n",
+                    perSecond(m[0]), perSecond(m[1]), m[1].seconds / m[0].seconds);
+    std::filesystem::remove_all(tiles);
+    std::filesystem::remove_all(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -404,6 +462,7 @@ int main(int argc, char** argv) {
     const TempFolder folder("cataloguetoolsbench", argc > 4 ? argv[4] : "/tmp");
     if (argc > 5)
         runs = std::max(1, std::atoi(argv[5]));
+    const int tiles = argc > 6 ? std::max(0, std::atoi(argv[6])) : 2000;
     if (!haveTools({"gdal_translate", "tiffcp"})) {
         std::printf("gdal_translate or tiffcp is not installed\n");
         return 1;
@@ -443,5 +502,14 @@ int main(int argc, char** argv) {
     }
     if (sheetSide > 0)
         mergeRow(folder, sheetSide);
+    if (tiles > 0) {
+        // In memory the run's own work shows; on the disk its syncs weigh
+        // most, and replacing an output syncs once more than a new one.
+        if (std::filesystem::is_directory("/dev/shm")) {
+            const TempFolder memory("cataloguetoolsbench", "/dev/shm");
+            reRunRow(memory, tiles, "in memory (/dev/shm)");
+        }
+        reRunRow(folder, tiles, "in the work folder");
+    }
     return 0;
 }

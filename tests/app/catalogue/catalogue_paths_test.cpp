@@ -113,6 +113,12 @@ TEST(PathIdentity, IsPathUniqueSkipsTheExcludedAndUnresolvedEntries) {
     EXPECT_TRUE(IsPathUnique(&catalogue, "/m/c.tif", -1));
     EXPECT_TRUE(IsPathUnique(&catalogue, "", -1));
     EXPECT_TRUE(IsPathUnique(nullptr, "/m/a.tif", -1));
+    // The keys answer as IsPathUnique does without an excluded entry.
+    const std::unordered_set<std::string> keys = FullPathKeys(catalogue);
+    EXPECT_EQ(keys.size(), 2u);
+    for (const char* path : {"/m/A.TIF", "/m/./b.tif", "/m/c.tif", "/m/x/../a.tif", ""})
+        EXPECT_EQ(!keys.contains(PathIdentityKey(path)), IsPathUnique(&catalogue, path, -1))
+            << path;
 }
 
 // root/cat holds the catalogue; images lie beside it, below it and in

@@ -1,8 +1,13 @@
 #include "output_names.h"
+
+#include "catalogue_paths.h"
+#include "folder_name_index.h"
+#include "sibling_names.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -37,28 +42,29 @@ protected:
     void SetUp() override { std::filesystem::create_directory(out_); }
     Outcome Name(const std::string& input, std::vector<std::string> images = {}) {
         Outcome outcome{false, "left", input, true};
+        BatchFiles batch(images);
+        for (const std::string& output : written_)
+            batch.Add(output);
         outcome.write = MakeUniqueOutputName(
-            images, outcome.name, outcome.path, out_, flags_, outcome.cancel, newCatalogue_,
-            question_, [this](const std::string& path) {
+            batch, outcome.name, outcome.path, out_, flags_, outcome.cancel, question_,
+            [this](const std::string& path) {
                 const auto found = readers_.find(path);
                 return found == readers_.end() ? SiblingReaders{} : found->second;
             });
         return outcome;
     }
     // What a batch does with a written output: the file appears and the
-    // new catalogue references it.
+    // batch holds it.
     void Written(const Outcome& outcome) {
         folder_.write("out/" + outcome.name, "tif");
-        auto entry = std::make_unique<CRasterCatalogueEntry>(outcome.name, CBoundingBox());
-        entry->SetFullPath(outcome.path);
-        ASSERT_TRUE(newCatalogue_.Add(std::move(entry)));
+        written_.push_back(outcome.path);
     }
     std::string Out(const std::string& name) const { return out_ + "/" + name; }
 
     TempFolder folder_;
     std::string out_ = folder_.path("out");
     OutputBatchFlags flags_;
-    CRasterCatalogue newCatalogue_;
+    std::vector<std::string> written_;
     ScriptedQuestion question_;
     // Output path -> the other images that read its siblings.
     std::map<std::string, SiblingReaders> readers_;
@@ -93,9 +99,7 @@ TEST_F(OutputNamesTest, OutputsThatWouldReplaceTheBatchsOwnFilesAreRenamed) {
     EXPECT_EQ(Name("/in/b.tif", {"/in/x.tif", Out("B.TIF")}).name, "b_2.tif");
 
     folder_.write("out/c.tif", "written earlier in this batch");
-    auto entry = std::make_unique<CRasterCatalogueEntry>("c.tif", CBoundingBox());
-    entry->SetFullPath(Out("c.tif"));
-    ASSERT_TRUE(newCatalogue_.Add(std::move(entry)));
+    written_.push_back(Out("c.tif"));
     EXPECT_EQ(Name("/other/c.tif").name, "c_2.tif");
     EXPECT_TRUE(question_.asked.empty());
 }
@@ -171,7 +175,7 @@ TEST_F(OutputNamesTest, AnswersForTheRestOfTheBatchAreCarriedOver) {
     // A new batch starts with cleared flags and asks again.
     flags_ = {};
     question_.answers = {FileExistsQuestion::YesToAll};
-    newCatalogue_.Clear();
+    written_.clear();
     EXPECT_EQ(Name("/in/r.tif").name, "r.tif");
     EXPECT_EQ(Name("/in/q.tif").name, "q.tif");
     EXPECT_EQ(question_.asked.size(), 3u);
@@ -210,6 +214,67 @@ TEST_F(OutputNamesTest, AnImageReadingTheOutputsWorldFileMakesItsNameCollide) {
                                                                : "");
     }
     EXPECT_EQ(question_.asked, std::vector<std::string>(3, Out("d.tfw")));
+}
+
+// One listing of a folder answers which files share a path's siblings as
+// listing the folder for that path does, also for files written, added and
+// removed after it was made.
+TEST(FolderNameIndexTest, AnswersAsAListingOfTheFolderWould) {
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    for (const char* name : {"a.tif", "a.tiff", "a.TFW", "A.tfw", "a", "a.b.tif", "ab.tif", "b.tif",
+                             "b.tfw", ".tfw", "c.tif"})
+        folder.write(name, "x");
+    fs::create_directory(folder.path("a.dir"));
+    fs::create_symlink(folder.path("b.tif"), folder.path("a.link"));
+    fs::create_symlink(folder.path("none"), folder.path("a.broken"));
+    FolderNameIndex listing(folder.path());
+    // Written after the listing and added to it, and removed from the folder.
+    folder.write("c.tfw", "x");
+    listing.Add(folder.path("c.tfw"));
+    listing.Add(folder.path("c.tfw"));
+    fs::remove(folder.path("a.tiff"));
+    const auto sorted = [](std::vector<std::string> files) {
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    for (const char* name :
+         {"a.tif", "a.tfw", "a", "A.tif", "a.b.tfw", "b.tif", ".x", "c.tif", "none.tif"}) {
+        const std::string path = folder.path(name);
+        EXPECT_EQ(sorted(listing.FilesSharingSiblings(path)),
+                  sorted(pw::filesSharingSiblings(path)))
+            << name;
+    }
+    // A path in another folder is answered from a listing of that folder.
+    const std::string other = folder.path("a.dir/e.tif");
+    folder.write("a.dir/e.tfw", "x");
+    EXPECT_EQ(listing.FilesSharingSiblings(other), pw::filesSharingSiblings(other));
+    EXPECT_EQ(listing.FilesSharingSiblings(other).size(), 1u);
+}
+
+// A batch holds a file exactly when IsSameFile holds for it and one of the
+// files it was given: by name, letter case aside, or on disk.
+TEST(BatchFilesTest, HoldsWhatIsTheSameFileAsOneOfItsOwn) {
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    const std::string input = folder.write("in.tif", "x");
+    const std::string output = folder.write("out.tif", "y");
+    folder.write("other.tif", "z");
+    fs::create_hard_link(input, folder.path("hard.tif"));
+    fs::create_symlink(output, folder.path("soft.tif"));
+    const std::vector<std::string> inputs = {input, folder.path("gone.tif"), ""};
+    BatchFiles batch(inputs);
+    batch.Add(output);
+    const std::vector<std::string> own = {input, folder.path("gone.tif"), output};
+    for (const std::string& file :
+         {input, folder.path("IN.TIF"), folder.path("./in.tif"), folder.path("hard.tif"),
+          folder.path("soft.tif"), folder.path("gone.tif"), folder.path("GONE.tif"),
+          folder.path("other.tif"), folder.path("new.tif"), std::string()}) {
+        const bool same = std::any_of(own.begin(), own.end(), [&](const std::string& path) {
+            return !file.empty() && IsSameFile(file, path);
+        });
+        EXPECT_EQ(batch.Holds(file), same) << file;
+    }
 }
 
 } // namespace

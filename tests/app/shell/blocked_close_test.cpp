@@ -138,12 +138,6 @@ FileDialogResult chose(std::vector<std::string> paths) {
     return result;
 }
 
-class NoHelp final : public pw::help::HelpService {
-public:
-    int bindHelpFile(std::string_view, int) override { return 1; }
-    void showContents(QWidget*) override {}
-};
-
 class BlockedClose : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,6 +5,9 @@
 #include "history_combo_box.h"
 #include "message_progress_dialog.h"
 #include "properties_dialogs.h"
+#include "raster_property_sheet.h"
+#include "slow_work_progress.h"
+#include "window_system_events.h"
 
 #include "file_bytes.h"
 #include "qt_text.h"
@@ -13,6 +16,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -402,23 +406,29 @@ TEST_F(EditorPage, OnlineNeedsEveryImageFound) {
     EXPECT_TRUE(enabled(kSubSample));
 }
 
-// Notes whether the wait cursor shows while each box is asked.
-class CursorNotingMessages final : public pw::ui::MessageBoxes {
+// Runs note as each box is asked, then asks the inner boxes.
+class NotingMessages final : public pw::ui::MessageBoxes {
 public:
-    explicit CursorNotingMessages(pw::ui::MessageBoxes& inner) : inner_(inner) {}
+    using Note = std::function<void(const pw::ui::MessageRequest&)>;
+    NotingMessages(pw::ui::MessageBoxes& inner, Note note)
+        : inner_(inner), note_(std::move(note)) {}
     Answer show(const pw::ui::MessageRequest& request) override {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+        note_(request);
         return inner_.show(request);
     }
-    std::vector<bool> waiting;
 
 private:
     pw::ui::MessageBoxes& inner_;
+    Note note_;
 };
 
 TEST_F(EditorPage, GoingOnlineChecksTheCatalogueUnderTheWaitCursor) {
-    CursorNotingMessages noting(messages_);
+    // Whether the wait cursor shows while each box is asked.
+    std::vector<bool> waiting;
+    NotingMessages noting(messages_, [&](const pw::ui::MessageRequest&) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+    });
     CatalogueDocuments documents(recent_, noting, files_);
     page_ = std::make_unique<CRasterCatalogueEditorDlg>(
         noting, EditorServices{documents, files_, folders_, tools_, {}});
@@ -427,9 +437,61 @@ TEST_F(EditorPage, GoingOnlineChecksTheCatalogueUnderTheWaitCursor) {
     page().OpenAndShow(dir_.write("cat.ric", "\"lost.tif\",0,0,40,30\r\n"));
     messages_.expect(122).expect(185);
     click(kOnline);
-    ASSERT_EQ(noting.waiting.size(), 2u);
-    EXPECT_TRUE(noting.waiting[0]) << "122 comes from the check";
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_TRUE(waiting[0]) << "122 comes from the check";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page_.reset();
+}
+
+// Reopening a catalogue from the history: while the old catalogue's
+// entries show (the question to save it first) the box names it; once they
+// have gone, while the new one is checked, the list is empty and its
+// controls are off; then the new one's entries show under its name.
+TEST_F(EditorPage, ReopeningNeverNamesOneCatalogueOverAnothersEntries) {
+    struct Seen {
+        int stringId;
+        std::string named;
+        std::vector<std::string> rows;
+        bool clearAll;
+    };
+    std::vector<Seen> seen;
+    NotingMessages noting(messages_, [&](const pw::ui::MessageRequest& request) {
+        seen.push_back({request.stringId, pw::ui::toUtf8(page().history().currentText()), rows(),
+                        enabled(kClearAll)});
+    });
+    CatalogueDocuments documents(recent_, noting, files_);
+    page_ = std::make_unique<CRasterCatalogueEditorDlg>(
+        noting, EditorServices{documents, files_, folders_, tools_, {}});
+    page_->show();
+    image("a.tif");
+    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
+    const std::string second =
+        dir_.write("second.ric", "\"a.tif\",0,0,40,30\r\n\"lost.tif\",40,0,80,30\r\n");
+    click(kOffline);
+    page().OpenAndShow(second);
+    page().OpenAndShow(first);
+    click(kOnline);
+    ASSERT_TRUE(page().isOnline());
+    documents.Current()->SetModified(true);
+
+    messages_.expect(119, Answer::No).expect(122).expect(186);
+    CHistoryComboBox& history = page().history();
+    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(second)));
+    emit history.activated(history.currentIndex());
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].stringId, 119);
+    EXPECT_EQ(seen[0].named, first);
+    EXPECT_EQ(seen[0].rows, std::vector<std::string>{"a.tif"});
+    for (const Seen& checking : {seen[1], seen[2]}) {
+        SCOPED_TRACE(checking.stringId);
+        EXPECT_EQ(checking.named, second);
+        EXPECT_TRUE(checking.rows.empty());
+        EXPECT_FALSE(checking.clearAll);
+    }
+    EXPECT_EQ(history.currentText(), pw::ui::toQString(second));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a.tif", "lost.tif"}));
+    EXPECT_TRUE(enabled(kClearAll));
     page_.reset();
 }
 
@@ -744,6 +806,73 @@ TEST(ArrowCursor, AMessageInALongStepShowsThePointer) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QGuiApplication::restoreOverrideCursor();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The user clicks Clear All while the add runs: neither at once nor once the
+// add is over is the click acted on (no question, every row stays).
+TEST_F(EditorPage, AClickDuringAnAddIsDropped) {
+    const struct {
+        const char* how;
+        std::function<void(QWidget&)> click;
+    } cases[] = {
+        {"queued by the window system", [](QWidget& w) { clickAsWindowSystem(w); }},
+        {"delivered at once", [](QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton); }},
+    };
+    show();
+    newCatalogueWith(1);
+    int images = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i, ++images)
+            paths.push_back(image("busy" + std::to_string(images) + ".tif", 40.0 * images, 0));
+        const size_t before = rows().size();
+        const size_t asked = messages_.shown().size();
+        // The first redraw of the progress window comes before any image.
+        QTimer::singleShot(0, [&] { c.click(*button(kClearAll)); });
+        addThroughPage(paths);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages_.shown().size(), asked);
+        EXPECT_EQ(rows().size(), before + paths.size());
+    }
+}
+
+// The window manager's close, sent while a catalogue is reopened from the
+// history, ends the program only once the new catalogue shows.
+TEST_F(EditorPage, AWindowCloseDuringAReopenEndsTheProgramAfterIt) {
+    image("a.tif");
+    const std::string first = dir_.write("first.ric", "\"a.tif\",0,0,40,30\r\n");
+    const std::string second = dir_.write("second.ric", "\"a.tif\",0,0,40,30\r\n");
+    CRasterCatalogueEditorDlg& editor = show();
+    NoHelp help;
+    CRasterPropertySheet sheet(messages_, help, editor);
+    sheet.addPage(&editor);
+    sheet.createModeless();
+    editor.OpenAndShow(second);
+    editor.OpenAndShow(first);
+    std::vector<std::string> shownAtTheEnd;
+    QObject::connect(&sheet, &QDialog::finished, [&] { shownAtTheEnd = rows(); });
+
+    closeAsWindowManager(sheet);
+    CHistoryComboBox& history = editor.history();
+    history.setCurrentIndex(history.findStringExact(-1, pw::ui::toQString(second)));
+    emit history.activated(history.currentIndex());
+    EXPECT_EQ(documents_.Current()->GetPath(), second);
+    EXPECT_EQ(shownAtTheEnd, std::vector<std::string>{"a.tif"}) << "ended once it showed";
+    sheet.hide();
+}
+
+TEST(SlowWorkProgressTest, ShowsItsWindowOnlyPastTheDelay) {
+    for (const auto& [delay, shown] : {std::pair{0, true}, {60000, false}}) {
+        pw::ui::testing::ScriptedMessageBoxes messages;
+        SlowWorkProgress progress(10, "Checking", nullptr, messages, delay);
+        progress.SetPos(3);
+        ASSERT_EQ(progress.window() != nullptr, shown) << delay;
+        if (shown) {
+            EXPECT_EQ(progress.window()->position(), 3);
+            EXPECT_EQ(progress.window()->itemText(1171), "Checking");
+        }
+    }
 }
 
 TEST(MessageProgress, RangeIsNotCutToSixteenBits) {

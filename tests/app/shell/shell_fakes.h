@@ -55,6 +55,13 @@ private:
     CallLog& log_;
 };
 
+// Help that binds every file and shows nothing.
+class NoHelp final : public pw::help::HelpService {
+public:
+    int bindHelpFile(std::string_view, int) override { return 1; }
+    void showContents(QWidget*) override {}
+};
+
 struct FakeCatalogue : CatalogueChanges {
     bool modified = false;
     bool saveSucceeds = true;

@@ -8,7 +8,7 @@
 #include "raster_property_sheet.h"
 #include "shell_fakes.h"
 #include "tiff_converter_page.h"
-#include "window_manager_close.h"
+#include "window_system_events.h"
 
 #include "qt_text.h"
 #include "scripted_dialogs.h"
@@ -261,12 +261,6 @@ public:
 
 private:
     pw::ui::MessageBoxes& script_;
-};
-
-class NoHelp final : public pw::help::HelpService {
-public:
-    int bindHelpFile(std::string_view, int) override { return 1; }
-    void showContents(QWidget*) override {}
 };
 
 // The window manager's close, sent while a single save redraws the window
