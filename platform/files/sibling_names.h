@@ -37,12 +37,23 @@ bool isSiblingName(std::string_view name, std::string_view candidate, std::strin
 // True when the two file names differ and share their siblings.
 bool shareSiblings(std::string_view name, std::string_view otherName);
 
-// The names of the folder holding path, in the order it lists them ("."
-// and ".." too); nothing when it cannot be listed or holds more than
-// mostNames names.
-std::optional<std::vector<std::string>> folderListing(const std::string& path,
-                                                      size_t mostNames = SIZE_MAX);
+// Folders of more names are not listed to find siblings.
 inline constexpr size_t kMostNamesListedForSiblings = 1000;
+
+// While one lives, the lookups of the thread list each folder once, the
+// first time, and take its later answers from that listing: for the lookups beside one image that a
+// read makes (its world, TAB, resource and header files), between which this program writes
+// nothing. Scopes nest; the outermost one ends the listings.
+class SiblingListingScope {
+public:
+    SiblingListingScope();
+    ~SiblingListingScope();
+    SiblingListingScope(const SiblingListingScope&) = delete;
+    SiblingListingScope& operator=(const SiblingListingScope&) = delete;
+
+private:
+    bool outermost_;
+};
 
 // The existing siblings of path with extension (regular files, or links to
 // them), in the order the folder lists them; for several extensions, those

@@ -7,6 +7,8 @@
 #include "px_no_throw.h"
 #include "px_stream.h"
 
+#include "sibling_names.h"
+
 namespace correlation {
 
 namespace {
@@ -70,6 +72,9 @@ int CorrelationFile::getAttribute(int id, void* value) {
         [&] {
             if (!value)
                 return 0;
+            // A query only reads: each folder is listed once for all the
+            // companion files it looks for.
+            const pw::SiblingListingScope listingOnce;
             auto& slot = *static_cast<PxAttributeValue*>(value);
             switch (id) {
             case CorrelationImageFormat:

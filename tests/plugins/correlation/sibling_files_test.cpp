@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +94,27 @@ TEST(SiblingFiles, FoundInAnyCaseBesideThePathAsGiven) {
     EXPECT_FALSE(readSmallFile(folder.path("big.tab"), 1999));
     EXPECT_FALSE(readSmallFile(folder.path("dir.tfw")));
     EXPECT_FALSE(readSmallFile(folder.path("none")));
+}
+
+// A folder too large to list is not read again while no name comes or goes
+// in it; once names go, it is listed again (a world file in another case
+// is found only by listing).
+TEST(SiblingFiles, AFolderTooLargeToListIsListedAgainOnceItChanges) {
+    const TempFolder folder("corr_crowded");
+    const std::string image = folder.path("a.tif");
+    writeFileBytes(folder.path("a.Tfw"), "x");
+    std::vector<std::string> others;
+    for (size_t k = 0; k < pw::kMostNamesListedForSiblings; ++k) {
+        others.push_back(folder.path("o" + std::to_string(k)));
+        writeFileBytes(others.back(), "");
+    }
+    EXPECT_EQ(existingCompanion(image, ".tfw"), "");
+    EXPECT_EQ(existingCompanion(image, ".tfw"), "");
+    // Past the coarsest clock tick of a folder's times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const std::string& other : others)
+        std::filesystem::remove(other);
+    EXPECT_EQ(existingCompanion(image, ".tfw"), folder.path("a.Tfw"));
 }
 
 } // namespace
