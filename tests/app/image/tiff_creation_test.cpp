@@ -508,9 +508,9 @@ TEST_F(TiffCreationTest, GeoTiffsByMatrixAndBigTiffKeepTheirPlacement) {
 }
 
 // Images placed by GDAL's world files under the extension + "w" name
-// (`.tifw`, `.jpgw`): the batch writes outputs that GDAL places where it
-// places the sources.
-TEST_F(TiffCreationTest, BatchKeepsThePlacementOfExtensionWWorldFiles) {
+// (`.tifw`, `.jpgw`): the batch and each single save write outputs that
+// GDAL places where it places the sources.
+TEST_F(TiffCreationTest, BatchAndSaveKeepThePlacementOfExtensionWWorldFiles) {
     if (!haveTools({"gdal_translate", "gdalinfo"}))
         GTEST_SKIP() << "gdal-bin (gdal_translate, gdalinfo) is not installed";
     const std::string plain = source("plain.tif");
@@ -541,11 +541,18 @@ TEST_F(TiffCreationTest, BatchKeepsThePlacementOfExtensionWWorldFiles) {
     for (const std::string& input : inputs) {
         const auto source = gdalFootprint(input, 37, 21);
         ASSERT_TRUE(source) << input;
-        const std::string output = dir_.path(
-            "out/" + std::string(catalogue::BaseNameOf(catalogue::FileNameOf(input))) + ".tif");
-        const auto written = gdalFootprint(output, 37, 21);
-        ASSERT_TRUE(written) << output;
-        expectSameFootprint(*written, *source, 1e-6, output);
+        const std::string base(catalogue::BaseNameOf(catalogue::FileNameOf(input)));
+        const std::string saved = dir_.path("out/saved_" + base + ".tif");
+        CRasterImage single;
+        ASSERT_TRUE(single.OpenImage(input));
+        dialogs_.answer(picked(saved));
+        messages_.expect(kSaveComplete);
+        EXPECT_EQ(SaveImageAsTiff(single, {}, s), saved);
+        for (const std::string& output : {dir_.path("out/" + base + ".tif"), saved}) {
+            const auto written = gdalFootprint(output, 37, 21);
+            ASSERT_TRUE(written) << output;
+            expectSameFootprint(*written, *source, 1e-6, output);
+        }
     }
 }
 
