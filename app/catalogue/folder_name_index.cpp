@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -15,11 +14,6 @@ std::string GroupKey(std::string_view name) {
     for (char& c : key)
         c = pw::asciiLower(c);
     return key;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -54,7 +48,7 @@ std::vector<std::string> FolderNameIndex::FilesSharingSiblings(const std::string
         return files;
     for (const std::string& other : group->second) {
         std::string otherPath = prefix_ + other;
-        if (pw::shareSiblings(name, other) && IsRegularFile(otherPath))
+        if (pw::shareSiblings(name, other) && pw::isRegularFile(otherPath))
             files.push_back(std::move(otherPath));
     }
     return files;

@@ -110,10 +110,8 @@ SiblingReaders TiffWorldFileReadersIn(const FolderNameIndex* listing,
     SiblingReaders readers;
     for (size_t i = 0; i < names.size(); ++i) {
         // Beyond the path as given, only a world file there is written.
-        const std::vector<std::string> worldFiles =
-            i == 0 ? std::vector<std::string>{TiffWorldFileName(outputPath)}
-                   : WorldFilesBeside(names[i]);
-        if (worldFiles.empty())
+        std::vector<std::string> worldFiles;
+        if (i > 0 && (worldFiles = WorldFilesBeside(names[i])).empty())
             continue;
         for (std::string& other : listing ? listing->FilesSharingSiblings(names[i])
                                           : pw::filesSharingSiblings(names[i])) {
@@ -123,7 +121,7 @@ SiblingReaders TiffWorldFileReadersIn(const FolderNameIndex* listing,
                 readers.images.push_back(std::move(other));
         }
         if (readers.worldFile.empty() && !readers.images.empty())
-            readers.worldFile = worldFiles.front();
+            readers.worldFile = i == 0 ? TiffWorldFileName(outputPath) : worldFiles.front();
     }
     std::sort(readers.images.begin(), readers.images.end());
     return readers;

@@ -21,11 +21,6 @@ size_t extensionStart(std::string_view path) {
     return dot;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The folder part of path, '/' included; empty for a bare name.
 std::string folderPrefix(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -232,6 +227,11 @@ std::vector<std::string> filesSharingSiblings(const std::string& path) {
         }
     }
     return files;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

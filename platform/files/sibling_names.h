@@ -77,6 +77,9 @@ std::vector<std::string> worldFileExtensions(std::string_view path,
 // share path's siblings. Nothing when the folder cannot be read.
 std::vector<std::string> filesSharingSiblings(const std::string& path);
 
+// True when path names a regular file (a link to one too).
+bool isRegularFile(const std::string& path);
+
 // True when both paths name one existing file (device and inode).
 bool isSameFile(const std::string& a, const std::string& b);
 

@@ -9,11 +9,6 @@
 
 namespace correlation {
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string existingCompanion(const std::string& imagePath, const std::string& extension) {
     return imagePath.empty() ? std::string() : pw::existingSibling(imagePath, extension);
 }

@@ -9,8 +9,6 @@
 // sibling_names.h.
 namespace correlation {
 
-bool isRegularFile(const std::string& path);
-
 // The existing companion the image has (pw::existingSibling); empty when
 // there is none.
 std::string existingCompanion(const std::string& imagePath, const std::string& extension);

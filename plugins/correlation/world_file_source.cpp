@@ -72,13 +72,12 @@ std::string worldFileName(const std::string& imagePath, const std::string& forma
     const std::string extension = worldFileExtension(formatName);
     if (!reading)
         return companionForWriting(imagePath, extension);
-    for (const std::string& candidate :
-         pw::worldFileExtensions(imagePath, extension, correlationText(OtherWorldExtensionText))) {
-        std::string found = existingCompanion(imagePath, candidate);
-        if (!found.empty())
-            return found;
-    }
-    return {};
+    if (imagePath.empty())
+        return {};
+    std::vector<std::string> found = pw::existingSiblings(
+        imagePath,
+        pw::worldFileExtensions(imagePath, extension, correlationText(OtherWorldExtensionText)));
+    return found.empty() ? std::string() : std::move(found.front());
 }
 
 bool WorldFileSource::isPresent(CorrelationFile& file) const {
